@@ -1,0 +1,92 @@
+#include "common/yaml_read.hpp"
+
+namespace kodrun::yaml {
+
+void Throw(const YAML::Node& node, const std::string& message) {
+    const auto mark = node.Mark();
+    if (mark.line >= 0) throw DecodeError("line " + std::to_string(mark.line + 1) + ": " + message);
+    throw DecodeError(message);
+}
+
+Error FileError(const std::string& message, const std::string& path) {
+    return Error{"'" + message + "' in file '" + path + "'"};
+}
+
+void RequireMap(const YAML::Node& node, const std::string& what) {
+    if (!node.IsMap()) Throw(node, "cannot read " + what + " from a value that is not a mapping");
+}
+
+std::string ScalarText(const YAML::Node& node, const std::string& key) {
+    if (!node.IsScalar()) Throw(node, "cannot read key '" + key + "' as text");
+    return node.Scalar();
+}
+
+// Only mappings have keys; a scalar or list where a record belongs is an error, not silence.
+YAML::Node Child(const YAML::Node& map, const std::string& key) {
+    if (!map.IsMap()) {
+        if (map.IsNull()) return YAML::Node(YAML::NodeType::Undefined);
+        Throw(map, "cannot read key '" + key + "' from a value that is not a mapping");
+    }
+    return map[key];
+}
+
+namespace {
+
+template <typename Int>
+Int ReadInteger(const YAML::Node& node, const std::string& key) {
+    if (!node.IsScalar()) Throw(node, "cannot read key '" + key + "' as integer");
+    try {
+        return node.as<Int>();
+    } catch (const YAML::Exception&) {
+        Throw(node, "cannot read '" + node.Scalar() + "' as integer for key '" + key + "'");
+    }
+}
+
+bool ReadBool(const YAML::Node& node, const std::string& key) {
+    if (!node.IsScalar()) Throw(node, "cannot read key '" + key + "' as boolean");
+    try {
+        return node.as<bool>();
+    } catch (const YAML::Exception&) {
+        Throw(node, "cannot read '" + node.Scalar() + "' as boolean for key '" + key + "'");
+    }
+}
+
+}  // namespace
+
+void Get(const YAML::Node& map, const std::string& key, std::string& out) {
+    const YAML::Node node = Child(map, key);
+    if (!node.IsDefined() || node.IsNull()) return;
+    out = ScalarText(node, key);
+}
+
+void Get(const YAML::Node& map, const std::string& key, std::optional<std::string>& out) {
+    const YAML::Node node = Child(map, key);
+    if (!node.IsDefined() || node.IsNull()) return;
+    out = ScalarText(node, key);
+}
+
+void Get(const YAML::Node& map, const std::string& key, int64_t& out) {
+    const YAML::Node node = Child(map, key);
+    if (!node.IsDefined() || node.IsNull()) return;
+    out = ReadInteger<int64_t>(node, key);
+}
+
+void Get(const YAML::Node& map, const std::string& key, int& out) {
+    const YAML::Node node = Child(map, key);
+    if (!node.IsDefined() || node.IsNull()) return;
+    out = ReadInteger<int>(node, key);
+}
+
+void Get(const YAML::Node& map, const std::string& key, bool& out) {
+    const YAML::Node node = Child(map, key);
+    if (!node.IsDefined() || node.IsNull()) return;
+    out = ReadBool(node, key);
+}
+
+void Get(const YAML::Node& map, const std::string& key, std::optional<bool>& out) {
+    const YAML::Node node = Child(map, key);
+    if (!node.IsDefined() || node.IsNull()) return;
+    out = ReadBool(node, key);
+}
+
+}  // namespace kodrun::yaml

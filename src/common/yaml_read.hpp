@@ -1,0 +1,79 @@
+#pragma once
+// Reading records from YAML: fields by exact key, absent keys leave the field as it is, a value of the
+// wrong kind is an error naming key and line. Decoders throw YamlDecodeError; ReadYamlFile turns every
+// failure into the "'%v' in file '%v'" error so nothing half-read is passed on.
+#include <cstdint>
+#include <filesystem>
+#include <functional>
+#include <map>
+#include <optional>
+#include <stdexcept>
+#include <string>
+#include <vector>
+
+#include <yaml-cpp/yaml.h>
+
+#include "common/file_io.hpp"
+#include "common/result.hpp"
+
+namespace kodrun::yaml {
+
+struct DecodeError : std::runtime_error {
+    using std::runtime_error::runtime_error;
+};
+
+// "line N: message" with the node's 1-based line.
+[[noreturn]] void Throw(const YAML::Node& node, const std::string& message);
+
+// The decoder's message and the path: "'%v' in file '%v'".
+Error FileError(const std::string& message, const std::string& path);
+
+void RequireMap(const YAML::Node& node, const std::string& what);
+
+// A scalar as text; null leaves the field unchanged.
+void Get(const YAML::Node& map, const std::string& key, std::string& out);
+void Get(const YAML::Node& map, const std::string& key, std::optional<std::string>& out);
+void Get(const YAML::Node& map, const std::string& key, int64_t& out);
+void Get(const YAML::Node& map, const std::string& key, int& out);
+void Get(const YAML::Node& map, const std::string& key, bool& out);
+void Get(const YAML::Node& map, const std::string& key, std::optional<bool>& out);
+
+std::string ScalarText(const YAML::Node& node, const std::string& key);
+
+// The value under key of a mapping (undefined when absent or when the parent is null); a parent that is
+// a scalar or a list is an error.
+YAML::Node Child(const YAML::Node& map, const std::string& key);
+
+// A sequence of records decoded one by one; absent or null leaves the list empty.
+template <typename T>
+void GetList(const YAML::Node& map, const std::string& key, std::vector<T>& out,
+             const std::function<T(const YAML::Node&)>& decode) {
+    const YAML::Node node = Child(map, key);
+    if (!node.IsDefined() || node.IsNull()) return;
+    if (!node.IsSequence()) Throw(node, "cannot read key '" + key + "' as a list");
+    for (const auto& item : node) out.push_back(decode(item));
+}
+
+// Parses text and runs decode on the root; any failure becomes FileError(message, path).
+template <typename T>
+Result<T> Decode(const std::string& text, const std::string& path,
+                 const std::function<T(const YAML::Node&)>& decode) {
+    try {
+        const YAML::Node root = YAML::Load(text);
+        return decode(root);
+    } catch (const YAML::Exception& e) {
+        return fail(FileError(e.what(), path));
+    } catch (const DecodeError& e) {
+        return fail(FileError(e.what(), path));
+    }
+}
+
+// ReadYamlFile: the read error unchanged, or the decode error wrapped with the path.
+template <typename T>
+Result<T> ReadYamlFile(const std::filesystem::path& path, const std::function<T(const YAML::Node&)>& decode) {
+    auto text = ReadTextFile(path);
+    if (!text) return fail(text.error());
+    return Decode<T>(*text, path.string(), decode);
+}
+
+}  // namespace kodrun::yaml

@@ -1,0 +1,3 @@
+#include "service/startup.hpp"
+
+int main(int argc, char** argv) { return kodrun::service::RunStartup(argc, argv); }

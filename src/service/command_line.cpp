@@ -1,0 +1,158 @@
+#include "service/command_line.hpp"
+
+#include <algorithm>
+#include <charconv>
+#include <functional>
+
+#include <fmt/format.h>
+
+#ifndef KODRUNX_DISCOVERY_USERNAME
+#define KODRUNX_DISCOVERY_USERNAME ""
+#endif
+
+namespace kodrun::service {
+namespace {
+
+struct OptionSpec {
+    std::string name;
+    bool is_int;
+    std::string help;
+    std::function<std::string*(Options&)> text;
+    std::function<int*(Options&)> number;
+    bool secret = false;
+};
+
+OptionSpec Text(std::string name, std::string Options::*field, std::string help, bool secret = false) {
+    return {std::move(name), false, std::move(help), [field](Options& o) { return &(o.*field); }, nullptr,
+            secret};
+}
+
+OptionSpec Int(std::string name, int Options::*field, std::string help) {
+    return {std::move(name), true, std::move(help), nullptr, [field](Options& o) { return &(o.*field); }};
+}
+
+const std::vector<OptionSpec>& Specs() {
+    static const std::vector<OptionSpec> specs = {
+        Text("allow-origins", &Options::allow_origins, "allow origins"),
+        Text("discovery", &Options::discovery, "discovery host address"),
+        Text("iobuilder-config", &Options::iobuilder_config, "path of IOMapBuilder config files"),
+        Text("ip", &Options::ip, "ip of codegenerator"),
+        Text("log-path", &Options::log_path, "log path"),
+        Text("log-type", &Options::log_type, "log type. debug | warn | error | info"),
+        Text("password", &Options::password, "discovery db password", true),
+        Text("platforms", &Options::platforms, "path to platform file"),
+        Text("plcdef", &Options::plcdef, "path of plc definition"),
+        Text("plclibs", &Options::plclibs, "path of plc libraries"),
+        Text("plctype", &Options::plctype, "path of plc types"),
+        Int("port", &Options::port, "port of codegenerator, default auto port"),
+        Text("project", &Options::project, "path of plc projects"),
+        Text("protocols", &Options::protocols, "path to plc protocol folder"),
+        Text("riolibs-dir", &Options::riolibs_dir, "RIO Library dir"),
+        Text("service", &Options::service, "service slug"),
+        Int("srv_port_status_api", &Options::srv_port_status_api, "status port - not used"),
+        Text("templates", &Options::templates, "path of templates"),
+        Text("username", &Options::username, "discovery db username"),
+    };
+    return specs;
+}
+
+const OptionSpec* Find(const std::string& name) {
+    for (const auto& spec : Specs())
+        if (spec.name == name) return &spec;
+    return nullptr;
+}
+
+bool ParseDecimal(const std::string& text, int& out) {
+    const char* begin = text.data();
+    const char* end = text.data() + text.size();
+    if (begin != end && *begin == '+') ++begin;
+    auto [ptr, ec] = std::from_chars(begin, end, out);
+    return ec == std::errc() && ptr == end && begin != end;
+}
+
+}  // namespace
+
+std::string Options::DefaultDiscoveryUsername() { return KODRUNX_DISCOVERY_USERNAME; }
+
+ParseResult ParseCommandLine(const std::vector<std::string>& args, Options& options) {
+    ParseResult result;
+    size_t i = 0;
+    for (; i < args.size(); ++i) {
+        const std::string& arg = args[i];
+        if (arg.size() < 2 || arg[0] != '-') break;  // "-" alone and non-options end the options
+        size_t dashes = arg[1] == '-' ? 2 : 1;
+        if (dashes == 2 && arg.size() == 2) {
+            ++i;  // "--" ends the options and is consumed
+            break;
+        }
+        std::string name = arg.substr(dashes);
+        if (name.empty() || name[0] == '-' || name[0] == '=') {
+            return {ParseOutcome::Error, "bad flag syntax: " + arg, {}};
+        }
+        std::optional<std::string> value;
+        if (auto eq = name.find('='); eq != std::string::npos) {
+            value = name.substr(eq + 1);
+            name.resize(eq);
+        }
+        if (name == "h" || name == "help") return {ParseOutcome::Help, "", {}};
+        const OptionSpec* spec = Find(name);
+        if (!spec) return {ParseOutcome::Error, "flag provided but not defined: -" + name, {}};
+        if (!value) {
+            if (i + 1 >= args.size()) return {ParseOutcome::Error, "flag needs an argument: -" + name, {}};
+            value = args[++i];
+        }
+        if (spec->is_int) {
+            int number = 0;
+            if (!ParseDecimal(*value, number)) {
+                return {ParseOutcome::Error,
+                        fmt::format("invalid value \"{}\" for flag -{}: parse error", *value, name), {}};
+            }
+            *spec->number(options) = number;
+        } else {
+            *spec->text(options) = *value;  // a repeated option: the last one wins
+        }
+    }
+    result.rest.assign(args.begin() + static_cast<std::ptrdiff_t>(std::min(i, args.size())), args.end());
+    return result;
+}
+
+std::string Usage(const std::string& program_name) {
+    Options defaults;
+    std::string out = "Usage of " + program_name + ":\n";
+    for (const auto& spec : Specs()) {
+        out += "  -" + spec.name + (spec.is_int ? " int" : " string") + "\n    \t" + spec.help;
+        if (spec.secret) {
+            out += " (no default)";
+        } else if (spec.is_int) {
+            out += fmt::format(" (default {})", *spec.number(defaults));
+        } else {
+            out += fmt::format(" (default \"{}\")", *spec.text(defaults));
+        }
+        out += "\n";
+    }
+    return out;
+}
+
+std::string ListenAddress(const Options& options) { return options.ip + ":" + std::to_string(options.port); }
+
+framework::Config EventServerConfig(const Options& options) {
+    framework::Config config;
+    config.URL = ListenAddress(options);
+    config.AllowOrigins = {options.allow_origins};
+    config.LogLevel = options.log_type;
+    config.LogPath = options.log_path;
+    config.MaxSize = 10;
+    config.MaxBackups = 3;
+    config.MaxAge = 28;
+    framework::DiscoveryBucket bucket;
+    bucket.Slug = options.service;
+    bucket.Type = "service";
+    bucket.Authenticator = "standard";
+    config.Service = bucket;
+    config.Discovery = framework::Discovery{options.discovery, options.username, options.password};
+    config.FrameBytes = 0;
+    config.IsDebug = false;
+    return config;
+}
+
+}  // namespace kodrun::service

@@ -1,0 +1,56 @@
+#pragma once
+// The service's command line: "-name value", "-name=value", "--name value"; parsing stops at the first
+// non-option or after "--", and what remains is ignored.
+#include <iosfwd>
+#include <string>
+#include <vector>
+
+#include "framework/config.hpp"
+
+namespace kodrun::service {
+
+struct Options {
+    std::string service = "KodrunX";
+    std::string ip;
+    int port = 0;
+    int srv_port_status_api = 0;  // accepted for compatibility, has no effect
+    std::string allow_origins = "*";
+    std::string plcdef = "../cfg/KodrunX/PLCDefinitions";
+    std::string plctype = "../cfg/KodrunX/PLCTypes";
+    std::string platforms = "../cfg/KodrunX/platforms.yaml";
+    std::string plclibs = "../cfg/KodrunX/PLCLibs";
+    std::string project = "../proj";
+    std::string protocols = "../cfg/KodrunX/PLCProtocols";
+    std::string templates = "../cfg/KodrunX/templates";
+    std::string log_path;
+    std::string log_type = "info";
+    std::string iobuilder_config = "../cfg/KodrunX/IOMapBuilder";
+    std::string riolibs_dir = "../cfg/KodrunX/RIOLibs";
+    std::string discovery = "http://127.0.0.1:9090";
+    std::string username = DefaultDiscoveryUsername();
+    std::string password;  // secret: no default, never printed
+
+    static std::string DefaultDiscoveryUsername();
+};
+
+enum class ParseOutcome { Run, Help, Error };
+
+struct ParseResult {
+    ParseOutcome outcome = ParseOutcome::Run;
+    std::string error;                // why parsing failed, for ParseOutcome::Error
+    std::vector<std::string> rest;    // arguments after the options, ignored by the service
+};
+
+// args excludes the program's own name.
+ParseResult ParseCommandLine(const std::vector<std::string>& args, Options& options);
+
+// Every option with its type, default and help; the password's value is never shown.
+std::string Usage(const std::string& program_name);
+
+// The host, ":" and the port in decimal; defaults give ":0".
+std::string ListenAddress(const Options& options);
+
+// The event server's configuration as start-up fills it.
+framework::Config EventServerConfig(const Options& options);
+
+}  // namespace kodrun::service

@@ -1,0 +1,104 @@
+#include <gtest/gtest.h>
+
+#include "service/arguments.hpp"
+#include "service/command_line.hpp"
+
+namespace kodrun::service {
+namespace {
+
+ParseResult Parse(std::vector<std::string> args, Options& options) { return ParseCommandLine(args, options); }
+
+TEST(CommandLine, DefaultsComposeTheListenAddressAndConfig) {
+    Options options;
+    EXPECT_EQ(Parse({}, options).outcome, ParseOutcome::Run);
+    EXPECT_EQ(ListenAddress(options), ":0");
+    auto config = EventServerConfig(options);
+    EXPECT_EQ(config.URL, ":0");
+    EXPECT_EQ(config.AllowOrigins, std::vector<std::string>{"*"});
+    EXPECT_EQ(config.LogLevel, "info");
+    EXPECT_EQ(config.MaxSize, 10);
+    EXPECT_EQ(config.MaxBackups, 3);
+    EXPECT_EQ(config.MaxAge, 28);
+    ASSERT_TRUE(config.Service);
+    EXPECT_EQ(config.Service->Slug, "KodrunX");
+    EXPECT_EQ(config.Service->Type, "service");
+    EXPECT_EQ(config.Service->Authenticator, "standard");
+    EXPECT_TRUE(config.Service->Public.empty());
+    EXPECT_FALSE(config.Service->Modifier);
+    ASSERT_TRUE(config.Discovery);
+    EXPECT_EQ(config.Discovery->Endpoint, "http://127.0.0.1:9090");
+    EXPECT_TRUE(config.Discovery->Password.empty());
+    EXPECT_FALSE(config.SocketCheckOrigin);
+    EXPECT_FALSE(config.IsDebug);
+}
+
+TEST(CommandLine, OptionForms) {
+    Options options;
+    auto result = Parse({"-ip", "[::1]", "--port=8080", "-allow-origins=http://a,http://b", "--service", "S",
+                         "-srv_port_status_api", "7", "-plcdef=", "-ip=10.0.0.1", "rest", "-port", "1"},
+                        options);
+    ASSERT_EQ(result.outcome, ParseOutcome::Run) << result.error;
+    EXPECT_EQ(ListenAddress(options), "10.0.0.1:8080");  // a repeated option: the last one wins
+    EXPECT_EQ(options.allow_origins, "http://a,http://b");  // not split
+    EXPECT_EQ(EventServerConfig(options).AllowOrigins.size(), 1u);
+    EXPECT_EQ(options.service, "S");
+    EXPECT_EQ(options.plcdef, "");
+    EXPECT_EQ(result.rest, (std::vector<std::string>{"rest", "-port", "1"}));  // stops at the first non-option
+
+    Options after_dashes;
+    auto dashes = Parse({"--", "-port", "x"}, after_dashes);
+    EXPECT_EQ(dashes.outcome, ParseOutcome::Run);
+    EXPECT_EQ(after_dashes.port, 0);
+    EXPECT_EQ(dashes.rest, (std::vector<std::string>{"-port", "x"}));
+}
+
+TEST(CommandLine, HelpAndErrors) {
+    struct Case {
+        std::vector<std::string> args;
+        ParseOutcome outcome;
+        std::string error;
+    };
+    const Case cases[] = {
+        {{"-h"}, ParseOutcome::Help, ""},
+        {{"--help"}, ParseOutcome::Help, ""},
+        {{"-nope"}, ParseOutcome::Error, "flag provided but not defined: -nope"},
+        {{"-port", "abc"}, ParseOutcome::Error, "invalid value \"abc\" for flag -port: parse error"},
+        {{"-port=1.5"}, ParseOutcome::Error, "invalid value \"1.5\" for flag -port: parse error"},
+        {{"-port"}, ParseOutcome::Error, "flag needs an argument: -port"},
+        {{"---port", "1"}, ParseOutcome::Error, "bad flag syntax: ---port"},
+    };
+    for (const auto& c : cases) {
+        Options options;
+        auto result = Parse(c.args, options);
+        EXPECT_EQ(result.outcome, c.outcome) << c.args[0];
+        EXPECT_EQ(result.error, c.error);
+    }
+}
+
+TEST(CommandLine, UsageListsEveryOptionWithDefaultButNeverThePassword) {
+    Options options;
+    ASSERT_EQ(Parse({"-password", "s3cret-value"}, options).outcome, ParseOutcome::Run);
+    std::string usage = Usage("kodrunx");
+    for (const char* name : {"service", "ip", "port", "srv_port_status_api", "allow-origins", "plcdef", "plctype",
+                             "platforms", "plclibs", "project", "protocols", "templates", "log-path", "log-type",
+                             "iobuilder-config", "riolibs-dir", "discovery", "username", "password"}) {
+        EXPECT_NE(usage.find(std::string("  -") + name + " "), std::string::npos) << name;
+    }
+    EXPECT_NE(usage.find("path of plc definition (default \"../cfg/KodrunX/PLCDefinitions\")"), std::string::npos);
+    EXPECT_NE(usage.find("port of codegenerator, default auto port (default 0)"), std::string::npos);
+    EXPECT_EQ(usage.find("s3cret-value"), std::string::npos);
+}
+
+TEST(CommandLine, ArgumentsReferToTheStoredOptions) {
+    Options options;
+    std::string url = ListenAddress(options);
+    Arguments args = MakeArguments(options, url);
+    args.ProjectDir = "/somewhere/proj";
+    args.TypeDir = "types";
+    EXPECT_EQ(options.project, "/somewhere/proj");
+    EXPECT_EQ(options.plctype, "types");
+    EXPECT_EQ(&args.Url, &url);
+}
+
+}  // namespace
+}  // namespace kodrun::service
