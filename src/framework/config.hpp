@@ -36,7 +36,7 @@ struct UpgradeRequest {
 struct Config {
     std::optional<DiscoveryBucket> Service;
     std::vector<std::string> AllowOrigins;
-    std::optional<Discovery> Discovery;
+    std::optional<framework::Discovery> Discovery;
     std::string URL;
     std::string Cert;
     std::string Key;
