@@ -22,18 +22,20 @@ public:
         Add("status", status, info);
     }
     void AddState(const std::string& message, const std::string& error) override { Add("state", message, error); }
-    void SetError(const std::string& text, const Error& error) override { Add("error", text, error.text); }
-    void UpdateError(const std::string& text, const std::string& detail) override { Add("uerror", text, detail); }
-    void UpdateWarning(const std::string& text, const std::string& detail) override {
+    void SetError(const std::string& text, const Error& error, Where) override { Add("error", text, error.text); }
+    void UpdateError(const std::string& text, const std::string& detail, Where) override {
+        Add("uerror", text, detail);
+    }
+    void UpdateWarning(const std::string& text, const std::string& detail, Where) override {
         Add("warning", text, detail);
     }
     void ResetStates() override { Add("reset", "", ""); }
     void EmitStates() override {}
     void EmitCurrentStatus() override {}
-    void LogInfo(const std::string& text) override { Add("info", text, ""); }
-    void LogIWarn(const std::string& text) override { Add("warn", text, ""); }
-    void LogErrorText(const std::string& text) override { Add("logerror", text, ""); }
-    void LogDebug(const std::string& text) override { Add("debug", text, ""); }
+    void LogInfo(const std::string& text, Where) override { Add("info", text, ""); }
+    void LogIWarn(const std::string& text, Where) override { Add("warn", text, ""); }
+    void LogErrorText(const std::string& text, Where) override { Add("logerror", text, ""); }
+    void LogDebug(const std::string& text, Where) override { Add("debug", text, ""); }
 
     std::vector<Entry> Entries() const {
         std::lock_guard lock(mutex_);

@@ -23,8 +23,9 @@ std::string ScalarText(const YAML::Node& node, const std::string& key) {
 
 // Only mappings have keys; a scalar or list where a record belongs is an error, not silence.
 YAML::Node Child(const YAML::Node& map, const std::string& key) {
+    // An absent parent (a key missing one level up) has no children either.
+    if (!map.IsDefined() || map.IsNull()) return YAML::Node(YAML::NodeType::Undefined);
     if (!map.IsMap()) {
-        if (map.IsNull()) return YAML::Node(YAML::NodeType::Undefined);
         Throw(map, "cannot read key '" + key + "' from a value that is not a mapping");
     }
     return map[key];

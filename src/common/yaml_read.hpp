@@ -40,18 +40,45 @@ void Get(const YAML::Node& map, const std::string& key, std::optional<bool>& out
 
 std::string ScalarText(const YAML::Node& node, const std::string& key);
 
-// The value under key of a mapping (undefined when absent or when the parent is null); a parent that is
-// a scalar or a list is an error.
+// The value under key of a mapping (undefined when absent or when the parent is null or absent); a
+// parent that is a scalar or a list is an error.
 YAML::Node Child(const YAML::Node& map, const std::string& key);
+
+// A sequence node (the value of key) decoded item by item; absent or null is the empty list.
+template <typename T>
+std::vector<T> DecodeList(const YAML::Node& node, const std::string& key,
+                          const std::function<T(const YAML::Node&)>& decode) {
+    std::vector<T> out;
+    if (!node.IsDefined() || node.IsNull()) return out;
+    if (!node.IsSequence()) Throw(node, "cannot read key '" + key + "' as a list");
+    for (const auto& item : node) out.push_back(decode(item));
+    return out;
+}
 
 // A sequence of records decoded one by one; absent or null leaves the list empty.
 template <typename T>
 void GetList(const YAML::Node& map, const std::string& key, std::vector<T>& out,
              const std::function<T(const YAML::Node&)>& decode) {
+    for (auto& item : DecodeList<T>(Child(map, key), key, decode)) out.push_back(std::move(item));
+}
+
+// An optional record; absent or null leaves it absent.
+template <typename T>
+void GetRecord(const YAML::Node& map, const std::string& key, std::optional<T>& out,
+               const std::function<T(const YAML::Node&)>& decode) {
     const YAML::Node node = Child(map, key);
     if (!node.IsDefined() || node.IsNull()) return;
-    if (!node.IsSequence()) Throw(node, "cannot read key '" + key + "' as a list");
-    for (const auto& item : node) out.push_back(decode(item));
+    out = decode(node);
+}
+
+// The entries of a mapping decoded one by one under their text keys; absent or null leaves the map
+// empty. `what` names the mapping in errors.
+template <typename T>
+void GetEntries(const YAML::Node& node, const std::string& what, std::map<std::string, T>& out,
+                const std::function<T(const YAML::Node&)>& decode) {
+    if (!node.IsDefined() || node.IsNull()) return;
+    if (!node.IsMap()) Throw(node, "cannot read " + what + " as a mapping");
+    for (const auto& entry : node) out[ScalarText(entry.first, what)] = decode(entry.second);
 }
 
 // Parses text and runs decode on the root; any failure becomes FileError(message, path).

@@ -1,5 +1,7 @@
 #pragma once
 // The event server's configuration, as start-up fills it from the command line.
+#include <chrono>
+#include <cstddef>
 #include <functional>
 #include <optional>
 #include <string>
@@ -50,6 +52,22 @@ struct Config {
     size_t MaxMessageBytes = 1024 * 1024;
     std::optional<std::function<bool(const UpgradeRequest&)>> SocketCheckOrigin;
     bool IsDebug = false;
+
+    // WebSocket client deadlines: no pong within ReadDeadline drops the client, a ping goes out every
+    // PingPeriod, and a frame that cannot be written within WriteDeadline ends the client.
+    std::chrono::milliseconds ReadDeadline{60'000};
+    std::chrono::milliseconds PingPeriod{42'000};
+    std::chrono::milliseconds WriteDeadline{10'000};
+    // Longest wait for running requests and open WebSocket clients when Listen shuts down.
+    std::chrono::milliseconds ShutdownTimeout{2'000};
+    // Outgoing bytes a WebSocket client may have waiting; a client that falls further behind is closed,
+    // so that a slow or dead peer never holds up the senders.
+    size_t MaxSendQueueBytes = 16 * 1024 * 1024;
+    // Largest HTTP request body accepted.
+    size_t MaxBodyBytes = 16 * 1024 * 1024;
+    // Threads that do network IO, and threads that run the handlers (HTTP and WebSocket).
+    int IOThreads = 2;
+    int WorkerThreads = 4;
 };
 
 }  // namespace kodrun::framework

@@ -1,0 +1,18 @@
+#include "catalogue/platform_handler.hpp"
+
+#include "common/yaml_read.hpp"
+
+namespace kodrun::catalogue {
+
+PlatformHandler::PlatformHandler(std::filesystem::path platform_file, Progress& progress)
+    : platform_file_(std::move(platform_file)), progress_(progress) {}
+
+Result<void> PlatformHandler::Init() {
+    progress_.LogDebug(fmt::format("try read file '{}'", platform_file_.string()));
+    auto platforms = yaml::ReadYamlFile<Platforms>(platform_file_, DecodePlatforms);
+    if (!platforms) return fail(platforms.error());
+    platforms_ = std::move(*platforms);
+    return {};
+}
+
+}  // namespace kodrun::catalogue

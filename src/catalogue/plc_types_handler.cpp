@@ -1,0 +1,33 @@
+#include "catalogue/plc_types_handler.hpp"
+
+#include <algorithm>
+
+#include "catalogue/folder_scan.hpp"
+
+namespace kodrun::catalogue {
+
+PLCTypesHandler::PLCTypesHandler(std::filesystem::path type_dir, Progress& progress)
+    : type_dir_(std::move(type_dir)), progress_(progress) {}
+
+Result<void> PLCTypesHandler::Init() {
+    static const FolderScanTexts texts{"try read types dir", "plc type found for"};
+    return ScanFolder<PLCType>(type_dir_, progress_, texts, DecodePLCType, types_);
+}
+
+Result<PLCType> PLCTypesHandler::GetTypesByPlatform(const std::string& platform) const {
+    const auto found = types_.find(platform);
+    if (found == types_.end()) return fail("no types found for platform '{}'", platform);
+    return found->second;
+}
+
+Result<PLC> PLCTypesHandler::GetPLCType(const std::string& platform, const std::string& type_name) const {
+    const auto found = types_.find(platform);
+    if (found == types_.end()) return fail("no types found for platform '{}'", platform);
+    const auto& plcs = found->second.PLCs;
+    const auto plc =
+        std::find_if(plcs.begin(), plcs.end(), [&](const PLC& p) { return p.Name == type_name; });
+    if (plc == plcs.end()) return fail("type '{}' not found for platform '{}'", type_name, platform);
+    return *plc;
+}
+
+}  // namespace kodrun::catalogue

@@ -1,0 +1,32 @@
+#pragma once
+// The PLC types of the platforms, one type file per platform.
+#include <filesystem>
+#include <map>
+#include <string>
+
+#include "catalogue/plc_type.hpp"
+#include "common/progress.hpp"
+#include "common/result.hpp"
+
+namespace kodrun::catalogue {
+
+class PLCTypesHandler {
+  public:
+    PLCTypesHandler(std::filesystem::path type_dir, Progress& progress);
+
+    Result<void> Init();
+
+    Result<PLCType> GetTypesByPlatform(const std::string& platform) const;
+    // The first PLC of the platform whose name matches exactly.
+    Result<PLC> GetPLCType(const std::string& platform, const std::string& type_name) const;
+
+    const std::map<std::string, PLCType>& Types() const { return types_; }
+    const std::filesystem::path& TypeDir() const { return type_dir_; }
+
+  private:
+    std::filesystem::path type_dir_;
+    Progress& progress_;
+    std::map<std::string, PLCType> types_;
+};
+
+}  // namespace kodrun::catalogue

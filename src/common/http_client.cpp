@@ -1,0 +1,138 @@
+#include "common/http_client.hpp"
+
+#include <memory>
+#include <mutex>
+#include <string_view>
+
+#include <curl/curl.h>
+
+namespace kodrun {
+namespace {
+
+struct CurlEasyDeleter {
+    void operator()(CURL* handle) const { curl_easy_cleanup(handle); }
+};
+struct CurlListDeleter {
+    void operator()(curl_slist* list) const { curl_slist_free_all(list); }
+};
+using CurlEasy = std::unique_ptr<CURL, CurlEasyDeleter>;
+using CurlList = std::unique_ptr<curl_slist, CurlListDeleter>;
+
+size_t AppendBody(char* data, size_t size, size_t count, void* target) {
+    static_cast<std::string*>(target)->append(data, size * count);
+    return size * count;
+}
+
+int CheckCancel(void* cancel, curl_off_t, curl_off_t, curl_off_t, curl_off_t) {
+    return static_cast<const std::atomic<bool>*>(cancel)->load() ? 1 : 0;
+}
+
+// User information in a URL ("user:secret@host") never reaches an error text.
+std::string UrlForMessages(std::string_view url) {
+    size_t scheme_end = url.find("://");
+    size_t authority_begin = scheme_end == std::string_view::npos ? 0 : scheme_end + 3;
+    size_t authority_end = url.find_first_of("/?#", authority_begin);
+    std::string_view authority = url.substr(authority_begin, authority_end == std::string_view::npos
+                                                                 ? std::string_view::npos
+                                                                 : authority_end - authority_begin);
+    size_t at = authority.rfind('@');
+    if (at == std::string_view::npos) return std::string(url);
+    return std::string(url.substr(0, authority_begin)) + std::string(url.substr(authority_begin + at + 1));
+}
+
+bool HasLineBreak(std::string_view text) { return text.find_first_of("\r\n") != std::string_view::npos; }
+
+Result<CurlList> BuildHeaderList(const HttpHeaders& headers, bool has_body) {
+    curl_slist* list = nullptr;
+    auto append = [&list](const std::string& line) {
+        curl_slist* grown = curl_slist_append(list, line.c_str());
+        if (grown) list = grown;
+        return grown != nullptr;
+    };
+    bool content_type_given = false;
+    bool ok = true;
+    for (const auto& [name, value] : headers) {
+        if (name.empty() || HasLineBreak(name) || HasLineBreak(value) || name.find(':') != std::string::npos) {
+            curl_slist_free_all(list);
+            return fail("invalid http header '{}'", name);
+        }
+        if (curl_strequal(name.c_str(), "Content-Type")) content_type_given = true;
+        // "Name;" is how the transport sends a header with an empty value.
+        ok = ok && append(value.empty() ? name + ";" : name + ": " + value);
+    }
+    // Only the caller's headers: drop the transport's default form content type and the 100-continue wait.
+    if (has_body && !content_type_given) ok = ok && append("Content-Type:");
+    ok = ok && append("Expect:");
+    if (!ok) {
+        curl_slist_free_all(list);
+        return fail("out of memory building http headers");
+    }
+    return CurlList(list);
+}
+
+Result<HttpResponse> Exchange(const char* method, const std::string& url, const std::string* body,
+                              const HttpHeaders& headers, std::chrono::milliseconds limit,
+                              const std::atomic<bool>* cancel) {
+    InitHttpClient();
+    auto failure = [&](std::string_view reason) {
+        return fail("{} \"{}\": {}", method, UrlForMessages(url), reason);
+    };
+    CurlEasy handle(curl_easy_init());
+    if (!handle) return failure("cannot create an http transfer");
+    auto header_list = BuildHeaderList(headers, body != nullptr);
+    if (!header_list) return failure(header_list.error().text);
+
+    HttpResponse response;
+    char error_text[CURL_ERROR_SIZE] = {0};
+    CURL* h = handle.get();
+    curl_easy_setopt(h, CURLOPT_URL, url.c_str());
+    curl_easy_setopt(h, CURLOPT_PROTOCOLS_STR, "http,https");
+    curl_easy_setopt(h, CURLOPT_NOSIGNAL, 1L);
+    curl_easy_setopt(h, CURLOPT_SSL_VERIFYPEER, 1L);
+    curl_easy_setopt(h, CURLOPT_SSL_VERIFYHOST, 2L);
+    curl_easy_setopt(h, CURLOPT_FOLLOWLOCATION, 0L);
+    // Nothing is taken from the environment, proxy variables included.
+    curl_easy_setopt(h, CURLOPT_PROXY, "");
+    curl_easy_setopt(h, CURLOPT_TIMEOUT_MS, static_cast<long>(limit.count()));
+    curl_easy_setopt(h, CURLOPT_ERRORBUFFER, error_text);
+    curl_easy_setopt(h, CURLOPT_HTTPHEADER, header_list->get());
+    curl_easy_setopt(h, CURLOPT_WRITEFUNCTION, AppendBody);
+    curl_easy_setopt(h, CURLOPT_WRITEDATA, &response.Body);
+    if (body) {
+        curl_easy_setopt(h, CURLOPT_POST, 1L);
+        curl_easy_setopt(h, CURLOPT_POSTFIELDS, body->data());
+        curl_easy_setopt(h, CURLOPT_POSTFIELDSIZE_LARGE, static_cast<curl_off_t>(body->size()));
+    } else {
+        curl_easy_setopt(h, CURLOPT_HTTPGET, 1L);
+    }
+    if (cancel) {
+        curl_easy_setopt(h, CURLOPT_NOPROGRESS, 0L);
+        curl_easy_setopt(h, CURLOPT_XFERINFOFUNCTION, CheckCancel);
+        curl_easy_setopt(h, CURLOPT_XFERINFODATA, const_cast<std::atomic<bool>*>(cancel));
+    }
+
+    CURLcode code = curl_easy_perform(h);
+    if (code == CURLE_ABORTED_BY_CALLBACK) return failure("request cancelled");
+    if (code != CURLE_OK) return failure(error_text[0] ? error_text : curl_easy_strerror(code));
+    curl_easy_getinfo(h, CURLINFO_RESPONSE_CODE, &response.Status);
+    return response;
+}
+
+}  // namespace
+
+void InitHttpClient() {
+    static std::once_flag once;
+    std::call_once(once, [] { curl_global_init(CURL_GLOBAL_DEFAULT); });
+}
+
+Result<HttpResponse> HttpPost(const std::string& url, const std::string& body, const HttpHeaders& headers,
+                              std::chrono::milliseconds limit, const std::atomic<bool>* cancel) {
+    return Exchange("Post", url, &body, headers, limit, cancel);
+}
+
+Result<HttpResponse> HttpGet(const std::string& url, const HttpHeaders& headers, std::chrono::milliseconds limit,
+                             const std::atomic<bool>* cancel) {
+    return Exchange("Get", url, nullptr, headers, limit, cancel);
+}
+
+}  // namespace kodrun

@@ -1,0 +1,37 @@
+#pragma once
+// A small blocking HTTP client for the services this one talks to (DMS, discovery).
+// TLS peers are always verified against the system's trusted certificates; redirects are not followed.
+#include <atomic>
+#include <chrono>
+#include <string>
+#include <utility>
+#include <vector>
+
+#include "common/result.hpp"
+
+namespace kodrun {
+
+struct HttpResponse {
+    long Status = 0;
+    std::string Body;
+};
+
+// Request headers in the order they are sent. Only these are added: no default content type.
+using HttpHeaders = std::vector<std::pair<std::string, std::string>>;
+
+// No time limit at all: the exchange waits as long as the peer takes.
+inline constexpr std::chrono::milliseconds kNoTimeLimit{0};
+
+// Initialises the transport library once per process. Every request calls it; start-up may call it
+// early, before other threads exist.
+void InitHttpClient();
+
+// One exchange. `limit` bounds the whole exchange (kNoTimeLimit: unbounded). When `cancel` is given and
+// becomes true, the exchange is abandoned within about a second. Any answer, whatever its status, is a
+// success; only a transport failure is an error, with the transport's own text.
+Result<HttpResponse> HttpPost(const std::string& url, const std::string& body, const HttpHeaders& headers,
+                              std::chrono::milliseconds limit, const std::atomic<bool>* cancel = nullptr);
+Result<HttpResponse> HttpGet(const std::string& url, const HttpHeaders& headers, std::chrono::milliseconds limit,
+                             const std::atomic<bool>* cancel = nullptr);
+
+}  // namespace kodrun

@@ -1,0 +1,225 @@
+#pragma once
+// One field table per record drives both directions of the DMS JSON codec: encoding writes the fields in
+// table order and leaves out the empty ones marked so; decoding reads every field it can and notes the
+// first one it cannot, so that a partly broken answer still yields what it holds.
+#include <cstddef>
+#include <cstdint>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <tuple>
+#include <vector>
+
+#include <fmt/format.h>
+#include <nlohmann/json.hpp>
+
+#include "common/result.hpp"
+
+namespace kodrun::dms::json_fields {
+
+using Json = nlohmann::ordered_json;
+
+enum class Omit { Never, WhenEmpty };
+
+template <typename Owner, typename Member>
+struct Field {
+    const char* key;
+    Member Owner::*member;
+    Omit omit;
+};
+
+template <typename Owner, typename Member>
+constexpr Field<Owner, Member> Always(const char* key, Member Owner::*member) {
+    return {key, member, Omit::Never};
+}
+
+template <typename Owner, typename Member>
+constexpr Field<Owner, Member> OmitEmpty(const char* key, Member Owner::*member) {
+    return {key, member, Omit::WhenEmpty};
+}
+
+// Specialised per record with `static constexpr auto list = std::make_tuple(...)`.
+template <typename T>
+struct Fields;
+
+template <typename T>
+concept Record = requires { Fields<T>::list; };
+
+// Where a value sits in the document, rendered only when a problem is reported.
+struct Where {
+    const Where* parent = nullptr;
+    std::string_view key;
+    size_t index = 0;
+    bool is_index = false;
+
+    std::string Text() const {
+        std::string prefix = parent ? parent->Text() : std::string();
+        if (is_index) return fmt::format("{}[{}]", prefix, index);
+        return prefix.empty() ? std::string(key) : prefix + "." + std::string(key);
+    }
+};
+
+// Keeps the first problem met while decoding.
+struct Problems {
+    std::optional<Error> first;
+    void Add(const Where& where, std::string_view kind) {
+        if (!first) first = Error{fmt::format("cannot read key '{}' as {}", where.Text(), kind)};
+    }
+};
+
+// Encoding ------------------------------------------------------------------------------------------
+
+inline bool IsEmpty(const std::string& value) { return value.empty(); }
+inline bool IsEmpty(bool value) { return !value; }
+inline bool IsEmpty(int64_t value) { return value == 0; }
+inline bool IsEmpty(const Json& value) { return value.is_null(); }
+template <typename T>
+bool IsEmpty(const std::optional<T>& value) {
+    return !value;
+}
+template <typename T>
+bool IsEmpty(const std::vector<T>& value) {
+    return value.empty();
+}
+
+inline Json ToJson(const std::string& value) { return value; }
+inline Json ToJson(bool value) { return value; }
+inline Json ToJson(int64_t value) { return value; }
+inline Json ToJson(const Json& value) { return value; }
+template <Record T>
+Json ToJson(const T& record);
+template <typename T>
+Json ToJson(const std::optional<T>& value);
+template <typename T>
+Json ToJson(const std::vector<T>& list);
+
+template <typename T>
+Json ToJson(const std::optional<T>& value) {
+    return value ? ToJson(*value) : Json(nullptr);
+}
+
+template <typename T>
+Json ToJson(const std::vector<T>& list) {
+    Json out = Json::array();
+    for (const auto& element : list) out.push_back(ToJson(element));
+    return out;
+}
+
+template <Record T>
+Json ToJson(const T& record) {
+    Json out = Json::object();
+    const auto write = [&](const auto& field) {
+        const auto& value = record.*(field.member);
+        if (field.omit == Omit::WhenEmpty && IsEmpty(value)) return;
+        out[field.key] = ToJson(value);
+    };
+    std::apply([&](const auto&... field) { (write(field), ...); }, Fields<T>::list);
+    return out;
+}
+
+// Decoding ------------------------------------------------------------------------------------------
+// Null leaves a field as it is; a value of the wrong kind is noted and leaves it as it is too.
+
+// Numbers of passed-through values are doubles, whatever their JSON form.
+inline void NumbersToDouble(Json& value) {
+    if (value.is_number_integer()) {
+        value = value.is_number_unsigned() ? static_cast<double>(value.get<uint64_t>())
+                                           : static_cast<double>(value.get<int64_t>());
+    } else if (value.is_structured()) {
+        for (auto& element : value) NumbersToDouble(element);
+    }
+}
+
+inline void FromJson(const Json& json, std::string& out, const Where& where, Problems& problems) {
+    if (json.is_string()) out = json.get<std::string>();
+    else if (!json.is_null()) problems.Add(where, "text");
+}
+
+inline void FromJson(const Json& json, bool& out, const Where& where, Problems& problems) {
+    if (json.is_boolean()) out = json.get<bool>();
+    else if (!json.is_null()) problems.Add(where, "boolean");
+}
+
+inline void FromJson(const Json& json, int64_t& out, const Where& where, Problems& problems) {
+    if (json.is_number()) out = json.is_number_float() ? static_cast<int64_t>(json.get<double>()) : json.get<int64_t>();
+    else if (!json.is_null()) problems.Add(where, "integer");
+}
+
+inline void FromJson(const Json& json, Json& out, const Where&, Problems&) {
+    out = json;
+    NumbersToDouble(out);
+}
+
+template <Record T>
+void FromJson(const Json& json, T& out, const Where& where, Problems& problems);
+template <typename T>
+void FromJson(const Json& json, std::optional<T>& out, const Where& where, Problems& problems);
+template <typename T>
+void FromJson(const Json& json, std::vector<T>& out, const Where& where, Problems& problems);
+
+template <typename T>
+void FromJson(const Json& json, std::optional<T>& out, const Where& where, Problems& problems) {
+    if (json.is_null()) return;
+    T value{};
+    FromJson(json, value, where, problems);
+    out = std::move(value);
+}
+
+// Elements that cannot be read keep their place as empty values, so positions stay meaningful.
+template <typename T>
+void FromJson(const Json& json, std::vector<T>& out, const Where& where, Problems& problems) {
+    if (json.is_null()) return;
+    if (!json.is_array()) {
+        problems.Add(where, "a list");
+        return;
+    }
+    out.clear();
+    out.reserve(json.size());
+    for (size_t i = 0; i < json.size(); ++i) {
+        out.emplace_back();
+        FromJson(json[i], out.back(), Where{&where, {}, i, true}, problems);
+    }
+}
+
+template <Record T>
+void FromJson(const Json& json, T& out, const Where& where, Problems& problems) {
+    if (json.is_null()) return;
+    if (!json.is_object()) {
+        problems.Add(where, "an object");
+        return;
+    }
+    const auto read = [&](const auto& field) {
+        const auto found = json.find(field.key);
+        if (found != json.end()) FromJson(*found, out.*(field.member), Where{&where, field.key}, problems);
+    };
+    std::apply([&](const auto&... field) { (read(field), ...); }, Fields<T>::list);
+}
+
+// A whole document: the record is reset, then filled with what the text holds.
+template <Record T>
+Result<void> DecodeDocument(std::string_view text, T& out) {
+    out = T{};
+    if (text.find_first_not_of(" \t\r\n") == std::string_view::npos) return fail("empty body");
+    Json json;
+    try {
+        json = Json::parse(text);
+    } catch (const Json::exception& e) {
+        return fail("body is not JSON: {}", e.what());
+    }
+    if (!json.is_object()) return fail("body is not a JSON object");
+    Problems problems;
+    FromJson(json, out, Where{}, problems);
+    if (problems.first) return fail(*problems.first);
+    return {};
+}
+
+template <Record T>
+Result<std::string> EncodeDocument(const T& record) {
+    try {
+        return ToJson(record).dump();
+    } catch (const Json::exception& e) {
+        return fail("cannot encode as JSON: {}", e.what());
+    }
+}
+
+}  // namespace kodrun::dms::json_fields

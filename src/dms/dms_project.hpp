@@ -1,0 +1,37 @@
+#pragma once
+// The connection to a DMS project: the project folder it names and the one HTTP exchange per request.
+#include <chrono>
+#include <string>
+
+#include "common/progress.hpp"
+#include "common/result.hpp"
+#include "dms/dms_messages.hpp"
+
+namespace kodrun::dms {
+
+// Generous, since a whole plant is read in one request, yet bounded so that a hung DMS cannot hold a
+// generation forever.
+inline constexpr std::chrono::milliseconds kDefaultDmsTimeLimit = std::chrono::seconds(300);
+
+struct Project {
+    // The caller's name put into requests.
+    std::string Whois;
+    // The DMS path of the point whose value is the project folder.
+    std::string ProjectPath;
+    std::string HTTPEndpoint;
+    // Filled by GetProject.
+    std::string ProjectDir;
+    // Bounds each exchange; kNoTimeLimit of common/http_client.hpp waits without end.
+    std::chrono::milliseconds TimeLimit = kDefaultDmsTimeLimit;
+    // Notes answers that could not be decoded, at debug level; none when null.
+    Progress* Reporter = nullptr;
+
+    // Reads the project folder; an empty answer leaves ProjectDir empty, a value that is not text fails.
+    Result<void> GetProject();
+    Result<void> Run();
+    // One POST of the encoded request. The answer's HTTP status is not examined, and a body that cannot
+    // be decoded gives a response holding whatever could be read; only encoding and transport fail.
+    Result<Response> Send(const Request& request) const;
+};
+
+}  // namespace kodrun::dms

@@ -1,0 +1,314 @@
+#include "framework/ws_connection.hpp"
+
+#include <algorithm>
+
+#include <asio/bind_executor.hpp>
+#include <asio/dispatch.hpp>
+#include <asio/post.hpp>
+#include <asio/write.hpp>
+
+namespace kodrun::framework::ws {
+
+namespace {
+
+// Below this a read buffer costs more in system calls than it saves in memory.
+constexpr size_t kMinReadBuffer = 512;
+
+// Answering only the latest of several pings is allowed; it keeps a ping flood from filling the queue.
+const std::string& PongFrame() {
+    static const std::string frame = EncodeFrame(Opcode::Pong, "PONG");
+    return frame;
+}
+
+}  // namespace
+
+Connection::Connection(asio::ip::tcp::socket socket, ConnectionSettings settings)
+    : socket_(std::move(socket)),
+      strand_(asio::make_strand(socket_.get_executor())),
+      settings_(settings),
+      reader_(settings.max_message_bytes),
+      buffer_(std::max(settings.read_buffer_bytes, kMinReadBuffer)),
+      read_timer_(strand_),
+      ping_timer_(strand_),
+      write_timer_(strand_),
+      linger_timer_(strand_) {}
+
+void Connection::Start(std::string handshake_answer, Callbacks callbacks) {
+    asio::dispatch(strand_, [self = shared_from_this(), answer = std::move(handshake_answer),
+                             callbacks = std::move(callbacks)]() mutable {
+        self->callbacks_ = std::move(callbacks);
+        std::error_code ignored;
+        self->socket_.set_option(asio::ip::tcp::no_delay(true), ignored);
+        self->QueueControl(std::move(answer));
+        self->ArmReadDeadline();
+        self->SchedulePing();
+        self->ReadMore();
+    });
+}
+
+bool Connection::SendText(std::string message) {
+    auto frame = EncodeFrame(Opcode::Text, message);
+    bool overflow = false;
+    {
+        std::lock_guard lock(mutex_);
+        if (phase_ != Phase::Open) return false;
+        if (!data_queue_.empty() && queued_bytes_ + frame.size() > settings_.max_send_queue_bytes) {
+            overflow = true;
+        } else {
+            queued_bytes_ += frame.size();
+            data_queue_.push_back(std::move(frame));
+        }
+    }
+    if (overflow) {
+        Close({close_code::kPolicyViolation, "client does not keep up"});
+        return false;
+    }
+    asio::post(strand_, [self = shared_from_this()] { self->WriteNext(); });
+    return true;
+}
+
+void Connection::ResumeReading() {
+    asio::post(strand_, [self = shared_from_this()] {
+        self->paused_ = false;
+        self->ProcessBuffer();
+    });
+}
+
+void Connection::Close(CloseReason reason) {
+    asio::post(strand_, [self = shared_from_this(), reason = std::move(reason)] {
+        self->BeginClose(reason, EndReason{EndReason::Kind::LocalClose, reason, {}});
+    });
+}
+
+bool Connection::Closing() const {
+    std::lock_guard lock(mutex_);
+    return phase_ != Phase::Open;
+}
+
+void Connection::ReadMore() {
+    if (reading_ || (paused_ && !draining_)) return;
+    {
+        std::lock_guard lock(mutex_);
+        if (phase_ == Phase::Ended) return;
+    }
+    reading_ = true;
+    socket_.async_read_some(
+        asio::buffer(buffer_),
+        asio::bind_executor(strand_, [self = shared_from_this()](const std::error_code& error, size_t size) {
+            self->reading_ = false;
+            if (error) {
+                self->OnReadError(error);
+            } else if (self->draining_) {
+                self->ReadMore();  // after a close nothing the peer sends matters
+            } else {
+                self->buffer_begin_ = 0;
+                self->buffer_end_ = size;
+                self->ProcessBuffer();
+            }
+        }));
+}
+
+void Connection::ProcessBuffer() {
+    if (ended_) return;
+    while (!draining_ && !paused_ && buffer_begin_ < buffer_end_) {
+        size_t consumed = 0;
+        auto event =
+            reader_.Feed(std::string_view(buffer_.data() + buffer_begin_, buffer_end_ - buffer_begin_), consumed);
+        buffer_begin_ += consumed;
+        switch (event.kind) {
+            case FrameReader::Event::Kind::NeedMore:
+                break;
+            case FrameReader::Event::Kind::Message:
+                paused_ = static_cast<bool>(callbacks_.on_message);
+                if (paused_) callbacks_.on_message(event.opcode, std::move(event.payload));
+                break;
+            case FrameReader::Event::Kind::Control:
+                OnControl(event.opcode, std::move(event.payload));
+                break;
+            case FrameReader::Event::Kind::Failure:
+                BeginClose(event.failure, EndReason{EndReason::Kind::LocalClose, event.failure, {}});
+                return;
+        }
+    }
+    ReadMore();
+}
+
+void Connection::OnControl(Opcode opcode, std::string payload) {
+    switch (opcode) {
+        case Opcode::Ping: {
+            {
+                std::lock_guard lock(mutex_);
+                if (std::find(control_queue_.begin(), control_queue_.end(), PongFrame()) != control_queue_.end()) {
+                    return;
+                }
+            }
+            QueueControl(PongFrame());
+            break;
+        }
+        case Opcode::Pong:
+            ArmReadDeadline();
+            break;
+        case Opcode::Close: {
+            peer_closed_ = true;
+            const auto peer = DecodeClosePayload(payload);
+            // Echo the peer's code; an empty close is answered with an empty one.
+            BeginClose(CloseReason{peer.code, {}}, EndReason{EndReason::Kind::PeerClosed, peer, {}});
+            break;
+        }
+        default:
+            break;
+    }
+}
+
+void Connection::OnReadError(const std::error_code& error) {
+    if (draining_) {
+        End(end_reason_);
+        return;
+    }
+    End(EndReason{EndReason::Kind::ReadFailed, {}, error.message()});
+}
+
+void Connection::ArmReadDeadline() {
+    read_timer_.expires_after(settings_.read_deadline);
+    WaitReadDeadline();
+}
+
+void Connection::WaitReadDeadline() {
+    read_timer_.async_wait([self = shared_from_this()](const std::error_code& error) {
+        if (error) return;  // re-armed or cancelled
+        if (self->read_timer_.expiry() > std::chrono::steady_clock::now()) {
+            self->WaitReadDeadline();
+            return;
+        }
+        self->End(EndReason{EndReason::Kind::ReadFailed, {}, "read deadline passed"});
+    });
+}
+
+void Connection::SchedulePing() {
+    ping_timer_.expires_after(settings_.ping_period);
+    ping_timer_.async_wait([self = shared_from_this()](const std::error_code& error) {
+        if (error || self->draining_) return;
+        self->QueueControl(EncodeFrame(Opcode::Ping, ""));
+        self->SchedulePing();
+    });
+}
+
+void Connection::QueueControl(std::string frame) {
+    {
+        std::lock_guard lock(mutex_);
+        if (phase_ == Phase::Ended) return;
+        control_queue_.push_back(std::move(frame));
+    }
+    WriteNext();
+}
+
+void Connection::WriteNext() {
+    if (writing_) return;
+    bool is_close = false;
+    {
+        std::lock_guard lock(mutex_);
+        if (phase_ == Phase::Ended) return;
+        if (!control_queue_.empty()) {
+            writing_frame_ = std::move(control_queue_.front());
+            control_queue_.pop_front();
+        } else if (close_queued_) {
+            writing_frame_ = std::move(close_frame_);
+            close_queued_ = false;
+            is_close = true;
+        } else if (!data_queue_.empty()) {
+            writing_frame_ = std::move(data_queue_.front());
+            data_queue_.pop_front();
+            queued_bytes_ -= writing_frame_.size();
+        } else {
+            return;
+        }
+    }
+    writing_ = true;
+    write_timer_.expires_after(settings_.write_deadline);
+    write_timer_.async_wait([self = shared_from_this()](const std::error_code& error) {
+        if (error || !self->writing_ || self->write_timer_.expiry() > std::chrono::steady_clock::now()) return;
+        self->End(EndReason{EndReason::Kind::WriteFailed, {}, "write deadline passed"});
+    });
+    asio::async_write(socket_, asio::buffer(writing_frame_),
+                      asio::bind_executor(strand_, [self = shared_from_this(), is_close](const std::error_code& error,
+                                                                                         size_t) {
+                          self->OnWritten(error, is_close);
+                      }));
+}
+
+void Connection::OnWritten(const std::error_code& error, bool was_close) {
+    writing_ = false;
+    write_timer_.cancel();
+    {
+        std::lock_guard lock(mutex_);
+        if (phase_ == Phase::Ended) return;
+    }
+    if (error) {
+        End(EndReason{EndReason::Kind::WriteFailed, {}, error.message()});
+        return;
+    }
+    if (was_close) {
+        if (peer_closed_) {
+            End(end_reason_);  // both sides have closed
+            return;
+        }
+        // Tell the peer we are done, then wait (bounded) for it to close its side.
+        std::error_code ignored;
+        socket_.shutdown(asio::ip::tcp::socket::shutdown_send, ignored);
+        Drain();
+        return;
+    }
+    WriteNext();
+}
+
+void Connection::BeginClose(CloseReason reason, EndReason end) {
+    {
+        std::lock_guard lock(mutex_);
+        if (phase_ != Phase::Open) return;
+        phase_ = Phase::Closing;
+        data_queue_.clear();
+        queued_bytes_ = 0;
+        close_frame_ = EncodeFrame(Opcode::Close, EncodeClosePayload(reason));
+        close_queued_ = true;
+    }
+    end_reason_ = std::move(end);
+    draining_ = true;
+    read_timer_.cancel();
+    ping_timer_.cancel();
+    ReadMore();
+    WriteNext();
+}
+
+void Connection::Drain() {
+    linger_timer_.expires_after(settings_.write_deadline);
+    linger_timer_.async_wait([self = shared_from_this()](const std::error_code& error) {
+        if (!error) self->End(self->end_reason_);
+    });
+    ReadMore();
+}
+
+void Connection::End(EndReason reason) {
+    {
+        std::lock_guard lock(mutex_);
+        if (phase_ == Phase::Ended) return;
+        phase_ = Phase::Ended;
+        control_queue_.clear();
+        data_queue_.clear();
+        queued_bytes_ = 0;
+        close_queued_ = false;
+    }
+    ended_ = true;
+    read_timer_.cancel();
+    ping_timer_.cancel();
+    write_timer_.cancel();
+    linger_timer_.cancel();
+    std::error_code ignored;
+    socket_.shutdown(asio::ip::tcp::socket::shutdown_both, ignored);
+    socket_.close(ignored);
+    // Dropping the callbacks breaks the cycle between the connection and its owner.
+    auto callbacks = std::move(callbacks_);
+    callbacks_ = {};
+    if (callbacks.on_end) callbacks.on_end(reason);
+}
+
+}  // namespace kodrun::framework::ws

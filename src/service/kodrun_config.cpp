@@ -1,0 +1,61 @@
+#include "service/kodrun_config.hpp"
+
+namespace kodrun::service {
+namespace {
+
+std::string& WithDefault(std::string& option, const char* fallback) {
+    if (option.empty()) option = fallback;
+    return option;
+}
+
+}  // namespace
+
+Result<void> KodrunConfig::Init(Arguments& args) {
+    auto generator = NewGeneratorHandler(args.ProjectDir, progress_);
+    if (!generator) return fail(generator.error());
+    Generator = std::move(*generator);
+    Generator->SetGeneratorUrl(args.Url);
+
+    Platforms = std::make_unique<catalogue::PlatformHandler>(
+        WithDefault(args.PlatformFile, "../cfg/KodrunX/platforms.yaml"), progress_);
+    PLCDefintion = std::make_unique<catalogue::PLCDefinitionHandler>(
+        WithDefault(args.DefinitionDir, "../cfg/KodrunX/PLCDefinitions"), progress_);
+    LibraryDir = &WithDefault(args.LibraryDir, "../cfg/KodrunX/PLCLibs");
+    ProtocolHandler = std::make_unique<catalogue::PLCProtocolHandler>(
+        WithDefault(args.ProtocolDir, "../cfg/KodrunX/PLCProtocols"), progress_);
+    PLCTypes = std::make_unique<catalogue::PLCTypesHandler>(WithDefault(args.TypeDir, "../cfg/KodrunX/PLCTypes"),
+                                                            progress_);
+
+    TemplateDir = &args.TemplateDir;
+    IOMapConfigDir = &args.IOMapConfigDir;
+    RIOLibsDir = &args.RIOLibsDir;
+    CfgDir = kCfgDir;
+
+    auto loaded = InitHandlers();
+    if (loaded) progress_.UpdateStatus("Idle", status_word::kOk, "-", status_word::kNone);
+    return loaded;
+}
+
+Result<void> KodrunConfig::InitHandlers() {
+    progress_.UpdateStatus("Initialisation", status_word::kNone, "-", status_word::kNone);
+    struct Step {
+        const char* label;
+        std::function<Result<void>()> load;
+    };
+    const Step steps[] = {
+        {"Init PLCDefintion", [this] { return PLCDefintion->Init(); }},
+        {"Init PLCTypes", [this] { return PLCTypes->Init(); }},
+        {"Init ProtocolHandler", [this] { return ProtocolHandler->Init(); }},
+        {"Init Platforms", [this] { return Platforms->Init(); }},
+    };
+    for (const auto& step : steps) {
+        auto loaded = step.load();
+        if (!loaded) {
+            progress_.SetError(step.label, loaded.error());
+            return loaded;
+        }
+    }
+    return {};
+}
+
+}  // namespace kodrun::service

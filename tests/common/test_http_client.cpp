@@ -1,0 +1,97 @@
+#include "common/http_client.hpp"
+
+#include <atomic>
+#include <chrono>
+#include <future>
+
+#include <gtest/gtest.h>
+
+#include "../framework/fake_http_server.hpp"
+
+namespace kodrun {
+namespace {
+
+using namespace std::chrono_literals;
+using test_support::FakeHttpServer;
+using test_support::FakeRequest;
+using test_support::FakeResponse;
+
+uint16_t ClosedPort() {
+    FakeHttpServer probe([](const FakeRequest&) { return FakeResponse{}; });
+    return probe.Port();
+}
+
+TEST(HttpClient, PostSendsBodyAndOnlyTheGivenHeaders) {
+    FakeHttpServer server([](const FakeRequest&) { return FakeResponse{201, R"({"ok":true})"}; });
+    auto answer = HttpPost(server.BaseUrl() + "/login", R"({"a":1})", {{"Authorization", "tok"}}, 5s);
+    ASSERT_TRUE(answer) << answer.error().text;
+    EXPECT_EQ(answer->Status, 201);
+    EXPECT_EQ(answer->Body, R"({"ok":true})");
+
+    auto requests = server.Requests();
+    ASSERT_EQ(requests.size(), 1u);
+    const FakeRequest& request = requests[0];
+    EXPECT_EQ(request.method, "POST");
+    EXPECT_EQ(request.target, "/login");
+    EXPECT_EQ(request.body, R"({"a":1})");
+    EXPECT_EQ(request.Header("Authorization"), "tok");
+    EXPECT_FALSE(request.Header("Content-Type").has_value());
+    EXPECT_FALSE(request.Header("Expect").has_value());
+}
+
+TEST(HttpClient, AnyStatusIsAnAnswerNotAnError) {
+    for (int status : {200, 204, 400, 500}) {
+        FakeHttpServer server([status](const FakeRequest&) { return FakeResponse{status, "x"}; });
+        auto answer = HttpGet(server.BaseUrl() + "/v", {{"Content-Type", "application/json"}}, 5s);
+        ASSERT_TRUE(answer) << status << ": " << answer.error().text;
+        EXPECT_EQ(answer->Status, status);
+        EXPECT_EQ(server.Requests().at(0).method, "GET");
+        EXPECT_EQ(server.Requests().at(0).Header("Content-Type"), "application/json");
+    }
+}
+
+TEST(HttpClient, TransportFailureNamesMethodAndUrlButNoUserInformation) {
+    uint16_t port = ClosedPort();
+    auto answer = HttpPost("http://svc:hunter2@127.0.0.1:" + std::to_string(port) + "/login", "{}", {}, 5s);
+    ASSERT_FALSE(answer);
+    std::string prefix = "Post \"http://127.0.0.1:" + std::to_string(port) + "/login\": ";
+    EXPECT_EQ(answer.error().text.rfind(prefix, 0), 0u) << answer.error().text;
+    EXPECT_GT(answer.error().text.size(), prefix.size());
+    EXPECT_EQ(answer.error().text.find("hunter2"), std::string::npos);
+}
+
+TEST(HttpClient, TimeLimitEndsASilentExchange) {
+    FakeHttpServer server([](const FakeRequest&) { return FakeResponse{200, "", true}; });
+    auto started = std::chrono::steady_clock::now();
+    auto answer = HttpGet(server.BaseUrl() + "/slow", {}, 150ms);
+    auto took = std::chrono::steady_clock::now() - started;
+    ASSERT_FALSE(answer);
+    EXPECT_NE(answer.error().text.find("timed out"), std::string::npos) << answer.error().text;
+    EXPECT_GE(took, 150ms);
+    EXPECT_LT(took, 5s);
+}
+
+TEST(HttpClient, CancelAbandonsAnExchangeWithoutTimeLimit) {
+    FakeHttpServer server([](const FakeRequest&) { return FakeResponse{200, "", true}; });
+    std::atomic<bool> cancel{false};
+    auto pending = std::async(std::launch::async, [&] {
+        return HttpPost(server.BaseUrl() + "/slow", "{}", {}, kNoTimeLimit, &cancel);
+    });
+    ASSERT_TRUE(server.WaitForRequests(1, 10s));
+    cancel = true;
+    ASSERT_EQ(pending.wait_for(10s), std::future_status::ready);
+    auto answer = pending.get();
+    ASSERT_FALSE(answer);
+    EXPECT_NE(answer.error().text.find("request cancelled"), std::string::npos) << answer.error().text;
+}
+
+TEST(HttpClient, HeaderWithLineBreakIsRefusedBeforeSending) {
+    FakeHttpServer server([](const FakeRequest&) { return FakeResponse{}; });
+    auto answer = HttpPost(server.BaseUrl() + "/x", "{}", {{"Authorization", "a\r\nX-Evil: 1"}}, 5s);
+    ASSERT_FALSE(answer);
+    EXPECT_NE(answer.error().text.find("invalid http header 'Authorization'"), std::string::npos);
+    EXPECT_TRUE(server.Requests().empty());
+}
+
+}  // namespace
+}  // namespace kodrun

@@ -1,0 +1,255 @@
+#include "framework/event_emitter.hpp"
+
+#include <chrono>
+#include <condition_variable>
+#include <future>
+#include <mutex>
+#include <set>
+#include <thread>
+#include <vector>
+
+#include <gtest/gtest.h>
+
+#include "common/clock.hpp"
+#include "framework/short_id.hpp"
+
+namespace kodrun::framework {
+namespace {
+
+using namespace std::chrono_literals;
+constexpr auto kPatience = 10s;
+
+// The values a callback saw, awaitable.
+class Collector {
+public:
+    void Add(int value) {
+        std::lock_guard lock(mutex_);
+        values_.push_back(value);
+        changed_.notify_all();
+    }
+    bool WaitForCount(size_t count) {
+        std::unique_lock lock(mutex_);
+        return changed_.wait_for(lock, kPatience, [&] { return values_.size() >= count; });
+    }
+    std::vector<int> Values() {
+        std::lock_guard lock(mutex_);
+        return values_;
+    }
+    EventEmitter::Callback Callback() {
+        return [this](const std::any& value) { Add(std::any_cast<int>(value)); };
+    }
+
+private:
+    std::mutex mutex_;
+    std::condition_variable changed_;
+    std::vector<int> values_;
+};
+
+TEST(EventEmitter, SubscribersGetEveryValueInOrderButNoReplyRecords) {
+    Collector first, second;
+    {
+        auto bus = EventEmitter::NewEventEmitter();
+        bus->Publish("t", 0);  // nobody listens yet: returns at once
+        bus->Subscribe("t", first.Callback());
+        bus->Subscribe("t", second.Callback());
+        bus->Subscribe("other", [](const std::any&) { FAIL() << "wrong topic"; });
+        bus->Publish("t", 1);
+        bus->Publish("t", Reply{"t", "answer-topic", 5});
+        bus->Publish("t", 2);
+        bus->PublishTry("t", Reply{"t", "answer-topic", 6});
+        bus->Publish("t", 3);
+    }  // destruction waits for callbacks in progress
+    EXPECT_EQ(first.Values(), (std::vector<int>{1, 2, 3}));
+    EXPECT_EQ(second.Values(), (std::vector<int>{1, 2, 3}));
+}
+
+TEST(EventEmitter, PublishWaitsUntilTheSubscriberTakesTheValue) {
+    auto bus = EventEmitter::NewEventEmitter();
+    std::promise<void> release;
+    std::shared_future<void> released = release.get_future().share();
+    Collector seen;
+    bus->Subscribe("t", [&](const std::any& value) {
+        seen.Add(std::any_cast<int>(value));
+        released.wait();
+    });
+    bus->Publish("t", 1);
+    ASSERT_TRUE(seen.WaitForCount(1));
+    // The callback still holds value 1, so the next value cannot be handed over.
+    auto second = std::async(std::launch::async, [&] { bus->Publish("t", 2); });
+    EXPECT_EQ(second.wait_for(100ms), std::future_status::timeout);
+    release.set_value();
+    EXPECT_EQ(second.wait_for(kPatience), std::future_status::ready);
+    ASSERT_TRUE(seen.WaitForCount(2));
+}
+
+TEST(EventEmitter, TryPublishIsLostForABusySubscriber) {
+    Collector seen;
+    std::promise<void> release;
+    std::shared_future<void> released = release.get_future().share();
+    {
+        auto bus = EventEmitter::NewEventEmitter();
+        bus->Subscribe("t", [&](const std::any& value) {
+            seen.Add(std::any_cast<int>(value));
+            if (std::any_cast<int>(value) == 1) released.wait();
+        });
+        bus->Publish("t", 1);
+        ASSERT_TRUE(seen.WaitForCount(1));
+        bus->PublishTry("t", 2);  // must not wait for the busy callback
+        bus->Publish("idle", 0);  // nobody on this topic: the hub has dealt with the try-publish by now
+        release.set_value();
+        bus->Publish("t", 3);
+    }
+    EXPECT_EQ(seen.Values(), (std::vector<int>{1, 3}));
+}
+
+TEST(EventEmitter, SubscribeOnceTakesOnlyTheFirstValueAndNeverAReplyRecord) {
+    Collector once, skipped_reply, sentinel;
+    {
+        auto bus = EventEmitter::NewEventEmitter();
+        bus->SubscribeOnce("a", once.Callback());
+        bus->Publish("a", 1);
+        bus->Publish("a", 2);
+
+        bus->SubscribeOnce("b", skipped_reply.Callback());
+        bus->Subscribe("b", sentinel.Callback());
+        bus->Publish("b", Reply{"b", "nobody", 9});
+        bus->Publish("b", 7);
+    }
+    EXPECT_EQ(once.Values(), (std::vector<int>{1}));
+    EXPECT_TRUE(skipped_reply.Values().empty());
+    EXPECT_EQ(sentinel.Values(), (std::vector<int>{7}));
+}
+
+TEST(EventEmitter, RequestGetsTheListenersAnswer) {
+    Collector plain_values;
+    {
+        auto bus = EventEmitter::NewEventEmitter();
+        bus->Listen("sum", [](const std::any& payload) { return std::any(std::any_cast<int>(payload) + 1); });
+        bus->Subscribe("sum", plain_values.Callback());
+        for (int i = 0; i < 3; ++i) {
+            auto answer = bus->Request("sum", 40 + i, kPatience);
+            ASSERT_TRUE(answer) << answer.error().text;
+            EXPECT_EQ(std::any_cast<int>(*answer), 41 + i);
+        }
+        bus->Publish("sum", 5);  // not a request: the listener ignores it, the subscriber gets it
+    }
+    EXPECT_EQ(plain_values.Values(), (std::vector<int>{5}));
+}
+
+TEST(EventEmitter, RequestWithoutListenerTimesOut) {
+    auto bus = EventEmitter::NewEventEmitter();
+    bus->Subscribe("nobody-answers", [](const std::any&) {});
+    auto started = std::chrono::steady_clock::now();
+    auto answer = bus->Request("nobody-answers", 1, 100ms);
+    auto took = std::chrono::steady_clock::now() - started;
+    ASSERT_FALSE(answer);
+    EXPECT_EQ(answer.error().text, "Timeout");
+    EXPECT_GE(took, 100ms);
+    EXPECT_LT(took, 5s);
+}
+
+TEST(EventEmitter, UnsubscribeEndsDeliveryAndTwiceIsHarmless) {
+    Collector seen;
+    {
+        auto bus = EventEmitter::NewEventEmitter();
+        StopSignal stop = bus->Subscribe("t", seen.Callback());
+        bus->Publish("t", 1);
+        ASSERT_TRUE(seen.WaitForCount(1));
+        bus->Unsubscribe(stop);
+        bus->Unsubscribe(stop);
+        bus->Unsubscribe(StopSignal{});
+        bus->Publish("t", 2);  // must not wait for the subscriber that has gone
+    }
+    EXPECT_EQ(seen.Values(), (std::vector<int>{1}));
+}
+
+TEST(EventEmitter, CallbacksMayPublishIntoTheirOwnTopicWithoutDeadlock) {
+    auto bus = EventEmitter::NewEventEmitter();
+    Collector chain;
+    std::weak_ptr<EventEmitter> weak_bus = bus;
+    bus->Subscribe("ping", [&](const std::any& value) {
+        int n = std::any_cast<int>(value);
+        chain.Add(n);
+        // Twice into its own topic: both go behind the value being delivered.
+        if (n < 6) {
+            weak_bus.lock()->Publish("ping", n + 1);
+            weak_bus.lock()->Publish("ping", n + 100);
+        }
+    });
+    bus->Publish("ping", 0);
+    ASSERT_TRUE(chain.WaitForCount(13));
+}
+
+TEST(EventEmitter, UnsubscribeFromInsideItsOwnCallback) {
+    Collector seen;
+    {
+        auto bus = EventEmitter::NewEventEmitter();
+        std::promise<StopSignal> stop_known;
+        std::shared_future<StopSignal> stop = stop_known.get_future().share();
+        std::weak_ptr<EventEmitter> weak_bus = bus;
+        stop_known.set_value(bus->Subscribe("t", [&](const std::any& value) {
+            seen.Add(std::any_cast<int>(value));
+            weak_bus.lock()->Unsubscribe(stop.get());
+        }));
+        bus->Publish("t", 1);
+        ASSERT_TRUE(seen.WaitForCount(1));
+        bus->Publish("t", 2);
+    }
+    EXPECT_EQ(seen.Values(), (std::vector<int>{1}));
+}
+
+TEST(EventEmitter, DroppingTheLastReferenceInsideACallbackDoesNotHang) {
+    auto bus = EventEmitter::NewEventEmitter();
+    std::shared_ptr<EventEmitter> last_holder = bus;
+    std::promise<void> main_let_go;
+    std::shared_future<void> let_go = main_let_go.get_future().share();
+    std::promise<void> destroyed;
+    bus->Subscribe("t", [&](const std::any&) {
+        let_go.wait();
+        last_holder.reset();  // runs the destructor in this very task
+        destroyed.set_value();
+    });
+    bus->Publish("t", 1);
+    bus.reset();
+    main_let_go.set_value();
+    EXPECT_EQ(destroyed.get_future().wait_for(kPatience), std::future_status::ready);
+}
+
+TEST(ShortId, IdsAreUniqueAcrossThreadsAndWithAStoppedClock) {
+    FixedClock stopped(std::chrono::system_clock::now());
+    for (const Clock* clock : {static_cast<const Clock*>(nullptr), static_cast<const Clock*>(&stopped)}) {
+        SetClock(clock);
+        auto generator = ShortIdGenerator::Create(1, kShortIdAlphabet, 2342);
+        ASSERT_TRUE(generator) << generator.error().text;
+        std::mutex mutex;
+        std::set<std::string> ids;
+        std::vector<std::thread> workers;
+        for (int t = 0; t < 4; ++t) {
+            workers.emplace_back([&] {
+                for (int i = 0; i < 2000; ++i) {
+                    auto id = generator->Generate();
+                    ASSERT_TRUE(id);
+                    ASSERT_LE(id->size(), 12u);
+                    ASSERT_EQ(id->find_first_not_of(kShortIdAlphabet), std::string::npos) << *id;
+                    ASSERT_EQ(id->back(), '1');  // the worker's digit
+                    std::lock_guard lock(mutex);
+                    ids.insert(*id);
+                }
+            });
+        }
+        for (auto& worker : workers) worker.join();
+        EXPECT_EQ(ids.size(), 8000u);
+    }
+    SetClock(nullptr);
+}
+
+TEST(ShortId, RefusesAnUnfitAlphabetOrWorker) {
+    EXPECT_FALSE(ShortIdGenerator::Create(1, "abc", 1));
+    std::string doubled(kShortIdAlphabet);
+    doubled[1] = doubled[0];
+    EXPECT_FALSE(ShortIdGenerator::Create(1, doubled, 1));
+    EXPECT_FALSE(ShortIdGenerator::Create(64, kShortIdAlphabet, 1));
+}
+
+}  // namespace
+}  // namespace kodrun::framework
