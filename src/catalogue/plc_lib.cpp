@@ -31,7 +31,8 @@ Json ResolvePlainScalar(const std::string& text) {
     int64_t integer = 0;
     if (IsPlainInteger(digits, 10, integer)) return negative ? -integer : integer;
     if (digits.size() > 2 && digits[0] == '0' && (digits[1] == 'x' || digits[1] == 'o')) {
-        if (IsPlainInteger(digits.substr(2), digits[1] == 'x' ? 16 : 8, integer)) return negative ? -integer : integer;
+        if (IsPlainInteger(digits.substr(2), digits[1] == 'x' ? 16 : 8, integer))
+            return negative ? -integer : integer;
     }
     // from_chars would also take "inf" and "nan", which YAML writes ".inf" and ".nan" and keeps as text.
     if (std::any_of(digits.begin(), digits.end(), [](char c) { return c >= '0' && c <= '9'; })) {
@@ -52,7 +53,8 @@ Json YamlToJson(const YAML::Node& node) {
         }
         case YAML::NodeType::Map: {
             Json object = Json::object();
-            for (const auto& entry : node) object[yaml::ScalarText(entry.first, "key")] = YamlToJson(entry.second);
+            for (const auto& entry : node)
+                object[yaml::ScalarText(entry.first, "key")] = YamlToJson(entry.second);
             return object;
         }
         case YAML::NodeType::Scalar:
@@ -99,7 +101,8 @@ PLCLibParameter DecodeParameter(const YAML::Node& node, const std::string& item_
         parameter.Text = node.Scalar();
         return parameter;
     }
-    if (!node.IsMap()) yaml::Throw(node, "a parameter of item '" + item_name + "' must be a text or a mapping");
+    if (!node.IsMap())
+        yaml::Throw(node, "a parameter of item '" + item_name + "' must be a text or a mapping");
     parameter.Form = PLCLibParameter::EntryForm::Map;
     const YAML::Node par_data = yaml::Child(node, "PAR_DATA");
     if (par_data.IsDefined()) {
@@ -135,8 +138,9 @@ PLCLibItem DecodeItem(const YAML::Node& node) {
     yaml::GetList<Attribute>(node, "attribute", item.Attribute, DecodeAttribute);
     yaml::Get(node, "comment", item.Comment);
     yaml::Get(node, "protocol", item.Protocol);
-    yaml::GetList<PLCLibParameter>(node, "parameters", item.Parameters,
-                                   [&](const YAML::Node& entry) { return DecodeParameter(entry, item.Name); });
+    yaml::GetList<PLCLibParameter>(node, "parameters", item.Parameters, [&](const YAML::Node& entry) {
+        return DecodeParameter(entry, item.Name);
+    });
     const YAML::Node platforms = yaml::Child(node, "platform");
     if (platforms.IsDefined() && !platforms.IsNull()) {
         item.Platform.emplace();
@@ -172,7 +176,8 @@ bool PLCLibItem::CheckPlatform(const std::string& platform) const {
 }
 
 const PLCLibItem* GetVariableByName(const PLCLibItems& items, const std::string& name) {
-    const auto found = std::find_if(items.begin(), items.end(), [&](const PLCLibItem& i) { return i.Name == name; });
+    const auto found =
+        std::find_if(items.begin(), items.end(), [&](const PLCLibItem& i) { return i.Name == name; });
     return found == items.end() ? nullptr : &*found;
 }
 
@@ -192,9 +197,13 @@ const PLCLibItem* PLCLib::GetVariableByName(const std::string& name) const {
     return nullptr;
 }
 
-PLCLibTypes& PLCLibs::AddLibVersion(const std::string& version) { return Versions[version]; }
+PLCLibTypes& PLCLibs::AddLibVersion(const std::string& version) {
+    return Versions[version];
+}
 
-bool PLCLibs::HasVersion(const std::string& version) const { return Versions.count(version) != 0; }
+bool PLCLibs::HasVersion(const std::string& version) const {
+    return Versions.count(version) != 0;
+}
 
 const PLCLib* PLCLibs::Find(const std::string& version, const std::string& object_type) const {
     const auto types = Versions.find(version);
@@ -209,12 +218,14 @@ std::string PLCLibs::GetObjectType(const std::string& version, const std::string
 }
 
 Result<const PLCLibItem*> PLCLibs::GetVariable(const std::string& version, const std::string& object_type,
-                                               const std::string& object_path, const std::string& path) const {
+                                               const std::string& object_path,
+                                               const std::string& path) const {
     const PLCLib* lib = Find(version, object_type);
     if (!lib) return fail("{}", path);
     std::string_view item_path = path;
     const std::string object_prefix = object_path + ":";
-    if (item_path.substr(0, object_prefix.size()) == object_prefix) item_path.remove_prefix(object_prefix.size());
+    if (item_path.substr(0, object_prefix.size()) == object_prefix)
+        item_path.remove_prefix(object_prefix.size());
     const PLCLibItem* item = lib->GetVariableByName(std::string(item_path));
     if (!item) return fail("{}", path);
     return item;

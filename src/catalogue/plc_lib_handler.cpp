@@ -75,7 +75,9 @@ Result<PLCLibs> PLCLibsHandler::InitGen(const PLCGeneral& general) const {
     return libs;
 }
 
-std::string PLCLibsHandler::GetBaseGenDir() const { return fmt::format("{}/gen", libs_dir_); }
+std::string PLCLibsHandler::GetBaseGenDir() const {
+    return fmt::format("{}/gen", libs_dir_);
+}
 
 std::string PLCLibsHandler::GetLibGenDir(const std::string& version) const {
     return fmt::format("{}/gen/{}", libs_dir_, ToGenVersion(version));
@@ -95,8 +97,12 @@ std::string PLCLibsHandler::GetLibNamespace(const std::string& name, const std::
     return fmt::format("{}_{}", name, suffix);
 }
 
-std::string PLCLibsHandler::ToGenVersion(const std::string& version) { return fmt::format("gen_{}", version); }
+std::string PLCLibsHandler::ToGenVersion(const std::string& version) {
+    return fmt::format("gen_{}", version);
+}
 
-std::string PLCLibsHandler::ToLibVersion(const std::string& version) { return fmt::format("lib_{}", version); }
+std::string PLCLibsHandler::ToLibVersion(const std::string& version) {
+    return fmt::format("lib_{}", version);
+}
 
 }  // namespace kodrun::catalogue

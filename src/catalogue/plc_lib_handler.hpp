@@ -12,7 +12,7 @@
 namespace kodrun::catalogue {
 
 class PLCLibsHandler {
-public:
+  public:
     PLCLibsHandler(std::string libs_dir, Progress& progress);
 
     // The versions of the declaration root ("gen_1.0.5" gives "1.0.5"), in name order.
@@ -32,7 +32,7 @@ public:
 
     const std::string& LibsDir() const { return libs_dir_; }
 
-private:
+  private:
     std::string libs_dir_;
     Progress& progress_;
 };

@@ -7,10 +7,10 @@ namespace json_fields {
 
 template <>
 struct Fields<EnvelopeTag> {
-    static constexpr auto list = std::make_tuple(
-        OmitEmpty("token", &EnvelopeTag::Token), OmitEmpty("topic", &EnvelopeTag::Topic),
-        OmitEmpty("_hash", &EnvelopeTag::Hash), OmitEmpty("process", &EnvelopeTag::Process),
-        OmitEmpty("cmd", &EnvelopeTag::Cmd), OmitEmpty("opts", &EnvelopeTag::Opts));
+    static constexpr auto list =
+        std::make_tuple(OmitEmpty("token", &EnvelopeTag::Token), OmitEmpty("topic", &EnvelopeTag::Topic),
+                        OmitEmpty("_hash", &EnvelopeTag::Hash), OmitEmpty("process", &EnvelopeTag::Process),
+                        OmitEmpty("cmd", &EnvelopeTag::Cmd), OmitEmpty("opts", &EnvelopeTag::Opts));
 };
 
 template <>
@@ -24,17 +24,18 @@ struct Fields<Query> {
         OmitEmpty("hasNoProcessControlFunction", &Query::HasNoProcessControlFunction),
         OmitEmpty("hasProcessControlFunctionError", &Query::HasProcessControlFunctionError),
         OmitEmpty("isNotReadonly", &Query::IsNotReadonly), OmitEmpty("maxDepth", &Query::MaxDepth),
-        OmitEmpty("limit", &Query::Limit), OmitEmpty("offset", &Query::Offset), OmitEmpty("childs", &Query::Childs));
+        OmitEmpty("limit", &Query::Limit), OmitEmpty("offset", &Query::Offset),
+        OmitEmpty("childs", &Query::Childs));
 };
 
 template <>
 struct Fields<ReqGet> {
-    static constexpr auto list = std::make_tuple(
-        Always("path", &ReqGet::Path), Always("showExtInfos", &ReqGet::ShowExtInfos),
-        OmitEmpty("query", &ReqGet::Query), OmitEmpty("histData", &ReqGet::HistData),
-        OmitEmpty("tag", &ReqGet::Tag), OmitEmpty("changelog", &ReqGet::Changelog),
-        OmitEmpty("alarmData", &ReqGet::AlarmData),
-        OmitEmpty("changelogLimitReached", &ReqGet::ChangelogLimitReached));
+    static constexpr auto list =
+        std::make_tuple(Always("path", &ReqGet::Path), Always("showExtInfos", &ReqGet::ShowExtInfos),
+                        OmitEmpty("query", &ReqGet::Query), OmitEmpty("histData", &ReqGet::HistData),
+                        OmitEmpty("tag", &ReqGet::Tag), OmitEmpty("changelog", &ReqGet::Changelog),
+                        OmitEmpty("alarmData", &ReqGet::AlarmData),
+                        OmitEmpty("changelogLimitReached", &ReqGet::ChangelogLimitReached));
 };
 
 template <>
@@ -55,16 +56,16 @@ struct Fields<ReqRename> {
 
 template <>
 struct Fields<ReqDelete> {
-    static constexpr auto list = std::make_tuple(Always("path", &ReqDelete::Path),
-                                                 OmitEmpty("recursive", &ReqDelete::Recursive),
-                                                 OmitEmpty("tag", &ReqDelete::Tag));
+    static constexpr auto list =
+        std::make_tuple(Always("path", &ReqDelete::Path), OmitEmpty("recursive", &ReqDelete::Recursive),
+                        OmitEmpty("tag", &ReqDelete::Tag));
 };
 
 template <>
 struct Fields<ReqCopy> {
-    static constexpr auto list = std::make_tuple(Always("path", &ReqCopy::Path),
-                                                 OmitEmpty("destPath", &ReqCopy::DestPath),
-                                                 OmitEmpty("tag", &ReqCopy::Tag));
+    static constexpr auto list =
+        std::make_tuple(Always("path", &ReqCopy::Path), OmitEmpty("destPath", &ReqCopy::DestPath),
+                        OmitEmpty("tag", &ReqCopy::Tag));
 };
 
 template <>
@@ -77,7 +78,8 @@ struct Fields<ReqSubscribe> {
 template <>
 struct Fields<ReqUpdateBMO> {
     static constexpr auto list = std::make_tuple(
-        OmitEmpty("object", &ReqUpdateBMO::Object), OmitEmpty("excludeDeletions", &ReqUpdateBMO::ExcludeDeletions),
+        OmitEmpty("object", &ReqUpdateBMO::Object),
+        OmitEmpty("excludeDeletions", &ReqUpdateBMO::ExcludeDeletions),
         OmitEmpty("updateValues", &ReqUpdateBMO::UpdateValues), OmitEmpty("tag", &ReqUpdateBMO::Tag));
 };
 
@@ -106,8 +108,9 @@ struct Fields<ReqDms> {
         OmitEmpty("get", &R::Get), OmitEmpty("set", &R::Set), OmitEmpty("rename", &R::Rename),
         OmitEmpty("subscribe", &R::Subscribe), OmitEmpty("unsubscribe", &R::Unsubscribe),
         OmitEmpty("delete", &R::Delete), OmitEmpty("copy", &R::Copy),
-        OmitEmpty("changelogGetGroups", &R::ChangelogGetGroups), OmitEmpty("changelogRead", &R::ChangelogRead),
-        OmitEmpty("changelogCount", &R::ChangelogCount), OmitEmpty("changelogSubscribe", &R::ChangelogSubscribe),
+        OmitEmpty("changelogGetGroups", &R::ChangelogGetGroups),
+        OmitEmpty("changelogRead", &R::ChangelogRead), OmitEmpty("changelogCount", &R::ChangelogCount),
+        OmitEmpty("changelogSubscribe", &R::ChangelogSubscribe),
         OmitEmpty("changelogUnsubscribe", &R::ChangelogUnsubscribe),
         OmitEmpty("alarmGetGroups", &R::AlarmGetGroups), OmitEmpty("alarmRead", &R::AlarmRead),
         OmitEmpty("alarmAcknowledge", &R::AlarmAcknowledge), OmitEmpty("alarmCount", &R::AlarmCount),
@@ -120,11 +123,11 @@ struct Fields<ReqDms> {
 
 // The common head of every result; the protocol fixes no omission rules for answers, so keys the service
 // relies on are always written and the rest only when set.
-constexpr auto kCommonResFields = std::make_tuple(
-    Always("code", &CommonError::Code), OmitEmpty("message", &CommonError::Message),
-    OmitEmpty("tag", &CommonRes::Tag), OmitEmpty("readonly", &CommonRes::Readonly),
-    OmitEmpty("pcfErrors", &CommonRes::PcfErrors), OmitEmpty("state", &CommonRes::State),
-    OmitEmpty("limit", &CommonRes::Limit), OmitEmpty("nextOffset", &CommonRes::NextOffset));
+constexpr auto kCommonResFields =
+    std::make_tuple(Always("code", &CommonError::Code), OmitEmpty("message", &CommonError::Message),
+                    OmitEmpty("tag", &CommonRes::Tag), OmitEmpty("readonly", &CommonRes::Readonly),
+                    OmitEmpty("pcfErrors", &CommonRes::PcfErrors), OmitEmpty("state", &CommonRes::State),
+                    OmitEmpty("limit", &CommonRes::Limit), OmitEmpty("nextOffset", &CommonRes::NextOffset));
 
 template <>
 struct Fields<ResGet> {
@@ -133,14 +136,16 @@ struct Fields<ResGet> {
         std::make_tuple(Always("path", &ResGet::Path), Always("value", &ResGet::Value),
                         OmitEmpty("type", &ResGet::Type), OmitEmpty("hasChild", &ResGet::HasChild),
                         OmitEmpty("stamp", &ResGet::Stamp), OmitEmpty("extInfos", &ResGet::ExtInfos),
-                        OmitEmpty("histData", &ResGet::HistData), OmitEmpty("changelog", &ResGet::Changelog)));
+                        OmitEmpty("histData", &ResGet::HistData),
+                        OmitEmpty("changelog", &ResGet::Changelog)));
 };
 
 template <>
 struct Fields<ResSet> {
-    static constexpr auto list = std::tuple_cat(
-        kCommonResFields, std::make_tuple(Always("path", &ResSet::Path), Always("value", &ResSet::Value),
-                                          OmitEmpty("type", &ResSet::Type), OmitEmpty("stamp", &ResSet::Stamp)));
+    static constexpr auto list =
+        std::tuple_cat(kCommonResFields,
+                       std::make_tuple(Always("path", &ResSet::Path), Always("value", &ResSet::Value),
+                                       OmitEmpty("type", &ResSet::Type), OmitEmpty("stamp", &ResSet::Stamp)));
 };
 
 template <>
@@ -152,8 +157,9 @@ struct Fields<ResDms> {
         OmitEmpty("eventChangelog", &R::EventChangelog), OmitEmpty("eventAlarms", &R::EventAlarms),
         OmitEmpty("eventAlarmCount", &R::EventAlarmCount), OmitEmpty("subscribe", &R::Subscribe),
         OmitEmpty("unsubscribe", &R::Unsubscribe), OmitEmpty("copy", &R::Copy),
-        OmitEmpty("changelogGetGroups", &R::ChangelogGetGroups), OmitEmpty("changelogRead", &R::ChangelogRead),
-        OmitEmpty("changelogCount", &R::ChangelogCount), OmitEmpty("changelogSubscribe", &R::ChangelogSubscribe),
+        OmitEmpty("changelogGetGroups", &R::ChangelogGetGroups),
+        OmitEmpty("changelogRead", &R::ChangelogRead), OmitEmpty("changelogCount", &R::ChangelogCount),
+        OmitEmpty("changelogSubscribe", &R::ChangelogSubscribe),
         OmitEmpty("changelogUnsubscribe", &R::ChangelogUnsubscribe),
         OmitEmpty("alarmGetGroups", &R::AlarmGetGroups), OmitEmpty("alarmRead", &R::AlarmRead),
         OmitEmpty("alarmAcknowledge", &R::AlarmAcknowledge), OmitEmpty("alarmCount", &R::AlarmCount),
@@ -179,15 +185,31 @@ void Append(std::vector<T>& list, std::vector<T> more) {
 
 }  // namespace
 
-void Request::AddGet(std::vector<ReqGet> requests) { Append(Get, std::move(requests)); }
-void Request::AddSet(std::vector<ReqSet> requests) { Append(Set, std::move(requests)); }
-void Request::AddSubscribe(std::vector<ReqSubscribe> requests) { Append(Subscribe, std::move(requests)); }
-void Request::AddUnsubscribe(std::vector<ReqUnsubscribe> requests) { Append(Unsubscribe, std::move(requests)); }
-void Request::AddRename(std::vector<ReqRename> requests) { Append(Rename, std::move(requests)); }
-void Request::AddDelete(std::vector<ReqDelete> requests) { Append(Delete, std::move(requests)); }
-void Request::AddCopy(std::vector<ReqCopy> requests) { Append(Copy, std::move(requests)); }
+void Request::AddGet(std::vector<ReqGet> requests) {
+    Append(Get, std::move(requests));
+}
+void Request::AddSet(std::vector<ReqSet> requests) {
+    Append(Set, std::move(requests));
+}
+void Request::AddSubscribe(std::vector<ReqSubscribe> requests) {
+    Append(Subscribe, std::move(requests));
+}
+void Request::AddUnsubscribe(std::vector<ReqUnsubscribe> requests) {
+    Append(Unsubscribe, std::move(requests));
+}
+void Request::AddRename(std::vector<ReqRename> requests) {
+    Append(Rename, std::move(requests));
+}
+void Request::AddDelete(std::vector<ReqDelete> requests) {
+    Append(Delete, std::move(requests));
+}
+void Request::AddCopy(std::vector<ReqCopy> requests) {
+    Append(Copy, std::move(requests));
+}
 
-void Request::AddVersion() { Version.emplace_back(""); }
+void Request::AddVersion() {
+    Version.emplace_back("");
+}
 
 void Request::SetUser(const std::string& whois, const std::string& user) {
     Whois = whois;

@@ -43,7 +43,9 @@ template <typename T>
 struct Fields;
 
 template <typename T>
-concept Record = requires { Fields<T>::list; };
+concept Record = requires {
+    Fields<T>::list;
+};
 
 // Where a value sits in the document, rendered only when a problem is reported.
 struct Where {
@@ -69,10 +71,18 @@ struct Problems {
 
 // Encoding ------------------------------------------------------------------------------------------
 
-inline bool IsEmpty(const std::string& value) { return value.empty(); }
-inline bool IsEmpty(bool value) { return !value; }
-inline bool IsEmpty(int64_t value) { return value == 0; }
-inline bool IsEmpty(const Json& value) { return value.is_null(); }
+inline bool IsEmpty(const std::string& value) {
+    return value.empty();
+}
+inline bool IsEmpty(bool value) {
+    return !value;
+}
+inline bool IsEmpty(int64_t value) {
+    return value == 0;
+}
+inline bool IsEmpty(const Json& value) {
+    return value.is_null();
+}
 template <typename T>
 bool IsEmpty(const std::optional<T>& value) {
     return !value;
@@ -82,10 +92,18 @@ bool IsEmpty(const std::vector<T>& value) {
     return value.empty();
 }
 
-inline Json ToJson(const std::string& value) { return value; }
-inline Json ToJson(bool value) { return value; }
-inline Json ToJson(int64_t value) { return value; }
-inline Json ToJson(const Json& value) { return value; }
+inline Json ToJson(const std::string& value) {
+    return value;
+}
+inline Json ToJson(bool value) {
+    return value;
+}
+inline Json ToJson(int64_t value) {
+    return value;
+}
+inline Json ToJson(const Json& value) {
+    return value;
+}
 template <Record T>
 Json ToJson(const T& record);
 template <typename T>
@@ -118,47 +136,70 @@ Json ToJson(const T& record) {
 }
 
 // Decoding ------------------------------------------------------------------------------------------
-// Null leaves a field as it is; a value of the wrong kind is noted and leaves it as it is too.
+// Null leaves a field as it is; a value of the wrong kind is noted and leaves it as it is too. Values are
+// moved out of the parsed document, which is left hollow.
 
-// Numbers of passed-through values are doubles, whatever their JSON form.
-inline void NumbersToDouble(Json& value) {
-    if (value.is_number_integer()) {
-        value = value.is_number_unsigned() ? static_cast<double>(value.get<uint64_t>())
-                                           : static_cast<double>(value.get<int64_t>());
-    } else if (value.is_structured()) {
-        for (auto& element : value) NumbersToDouble(element);
+// Numbers of passed-through values are doubles, whatever their JSON form. Walked without recursion: the
+// nesting depth of an answer is the DMS's choice.
+inline void NumberToDouble(Json& value) {
+    if (value.is_number_unsigned())
+        value = static_cast<double>(value.get<uint64_t>());
+    else if (value.is_number_integer())
+        value = static_cast<double>(value.get<int64_t>());
+}
+
+inline void NumbersToDouble(Json& root) {
+    if (!root.is_structured()) {
+        NumberToDouble(root);
+        return;
+    }
+    std::vector<Json*> pending{&root};
+    while (!pending.empty()) {
+        Json& value = *pending.back();
+        pending.pop_back();
+        if (value.is_structured()) {
+            for (auto& element : value) pending.push_back(&element);
+        } else {
+            NumberToDouble(value);
+        }
     }
 }
 
-inline void FromJson(const Json& json, std::string& out, const Where& where, Problems& problems) {
-    if (json.is_string()) out = json.get<std::string>();
-    else if (!json.is_null()) problems.Add(where, "text");
+inline void FromJson(Json& json, std::string& out, const Where& where, Problems& problems) {
+    if (json.is_string())
+        out = json.get<std::string>();
+    else if (!json.is_null())
+        problems.Add(where, "text");
 }
 
-inline void FromJson(const Json& json, bool& out, const Where& where, Problems& problems) {
-    if (json.is_boolean()) out = json.get<bool>();
-    else if (!json.is_null()) problems.Add(where, "boolean");
+inline void FromJson(Json& json, bool& out, const Where& where, Problems& problems) {
+    if (json.is_boolean())
+        out = json.get<bool>();
+    else if (!json.is_null())
+        problems.Add(where, "boolean");
 }
 
-inline void FromJson(const Json& json, int64_t& out, const Where& where, Problems& problems) {
-    if (json.is_number()) out = json.is_number_float() ? static_cast<int64_t>(json.get<double>()) : json.get<int64_t>();
-    else if (!json.is_null()) problems.Add(where, "integer");
+inline void FromJson(Json& json, int64_t& out, const Where& where, Problems& problems) {
+    if (json.is_number())
+        out = json.is_number_float() ? static_cast<int64_t>(json.get<double>()) : json.get<int64_t>();
+    else if (!json.is_null())
+        problems.Add(where, "integer");
 }
 
-inline void FromJson(const Json& json, Json& out, const Where&, Problems&) {
-    out = json;
+inline void FromJson(Json& json, Json& out, const Where&, Problems&) {
+    out = std::move(json);
     NumbersToDouble(out);
 }
 
 template <Record T>
-void FromJson(const Json& json, T& out, const Where& where, Problems& problems);
+void FromJson(Json& json, T& out, const Where& where, Problems& problems);
 template <typename T>
-void FromJson(const Json& json, std::optional<T>& out, const Where& where, Problems& problems);
+void FromJson(Json& json, std::optional<T>& out, const Where& where, Problems& problems);
 template <typename T>
-void FromJson(const Json& json, std::vector<T>& out, const Where& where, Problems& problems);
+void FromJson(Json& json, std::vector<T>& out, const Where& where, Problems& problems);
 
 template <typename T>
-void FromJson(const Json& json, std::optional<T>& out, const Where& where, Problems& problems) {
+void FromJson(Json& json, std::optional<T>& out, const Where& where, Problems& problems) {
     if (json.is_null()) return;
     T value{};
     FromJson(json, value, where, problems);
@@ -167,7 +208,7 @@ void FromJson(const Json& json, std::optional<T>& out, const Where& where, Probl
 
 // Elements that cannot be read keep their place as empty values, so positions stay meaningful.
 template <typename T>
-void FromJson(const Json& json, std::vector<T>& out, const Where& where, Problems& problems) {
+void FromJson(Json& json, std::vector<T>& out, const Where& where, Problems& problems) {
     if (json.is_null()) return;
     if (!json.is_array()) {
         problems.Add(where, "a list");
@@ -182,7 +223,7 @@ void FromJson(const Json& json, std::vector<T>& out, const Where& where, Problem
 }
 
 template <Record T>
-void FromJson(const Json& json, T& out, const Where& where, Problems& problems) {
+void FromJson(Json& json, T& out, const Where& where, Problems& problems) {
     if (json.is_null()) return;
     if (!json.is_object()) {
         problems.Add(where, "an object");

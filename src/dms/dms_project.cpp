@@ -21,7 +21,9 @@ Result<void> Project::GetProject() {
     return {};
 }
 
-Result<void> Project::Run() { return GetProject(); }
+Result<void> Project::Run() {
+    return GetProject();
+}
 
 Result<Response> Project::Send(const Request& request) const {
     auto body = request.Encode();

@@ -26,7 +26,6 @@ struct Tag {
     std::optional<catalogue::Array> Array;
     // "Input", "InOut", "Output" or "Temp"; set on parameter requests only.
     std::optional<std::string> VariableType;
-
 };
 
 // Absent texts and records, false flags and empty texts are left out.

@@ -117,7 +117,8 @@ StopSignal EventEmitter::Start(const std::string& topic, Kind kind, Callback cal
 }
 
 void EventEmitter::Unsubscribe(const StopSignal& stop) {
-    const auto& subscription = stop.subscription_;
+    // A copy: once the queue closes, the caller's signal may go away under us.
+    std::shared_ptr<detail::Subscription> subscription = stop.subscription_;
     if (!subscription || subscription->queue->Closed()) return;
     subscription->queue->Close();
     hub_->Unsubscribe(subscription->queue);

@@ -47,7 +47,7 @@ void RequestState::Reply(int reply_status, std::string content_type, std::string
     if (responder_) responder_(std::move(response));
 }
 
-std::unique_ptr<RawSocket> RequestState::TakeSocket() {
+std::shared_ptr<RawSocket> RequestState::TakeSocket() {
     if (!socket_taker || answered_.exchange(true)) return nullptr;
     return socket_taker();
 }

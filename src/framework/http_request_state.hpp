@@ -20,7 +20,7 @@ struct RawSocket;  // the connection's socket, defined by the WebSocket layer
 
 struct RequestState {
     using Responder = std::function<void(HttpResponse)>;
-    using SocketTaker = std::function<std::unique_ptr<RawSocket>()>;
+    using SocketTaker = std::function<std::shared_ptr<RawSocket>()>;
 
     RequestState(HttpRequest request, std::map<std::string, std::string, std::less<>> params,
                  std::vector<HandlerFunc> chain, Responder responder);
@@ -35,7 +35,7 @@ struct RequestState {
 
     // Takes the connection out of HTTP for a WebSocket; no answer follows. Null when that is not possible
     // (not an upgrade request, or already answered).
-    std::unique_ptr<RawSocket> TakeSocket();
+    std::shared_ptr<RawSocket> TakeSocket();
 
     const HttpRequest request;
     const std::map<std::string, std::string, std::less<>> params;

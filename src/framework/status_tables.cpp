@@ -73,8 +73,7 @@ void StatusTables::Subscribe(const std::shared_ptr<StatusClient>& client, const 
 }
 
 void StatusTables::Disconnect(const std::string& token) {
-    auto status_id = client_its_status_.Remove(token);
-    if (!status_id) return;
+    client_its_status_.Remove(token);
 
     // A client may have subscribed to several tables; only the last is recorded, but the client leaves
     // them all so that no table keeps a gone client and its polling task alive.
@@ -154,7 +153,12 @@ void StatusTables::Flush(const std::string& status_id) {
     auto clients = subscriptions_.Get(status_id);
     if (!clients) return;
     auto message = EncodeEventsResponse(events);
-    for (const auto& client : *clients) client->Emit(message);
+    std::vector<std::string> gone;
+    for (const auto& client : *clients) {
+        client->Emit(message);
+        if (client->Ended()) gone.push_back(client->Token());
+    }
+    for (const auto& token : gone) Disconnect(token);
 }
 
 }  // namespace kodrun::framework

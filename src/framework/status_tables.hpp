@@ -24,6 +24,9 @@ public:
     virtual const std::string& Token() const = 0;
     virtual void Emit(std::string message) = 0;
     virtual void Close() = 0;
+    // True once the connection has ended; such a client is dropped at the next tick even when its
+    // disconnect event was missed.
+    virtual bool Ended() const = 0;
 };
 
 class StatusTables {

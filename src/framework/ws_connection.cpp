@@ -20,6 +20,21 @@ const std::string& PongFrame() {
     return frame;
 }
 
+// Built field by field: g++ 12 warns about an aggregate temporary with an empty CloseReason.
+EndReason Failure(EndReason::Kind kind, std::string detail) {
+    EndReason reason;
+    reason.kind = kind;
+    reason.detail = std::move(detail);
+    return reason;
+}
+
+EndReason Closed(EndReason::Kind kind, CloseReason close) {
+    EndReason reason;
+    reason.kind = kind;
+    reason.close = std::move(close);
+    return reason;
+}
+
 }  // namespace
 
 Connection::Connection(asio::ip::tcp::socket socket, ConnectionSettings settings)
@@ -76,7 +91,7 @@ void Connection::ResumeReading() {
 
 void Connection::Close(CloseReason reason) {
     asio::post(strand_, [self = shared_from_this(), reason = std::move(reason)] {
-        self->BeginClose(reason, EndReason{EndReason::Kind::LocalClose, reason, {}});
+        self->BeginClose(reason, Closed(EndReason::Kind::LocalClose, reason));
     });
 }
 
@@ -126,7 +141,7 @@ void Connection::ProcessBuffer() {
                 OnControl(event.opcode, std::move(event.payload));
                 break;
             case FrameReader::Event::Kind::Failure:
-                BeginClose(event.failure, EndReason{EndReason::Kind::LocalClose, event.failure, {}});
+                BeginClose(event.failure, Closed(EndReason::Kind::LocalClose, event.failure));
                 return;
         }
     }
@@ -152,7 +167,7 @@ void Connection::OnControl(Opcode opcode, std::string payload) {
             peer_closed_ = true;
             const auto peer = DecodeClosePayload(payload);
             // Echo the peer's code; an empty close is answered with an empty one.
-            BeginClose(CloseReason{peer.code, {}}, EndReason{EndReason::Kind::PeerClosed, peer, {}});
+            BeginClose(CloseReason{peer.code, {}}, Closed(EndReason::Kind::PeerClosed, peer));
             break;
         }
         default:
@@ -165,7 +180,7 @@ void Connection::OnReadError(const std::error_code& error) {
         End(end_reason_);
         return;
     }
-    End(EndReason{EndReason::Kind::ReadFailed, {}, error.message()});
+    End(Failure(EndReason::Kind::ReadFailed, error.message()));
 }
 
 void Connection::ArmReadDeadline() {
@@ -180,7 +195,7 @@ void Connection::WaitReadDeadline() {
             self->WaitReadDeadline();
             return;
         }
-        self->End(EndReason{EndReason::Kind::ReadFailed, {}, "read deadline passed"});
+        self->End(Failure(EndReason::Kind::ReadFailed, "read deadline passed"));
     });
 }
 
@@ -227,7 +242,7 @@ void Connection::WriteNext() {
     write_timer_.expires_after(settings_.write_deadline);
     write_timer_.async_wait([self = shared_from_this()](const std::error_code& error) {
         if (error || !self->writing_ || self->write_timer_.expiry() > std::chrono::steady_clock::now()) return;
-        self->End(EndReason{EndReason::Kind::WriteFailed, {}, "write deadline passed"});
+        self->End(Failure(EndReason::Kind::WriteFailed, "write deadline passed"));
     });
     asio::async_write(socket_, asio::buffer(writing_frame_),
                       asio::bind_executor(strand_, [self = shared_from_this(), is_close](const std::error_code& error,
@@ -244,7 +259,7 @@ void Connection::OnWritten(const std::error_code& error, bool was_close) {
         if (phase_ == Phase::Ended) return;
     }
     if (error) {
-        End(EndReason{EndReason::Kind::WriteFailed, {}, error.message()});
+        End(Failure(EndReason::Kind::WriteFailed, error.message()));
         return;
     }
     if (was_close) {

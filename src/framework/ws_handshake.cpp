@@ -81,7 +81,8 @@ std::string BuildUpgradeResponse(const HttpRequest& request) {
         "Connection: Upgrade\r\n";
     answer += fmt::format("Sec-WebSocket-Accept: {}\r\n",
                           ComputeAcceptKey(request.Headers.Get("Sec-WebSocket-Key").value_or("")));
-    for (const auto& [name, value] : CreateHTTPResHeader(request).Fields()) {
+    const auto extra = CreateHTTPResHeader(request);
+    for (const auto& [name, value] : extra.Fields()) {
         answer += fmt::format("{}: {}\r\n", name, value);
     }
     answer += "\r\n";

@@ -4,41 +4,16 @@
 #include <string>
 #include <vector>
 
-#include "common/progress.hpp"
+#include "common/http_client.hpp"
+#include "framework/logger_file_name.hpp"
+#include "framework/progress_reporter.hpp"
+#include "framework/status_server.hpp"
 #include "service/arguments.hpp"
 #include "service/command_line.hpp"
 #include "service/kodrun_config.hpp"
+#include "service/routes.hpp"
 
 namespace kodrun::service {
-namespace {
-
-// Until the service serves, what loads and what fails goes to stderr.
-class ConsoleProgress final : public Progress {
-public:
-    void UpdateStatus(const std::string& status, const std::string&, const std::string& info,
-                      const std::string&) override {
-        std::cerr << status << " - " << info << "\n";
-    }
-    void AddState(const std::string&, const std::string&) override {}
-    void SetError(const std::string& text, const Error& error, Where) override {
-        std::cerr << "Error " << text << ": " << error.text << "\n";
-    }
-    void UpdateError(const std::string& text, const std::string& detail, Where) override {
-        std::cerr << "Error " << text << ": " << detail << "\n";
-    }
-    void UpdateWarning(const std::string& text, const std::string& detail, Where) override {
-        std::cerr << "Warning " << text << ": " << detail << "\n";
-    }
-    void ResetStates() override {}
-    void EmitStates() override {}
-    void EmitCurrentStatus() override {}
-    void LogInfo(const std::string& text, Where) override { std::cerr << text << "\n"; }
-    void LogIWarn(const std::string& text, Where) override { std::cerr << text << "\n"; }
-    void LogErrorText(const std::string& text, Where) override { std::cerr << text << "\n"; }
-    void LogDebug(const std::string& text, Where) override { std::cerr << text << "\n"; }
-};
-
-}  // namespace
 
 int RunStartup(int argc, char** argv) {
     std::string program = argc > 0 ? argv[0] : "kodrunx";
@@ -53,19 +28,31 @@ int RunStartup(int argc, char** argv) {
         std::cerr << parsed.error << "\n" << Usage(program);
         return 2;
     }
+
+    framework::SetProgramPath(program);
+    InitHttpClient();  // before any other thread exists
     std::string url = ListenAddress(options);
-    Arguments arguments = MakeArguments(options, url);
-    ConsoleProgress console;
-    Progress& progress = console;
-    progress.LogInfo("server listens on: " + url);
-    KodrunConfig kodrun(progress);
-    if (auto init = kodrun.Init(arguments); !init) progress.LogErrorText(init.error().text);
-    if (const auto& platforms = kodrun.Platforms->GetPlatforms()) {
-        std::cerr << "platforms: " << platforms->Platforms.size() << "\n";
+    auto status_server = framework::StatusServer::NewServer(EventServerConfig(options));
+    if (!status_server) {
+        std::cerr << status_server.error().text << "\n";
+        return 1;
     }
-    std::cerr << "plc definitions: " << kodrun.PLCDefintion->Definitions().size()
-              << ", plc type files: " << kodrun.PLCTypes->Types().size()
-              << ", protocol files: " << kodrun.ProtocolHandler->Protocols().size() << "\n";
+    framework::Server reporter("KodrunX", status_server->get());
+    Progress& progress = reporter;
+    progress.LogInfo("################################ Start ################################");
+    progress.LogInfo("server listens on: " + url);
+
+    Arguments arguments = MakeArguments(options, url);
+    KodrunConfig kodrun(reporter);
+    reporter.InitStatus();
+    if (auto init = kodrun.Init(arguments); !init) progress.LogErrorText(init.error().text);
+
+    reporter.UseMiddleware(&kodrun);
+    RegisterRoutes(reporter);
+
+    auto served = reporter.Run();
+    if (!served) return 1;  // nothing could be served; the failure is in the log
+    progress.LogInfo("################################ End ################################");
     return 0;
 }
 

@@ -45,6 +45,25 @@ private:
     std::vector<int> values_;
 };
 
+// A one-way door between threads.
+class Gate {
+public:
+    void Open() {
+        std::lock_guard lock(mutex_);
+        open_ = true;
+        changed_.notify_all();
+    }
+    bool Wait() {
+        std::unique_lock lock(mutex_);
+        return changed_.wait_for(lock, kPatience, [&] { return open_; });
+    }
+
+private:
+    std::mutex mutex_;
+    std::condition_variable changed_;
+    bool open_ = false;
+};
+
 TEST(EventEmitter, SubscribersGetEveryValueInOrderButNoReplyRecords) {
     Collector first, second;
     {
@@ -64,39 +83,37 @@ TEST(EventEmitter, SubscribersGetEveryValueInOrderButNoReplyRecords) {
 }
 
 TEST(EventEmitter, PublishWaitsUntilTheSubscriberTakesTheValue) {
-    auto bus = EventEmitter::NewEventEmitter();
-    std::promise<void> release;
-    std::shared_future<void> released = release.get_future().share();
+    Gate release;
     Collector seen;
+    auto bus = EventEmitter::NewEventEmitter();
     bus->Subscribe("t", [&](const std::any& value) {
         seen.Add(std::any_cast<int>(value));
-        released.wait();
+        release.Wait();
     });
     bus->Publish("t", 1);
     ASSERT_TRUE(seen.WaitForCount(1));
     // The callback still holds value 1, so the next value cannot be handed over.
     auto second = std::async(std::launch::async, [&] { bus->Publish("t", 2); });
     EXPECT_EQ(second.wait_for(100ms), std::future_status::timeout);
-    release.set_value();
+    release.Open();
     EXPECT_EQ(second.wait_for(kPatience), std::future_status::ready);
-    ASSERT_TRUE(seen.WaitForCount(2));
+    EXPECT_TRUE(seen.WaitForCount(2));
 }
 
 TEST(EventEmitter, TryPublishIsLostForABusySubscriber) {
     Collector seen;
-    std::promise<void> release;
-    std::shared_future<void> released = release.get_future().share();
+    Gate release;
     {
         auto bus = EventEmitter::NewEventEmitter();
         bus->Subscribe("t", [&](const std::any& value) {
             seen.Add(std::any_cast<int>(value));
-            if (std::any_cast<int>(value) == 1) released.wait();
+            if (std::any_cast<int>(value) == 1) release.Wait();
         });
         bus->Publish("t", 1);
         ASSERT_TRUE(seen.WaitForCount(1));
         bus->PublishTry("t", 2);  // must not wait for the busy callback
         bus->Publish("idle", 0);  // nobody on this topic: the hub has dealt with the try-publish by now
-        release.set_value();
+        release.Open();
         bus->Publish("t", 3);
     }
     EXPECT_EQ(seen.Values(), (std::vector<int>{1, 3}));
@@ -182,15 +199,17 @@ TEST(EventEmitter, CallbacksMayPublishIntoTheirOwnTopicWithoutDeadlock) {
 
 TEST(EventEmitter, UnsubscribeFromInsideItsOwnCallback) {
     Collector seen;
+    StopSignal stop;
+    Gate stop_known;
     {
         auto bus = EventEmitter::NewEventEmitter();
-        std::promise<StopSignal> stop_known;
-        std::shared_future<StopSignal> stop = stop_known.get_future().share();
         std::weak_ptr<EventEmitter> weak_bus = bus;
-        stop_known.set_value(bus->Subscribe("t", [&](const std::any& value) {
+        stop = bus->Subscribe("t", [&, weak_bus](const std::any& value) {
+            stop_known.Wait();
             seen.Add(std::any_cast<int>(value));
-            weak_bus.lock()->Unsubscribe(stop.get());
-        }));
+            weak_bus.lock()->Unsubscribe(stop);
+        });
+        stop_known.Open();
         bus->Publish("t", 1);
         ASSERT_TRUE(seen.WaitForCount(1));
         bus->Publish("t", 2);
@@ -199,20 +218,23 @@ TEST(EventEmitter, UnsubscribeFromInsideItsOwnCallback) {
 }
 
 TEST(EventEmitter, DroppingTheLastReferenceInsideACallbackDoesNotHang) {
+    struct Shared {
+        std::shared_ptr<EventEmitter> last_holder;
+        Gate main_let_go;
+        Gate destroyed;
+    };
+    auto shared = std::make_shared<Shared>();
     auto bus = EventEmitter::NewEventEmitter();
-    std::shared_ptr<EventEmitter> last_holder = bus;
-    std::promise<void> main_let_go;
-    std::shared_future<void> let_go = main_let_go.get_future().share();
-    std::promise<void> destroyed;
-    bus->Subscribe("t", [&](const std::any&) {
-        let_go.wait();
-        last_holder.reset();  // runs the destructor in this very task
-        destroyed.set_value();
+    shared->last_holder = bus;
+    bus->Subscribe("t", [shared](const std::any&) {
+        shared->main_let_go.Wait();
+        shared->last_holder.reset();  // runs the destructor in this very task
+        shared->destroyed.Open();
     });
     bus->Publish("t", 1);
     bus.reset();
-    main_let_go.set_value();
-    EXPECT_EQ(destroyed.get_future().wait_for(kPatience), std::future_status::ready);
+    shared->main_let_go.Open();
+    EXPECT_TRUE(shared->destroyed.Wait());
 }
 
 TEST(ShortId, IdsAreUniqueAcrossThreadsAndWithAStoppedClock) {

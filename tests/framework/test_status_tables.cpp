@@ -1,6 +1,7 @@
 #include <condition_variable>
 #include <deque>
 #include <mutex>
+#include <thread>
 
 #include <gtest/gtest.h>
 #include <nlohmann/json.hpp>
@@ -23,6 +24,7 @@ public:
         arrived_.notify_all();
     }
     void Close() override { closed = true; }
+    bool Ended() const override { return closed; }
 
     // The next message as sent; fails the test after a generous bound.
     std::string NextText() {
@@ -173,6 +175,18 @@ TEST_F(StatusTablesTest, ClientOfTwoTablesLeavesBoth) {
     EXPECT_EQ(tables.GetSubscriptionCount(), 2u);
     tables.Disconnect("a");
     EXPECT_EQ(tables.GetSubscriptionCount(), 0u);
+}
+
+TEST_F(StatusTablesTest, EndedClientIsDroppedEvenWithoutItsDisconnect) {
+    auto client = std::make_shared<FakeClient>("a");
+    tables.HandleMessage(client, R"({"command":"subscribe","statusId":"generator"})");
+    client->Next();
+    client->closed = true;  // its "disconnected" event was lost
+    tables.ChangeRowValues("generator", "", TextCell("x"));
+    for (int i = 0; i < 500 && tables.IsStatusSubscribed("generator"); ++i) {
+        std::this_thread::sleep_for(10ms);
+    }
+    EXPECT_FALSE(tables.IsStatusSubscribed("generator"));
 }
 
 TEST_F(StatusTablesTest, ActionIsPublished) {

@@ -1,0 +1,198 @@
+#include "dms/lib_requests.hpp"
+
+#include <algorithm>
+#include <cctype>
+
+#include <fmt/format.h>
+
+namespace kodrun::dms {
+namespace {
+
+using catalogue::PLCLibItem;
+using catalogue::PLCLibParameter;
+
+std::string Lower(std::string text) {
+    std::transform(text.begin(), text.end(), text.begin(),
+                   [](unsigned char c) { return static_cast<char>(std::tolower(c)); });
+    return text;
+}
+
+// "Cmd_On" names the data point "Cmd:On".
+std::string ToPathElement(std::string name) {
+    std::replace(name.begin(), name.end(), '_', ':');
+    return name;
+}
+
+std::string WithoutLastElement(const std::string& path) {
+    const auto colon = path.rfind(':');
+    return colon == std::string::npos ? std::string() : path.substr(0, colon);
+}
+
+// Every read asks for the point's access type, which the object model files with the value.
+ReqGet MakeRead(std::string path, const Tag& tag) {
+    ReqGet read;
+    read.Path = std::move(path);
+    read.ShowExtInfos = Any::array({"accType"});
+    read.Tag = Any(tag);
+    return read;
+}
+
+Result<const catalogue::Type*> TypeOf(const PLCLibItem& item, const std::string& object_path) {
+    if (!item.Type) return fail("library item '{}' of object '{}' has no type", item.Name, object_path);
+    return &*item.Type;
+}
+
+void AppendParameters(const PLCLibItem& item, const std::string& path, const std::string& variable_kind,
+                      const Tag& tag, std::vector<ReqGet>& out) {
+    // One tag and one request path carry over from entry to entry: a map entry refines what the
+    // entries before it set.
+    Tag parameter_tag;
+    parameter_tag.PLCVarName = tag.PLCVarName;
+    std::string request_path;
+    for (const PLCLibParameter& entry : item.Parameters) {
+        if (entry.Form == PLCLibParameter::EntryForm::Text) {
+            request_path = entry.Text == "PAR_DATA" ? path : path + ":" + entry.Text;
+            parameter_tag = Tag{};
+            parameter_tag.Path = path;
+            parameter_tag.BaseType = Lower(tag.BaseType);
+            parameter_tag.PLCVarName = tag.PLCVarName;
+            parameter_tag.Parameter = entry.Text;
+            parameter_tag.VariableType = variable_kind;
+        } else {
+            parameter_tag.BaseType = Lower(tag.BaseType);
+            if (entry.HasParData) {
+                // The parameter lives in a sibling point of the item.
+                request_path = WithoutLastElement(path);
+                if (entry.ParData) request_path += ":" + *entry.ParData;
+                parameter_tag.Path = path;
+                parameter_tag.Parameter = "PAR_DATA";
+                parameter_tag.VariableType = variable_kind;
+            }
+            if (entry.IsInstance) parameter_tag.IsInstance = true;
+            if (entry.OnInstance) parameter_tag.OnInstance = true;
+        }
+        out.push_back(MakeRead(request_path, parameter_tag));
+    }
+}
+
+void AppendArray(const PLCLibItem& item, const catalogue::Type& type, const std::string& object_path,
+                 const std::string& variable_kind, bool parameters_only, std::vector<ReqGet>& out) {
+    Tag tag;
+    tag.Path = object_path;
+    tag.BaseType = Lower(type.BaseType);
+    tag.PLCVarName = item.Name;
+    for (int64_t index = 0; index < type.Array->Size; ++index) {
+        std::string element_path = fmt::format("{}:{}:{}[{}]", object_path, item.Name, item.Name, index);
+        if (!parameters_only) out.push_back(MakeRead(element_path, tag));
+        AppendParameters(item, element_path, variable_kind, tag, out);
+    }
+}
+
+Result<void> AppendStructure(const PLCLibItem& item, const catalogue::Type& type,
+                             const std::string& object_path, const std::string& variable_kind,
+                             bool parameters_only, std::vector<ReqGet>& out) {
+    // Members are read as they are: no platform or ignore filter, no array expansion.
+    for (const PLCLibItem& member : *type.Variables) {
+        if (!member.Type) {
+            return fail("member '{}' of library item '{}' of object '{}' has no type", member.Name, item.Name,
+                        object_path);
+        }
+        const std::string member_path =
+            fmt::format("{}:{}:{}", object_path, ToPathElement(item.Name), ToPathElement(member.Name));
+        Tag tag;
+        tag.Path = member_path;
+        tag.BaseType = Lower(member.Type->BaseType);
+        tag.PLCVarName = member.Name;
+        tag.StructName = item.Name;
+        tag.NoInit = member.NoInit;
+        if (!parameters_only) out.push_back(MakeRead(member_path, tag));
+        AppendParameters(member, member_path, variable_kind, tag, out);
+    }
+    return {};
+}
+
+Result<void> AppendItem(const PLCLibItem& item, const std::string& object_path,
+                        const std::string& variable_kind, bool parameters_only, std::vector<ReqGet>& out) {
+    auto type = TypeOf(item, object_path);
+    if (!type) return fail(type.error());
+    if ((*type)->Array) {
+        AppendArray(item, **type, object_path, variable_kind, parameters_only, out);
+        return {};
+    }
+    if ((*type)->Variables)
+        return AppendStructure(item, **type, object_path, variable_kind, parameters_only, out);
+    const std::string item_path = fmt::format("{}:{}", object_path, ToPathElement(item.Name));
+    Tag tag;
+    tag.Path = item_path;
+    tag.BaseType = Lower((*type)->BaseType);
+    tag.PLCVarName = item.Name;
+    tag.NoInit = item.NoInit;
+    if (!parameters_only) out.push_back(MakeRead(item_path, tag));
+    AppendParameters(item, item_path, variable_kind, tag, out);
+    return {};
+}
+
+Result<void> AppendItems(const catalogue::PLCLibItems& items, const std::string& object_path,
+                         const std::string& variable_kind, const std::string& platform, bool parameters_only,
+                         std::vector<ReqGet>& out) {
+    for (const PLCLibItem& item : items) {
+        if (!item.CheckPlatform(platform) || item.Ignore) continue;
+        if (auto added = AppendItem(item, object_path, variable_kind, parameters_only, out); !added)
+            return added;
+    }
+    return {};
+}
+
+}  // namespace
+
+Result<std::vector<ReqGet>> GetAllObjectRequests(const catalogue::PLCLib& lib, const std::string& object_path,
+                                                 const std::string& platform) {
+    struct ListRule {
+        const catalogue::PLCLibItems& items;
+        const char* variable_kind;
+        bool parameters_only;
+    };
+    const ListRule rules[] = {
+        {lib.VarIn, variable_kind::kInput, false},    {lib.RetainVarIn, variable_kind::kInput, false},
+        {lib.VarInOut, variable_kind::kInOut, false}, {lib.VarOut, variable_kind::kOutput, true},
+        {lib.VarTemp, variable_kind::kTemp, true},
+    };
+    std::vector<ReqGet> out;
+    for (const ListRule& rule : rules) {
+        auto added =
+            AppendItems(rule.items, object_path, rule.variable_kind, platform, rule.parameters_only, out);
+        if (!added) return fail(added.error());
+    }
+    return out;
+}
+
+Result<std::vector<ReqGet>> GetObjectRequests(const catalogue::PLCLibItems& items,
+                                              const std::string& object_path,
+                                              const std::string& variable_kind, const std::string& platform,
+                                              bool parameters_only) {
+    std::vector<ReqGet> out;
+    auto added = AppendItems(items, object_path, variable_kind, platform, parameters_only, out);
+    if (!added) return fail(added.error());
+    return out;
+}
+
+Result<std::optional<std::vector<ReqGet>>> CheckIfArray(const PLCLibItem& item,
+                                                        const std::string& object_path,
+                                                        const std::string& variable_kind,
+                                                        bool parameters_only) {
+    auto type = TypeOf(item, object_path);
+    if (!type) return fail(type.error());
+    if (!(*type)->Array) return std::optional<std::vector<ReqGet>>();
+    std::vector<ReqGet> out;
+    AppendArray(item, **type, object_path, variable_kind, parameters_only, out);
+    return std::optional<std::vector<ReqGet>>(std::move(out));
+}
+
+std::vector<ReqGet> GetParameters(const PLCLibItem& item, const std::string& path,
+                                  const std::string& variable_kind, const Tag& tag) {
+    std::vector<ReqGet> out;
+    AppendParameters(item, path, variable_kind, tag, out);
+    return out;
+}
+
+}  // namespace kodrun::dms

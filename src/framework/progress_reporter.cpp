@@ -1,0 +1,161 @@
+#include "framework/progress_reporter.hpp"
+
+#include <nlohmann/json.hpp>
+
+#include "common/clock.hpp"
+
+namespace kodrun::framework {
+
+nlohmann::json StateToJson(const StateStruct& state) {
+    nlohmann::json out = nlohmann::json::object();
+    if (state.Timestamp != 0) out["Timestamp"] = state.Timestamp;
+    if (!state.Message.empty()) out["Message"] = state.Message;
+    if (!state.Error.empty()) out["Error"] = state.Error;
+    return out;
+}
+
+Server::Server(std::string name, StatusServer* status_server)
+    : name_(std::move(name)),
+      status_server_(status_server),
+      tables_(status_server ? &status_server->Tables() : nullptr),
+      logger_(status_server ? status_server->Server().Log() : nullptr),
+      bus_(status_server ? status_server->Server().Bus() : nullptr) {}
+
+Server::~Server() {
+    if (bus_ && init_subscription_) bus_->Unsubscribe(init_subscription_);
+}
+
+void Server::InitStatus() {
+    if (tables_) {
+        tables_->RegisterStatus(kOverviewStatusId, name_, {"Status", "Information", "Timestamp", "Detail"}, true);
+        tables_->RegisterStatus(kGeneratorStatusId, "Generator", {"Timestamp", "Message", "Error"}, false);
+    }
+    if (!bus_) return;
+    init_subscription_ = bus_->Subscribe("sigInitAllCells", [this](const std::any& payload) {
+        if (const auto* status_id = std::any_cast<std::string>(&payload)) SendInitialCells(*status_id);
+    });
+}
+
+void Server::SendInitialCells(const std::string& status_id) {
+    std::lock_guard lock(mutex_);
+    if (status_id == kOverviewStatusId) {
+        SendDetailCell();
+        SendStatusRow();
+    } else if (status_id == kGeneratorStatusId) {
+        for (const auto& state : states_) SendStateRow(state);
+    }
+}
+
+void Server::UpdateStatus(const std::string& status, const std::string& status_word, const std::string& info,
+                          const std::string& info_word) {
+    std::lock_guard lock(mutex_);
+    current_ = CurrentStatus{UnixMillis(Now()), status, status_word, info, info_word};
+    SendStatusRow();
+    StateStruct state;
+    if (info_word == status_word::kError || info_word == status_word::kWarning) {
+        state.Message = status;
+        state.Error = info;
+    } else {
+        state.Message = status + " - " + info;
+    }
+    AddStateLocked(std::move(state));
+}
+
+void Server::AddState(const std::string& message, const std::string& error) {
+    std::lock_guard lock(mutex_);
+    AddStateLocked(StateStruct{0, message, error, ""});
+}
+
+void Server::AddStateLocked(StateStruct state) {
+    state.Timestamp = UnixMillis(Now());
+    state.InfoStatus = current_.InfoWord;
+    states_.push_back(state);
+    SendStateRow(state);
+}
+
+void Server::AddExternalState(StateStruct state) {
+    std::lock_guard lock(mutex_);
+    state.InfoStatus.clear();
+    states_.push_back(state);
+    SendStateRow(state);
+}
+
+void Server::SetError(const std::string& text, const Error& error, Where where) {
+    std::string info = text + ": " + error.text;
+    UpdateStatus("Finished with error", status_word::kWarning, info, status_word::kError);
+    LogErrorText("Error " + info, where);
+}
+
+void Server::UpdateError(const std::string& text, const std::string& detail, Where where) {
+    std::string info = text + ": " + detail;
+    UpdateStatus("error", status_word::kWarning, info, status_word::kError);
+    LogErrorText("Error " + info, where);
+}
+
+void Server::UpdateWarning(const std::string& text, const std::string& detail, Where where) {
+    std::string info = text + ": " + detail;
+    UpdateStatus("Warning", status_word::kWarning, info, status_word::kWarning);
+    LogIWarn("Warning " + info, where);
+}
+
+void Server::ResetStates() {
+    std::lock_guard lock(mutex_);
+    states_.clear();
+}
+
+void Server::EmitStates() {
+    std::lock_guard lock(mutex_);
+    for (const auto& state : states_) SendStateRow(state);
+}
+
+void Server::EmitCurrentStatus() {
+    std::lock_guard lock(mutex_);
+    SendStatusRow();
+}
+
+std::vector<StateStruct> Server::GetStates() const {
+    std::lock_guard lock(mutex_);
+    return states_;
+}
+
+CurrentStatus Server::GetCurrentStatus() const {
+    std::lock_guard lock(mutex_);
+    return current_;
+}
+
+void Server::SendStateRow(const StateStruct& state) {
+    if (!tables_) return;
+    tables_->ChangeRowValues(kGeneratorStatusId, "",
+                             {Cell{0, "timestamp", status_word::kNone, {Content{state.Timestamp, ""}}},
+                              Cell{1, "string", status_word::kNone, {Content{state.Message, ""}}},
+                              Cell{2, "string", state.InfoStatus, {Content{state.Error, ""}}}});
+}
+
+void Server::SendStatusRow() {
+    if (!tables_) return;
+    tables_->ChangeRowValues(kOverviewStatusId, name_,
+                             {Cell{0, "string", current_.StatusWord, {Content{current_.Status, ""}}},
+                              Cell{1, "string", current_.InfoWord, {Content{current_.Info, ""}}},
+                              Cell{2, "timestamp", status_word::kNone, {Content{current_.Timestamp, ""}}}});
+}
+
+void Server::SendDetailCell() {
+    if (!tables_) return;
+    tables_->ChangeRowValues(kOverviewStatusId, name_,
+                             {Cell{3, "subStates", status_word::kNone, {Content{"Show process output", "generator"}}}});
+}
+
+void Server::LogInfo(const std::string& text, Where where) {
+    if (logger_) logger_->Info(text, where);
+}
+void Server::LogIWarn(const std::string& text, Where where) {
+    if (logger_) logger_->Warn(text, where);
+}
+void Server::LogErrorText(const std::string& text, Where where) {
+    if (logger_) logger_->Error(text, where);
+}
+void Server::LogDebug(const std::string& text, Where where) {
+    if (logger_) logger_->Debug(text, where);
+}
+
+}  // namespace kodrun::framework

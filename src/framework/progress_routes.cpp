@@ -1,0 +1,61 @@
+// The progress reporter's part of the HTTP interface and of start-up.
+#include <nlohmann/json.hpp>
+
+#include "common/clock.hpp"
+#include "framework/progress_reporter.hpp"
+
+namespace kodrun::framework {
+namespace {
+
+// Keys match without regard to letter case; a key of the wrong kind is an error.
+Result<void> ReadStateBody(const nlohmann::json& body, StateStruct& state) {
+    if (!body.is_object()) return fail("the body is not a JSON object");
+    for (const auto& [key, value] : body.items()) {
+        std::string lower;
+        for (char c : key) lower += static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+        if (value.is_null()) continue;
+        if (lower == "timestamp") {
+            if (!value.is_number_integer()) return fail("the value of '{}' is not an integer", key);
+            state.Timestamp = value.get<int64_t>();
+        } else if (lower == "message" || lower == "error") {
+            if (!value.is_string()) return fail("the value of '{}' is not a text", key);
+            (lower == "message" ? state.Message : state.Error) = value.get<std::string>();
+        }
+    }
+    return {};
+}
+
+}  // namespace
+
+void Server::PostState(Context& ctx) {
+    StateStruct state;
+    state.Timestamp = UnixMillis(Now());
+    auto body = ctx.BindJSON();
+    Result<void> read = body ? ReadStateBody(*body, state) : Result<void>(fail(body.error()));
+    if (!read) {
+        ctx.JSON(400, Res{{"error", read.error().text}});
+        return;
+    }
+    ctx.JSON(200, Res{{"result", "state recieved"}});
+    AddExternalState(std::move(state));
+}
+
+void Server::GetState(Context& ctx) {
+    Res list = Res::array();
+    for (const auto& state : GetStates()) list.push_back(StateToJson(state));
+    ctx.JSON(200, Res{{"Result", list}});
+}
+
+void Server::UseMiddleware(std::any value) {
+    if (!status_server_) return;
+    status_server_->Server().Use([value](Context& ctx) { ctx.Set("kodrun", value); });
+}
+
+EventServer Server::NewRouteGroup(std::string_view prefix) { return status_server_->Server().Group(prefix); }
+
+Result<void> Server::Run() {
+    if (!status_server_) return fail("no status server to run");
+    return status_server_->Run();
+}
+
+}  // namespace kodrun::framework

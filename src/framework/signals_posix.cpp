@@ -1,0 +1,113 @@
+// SIGINT and SIGTERM through a self-pipe: the handler only writes a byte, which is all a signal handler may
+// safely do; Wait reads it on an ordinary thread.
+#ifndef _WIN32
+
+#include <array>
+#include <atomic>
+#include <cerrno>
+#include <csignal>
+#include <cstring>
+#include <mutex>
+
+#include <fcntl.h>
+#include <signal.h>
+#include <unistd.h>
+
+#include "framework/signals.hpp"
+
+namespace kodrun::framework {
+
+namespace {
+
+constexpr size_t kMaxNotifiers = 16;
+
+// Write ends of the installed notifiers' pipes, stored as fd + 1 so that zero means a free slot.
+std::array<std::atomic<int>, kMaxNotifiers> g_wake_fds{};
+
+std::mutex g_install_mutex;
+int g_installed = 0;
+struct sigaction g_former_int{};
+struct sigaction g_former_term{};
+
+extern "C" void OnInterrupt(int) {
+    const int saved_errno = errno;
+    for (auto& slot : g_wake_fds) {
+        const int stored = slot.load();
+        const char byte = 'i';
+        if (stored > 0 && write(stored - 1, &byte, 1) < 0) {
+            // A full pipe already holds a wake-up.
+        }
+    }
+    errno = saved_errno;
+}
+
+Error SystemError(const char* what) { return Error{std::string(what) + ": " + std::strerror(errno)}; }
+
+}  // namespace
+
+struct InterruptNotifier::Impl {
+    int read_fd = -1;
+    int write_fd = -1;
+    size_t slot = 0;
+};
+
+InterruptNotifier::InterruptNotifier(std::unique_ptr<Impl> impl) : impl_(std::move(impl)) {}
+
+Result<std::unique_ptr<InterruptNotifier>> InterruptNotifier::Install() {
+    std::lock_guard lock(g_install_mutex);
+    size_t slot = 0;
+    while (slot < kMaxNotifiers && g_wake_fds[slot].load() != 0) ++slot;
+    if (slot == kMaxNotifiers) return fail("too many interrupt notifiers at once");
+
+    int fds[2];
+    if (pipe(fds) != 0) return fail(SystemError("could not create the interrupt pipe"));
+    for (const int fd : fds) fcntl(fd, F_SETFD, FD_CLOEXEC);
+    // The handler must never block on a full pipe.
+    fcntl(fds[1], F_SETFL, fcntl(fds[1], F_GETFL) | O_NONBLOCK);
+
+    auto impl = std::make_unique<Impl>();
+    impl->read_fd = fds[0];
+    impl->write_fd = fds[1];
+    impl->slot = slot;
+    g_wake_fds[slot].store(fds[1] + 1);
+
+    if (g_installed++ == 0) {
+        struct sigaction action {};
+        action.sa_handler = OnInterrupt;
+        sigemptyset(&action.sa_mask);
+        action.sa_flags = SA_RESTART;
+        sigaction(SIGINT, &action, &g_former_int);
+        sigaction(SIGTERM, &action, &g_former_term);
+    }
+    return std::make_unique<InterruptNotifier>(std::move(impl));
+}
+
+InterruptNotifier::~InterruptNotifier() {
+    std::lock_guard lock(g_install_mutex);
+    g_wake_fds[impl_->slot].store(0);
+    if (--g_installed == 0) {
+        sigaction(SIGINT, &g_former_int, nullptr);
+        sigaction(SIGTERM, &g_former_term, nullptr);
+    }
+    close(impl_->read_fd);
+    close(impl_->write_fd);
+}
+
+void InterruptNotifier::Wait() {
+    char byte = 0;
+    while (true) {
+        const auto got = read(impl_->read_fd, &byte, 1);
+        if (got == 1 || (got < 0 && errno != EINTR) || got == 0) return;
+    }
+}
+
+void InterruptNotifier::Cancel() {
+    const char byte = 'c';
+    if (write(impl_->write_fd, &byte, 1) < 0) {
+        // A full pipe already holds a wake-up.
+    }
+}
+
+}  // namespace kodrun::framework
+
+#endif  // _WIN32

@@ -1,0 +1,24 @@
+#include "service/controller_support.hpp"
+
+#include <stdexcept>
+
+namespace kodrun::service {
+
+KodrunConfig& KodrunFrom(framework::Context& ctx) {
+    auto value = ctx.GetAs<KodrunConfig*>("kodrun");
+    if (!value || !*value) throw std::runtime_error("Key \"kodrun\" does not exist");
+    return **value;
+}
+
+void ReplyRecords(framework::Context& ctx, int status, const std::map<std::string, nlohmann::ordered_json>& body) {
+    nlohmann::ordered_json answer = nlohmann::ordered_json::object();
+    for (const auto& [key, value] : body) answer[key] = value;
+    ctx.Data(status, "application/json; charset=utf-8",
+             answer.dump(-1, ' ', false, nlohmann::json::error_handler_t::replace));
+}
+
+void ReplyError(framework::Context& ctx, const std::string& text) {
+    ctx.JSON(400, framework::Res{{"error", text}});
+}
+
+}  // namespace kodrun::service

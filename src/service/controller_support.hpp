@@ -1,0 +1,26 @@
+#pragma once
+// What every HTTP controller shares: the generation configuration of the request and the answers.
+#include <map>
+#include <string>
+
+#include <nlohmann/json.hpp>
+
+#include "framework/http_context.hpp"
+
+namespace kodrun::service {
+
+class KodrunConfig;
+
+// The configuration the request-context middleware stored under "kodrun". Its absence is a wiring
+// fault: it throws, and the panic recovery answers 500.
+KodrunConfig& KodrunFrom(framework::Context& ctx);
+
+// Answers whose values are records: the answer's own keys ascend while each record keeps its key order,
+// which a plain sorted JSON object would lose.
+// Keys of the map are written in ascending order; each value keeps its own order.
+void ReplyRecords(framework::Context& ctx, int status, const std::map<std::string, nlohmann::ordered_json>& body);
+
+// {"error": text} with status 400.
+void ReplyError(framework::Context& ctx, const std::string& text);
+
+}  // namespace kodrun::service

@@ -1,0 +1,367 @@
+// The event server over loopback: routes, groups and middleware, the per-request store, panic recovery,
+// answers from other threads, and Listen from binding to shutdown.
+#include <any>
+#include <csignal>
+#include <future>
+#include <latch>
+#include <mutex>
+#include <thread>
+
+#include <asio/io_context.hpp>
+#include <asio/ip/tcp.hpp>
+#include <gmock/gmock.h>
+#include <gtest/gtest.h>
+#include <nlohmann/json.hpp>
+
+#include "framework/event_emitter.hpp"
+#include "framework/event_server.hpp"
+#include "test_client.hpp"
+
+namespace kodrun::framework {
+namespace {
+
+using namespace std::chrono_literals;
+using json = nlohmann::json;
+using test_support::BackgroundServer;
+using test_support::HttpGet;
+using test_support::LoopbackConfig;
+using test_support::SendHttp;
+using ::testing::HasSubstr;
+
+EventServer NewServer(Config config) {
+    auto server = EventServer::New(std::move(config));
+    EXPECT_TRUE(server) << (server ? "" : server.error().text);
+    return std::move(*server);
+}
+
+// Middleware that appends its name to the request's "trace" list.
+HandlerFunc Mark(std::string name) {
+    return [name](Context& ctx) {
+        auto trace = ctx.GetAs<std::vector<std::string>>("trace").value_or(std::vector<std::string>{});
+        trace.push_back(name);
+        ctx.Set("trace", trace);
+    };
+}
+
+void AnswerTrace(Context& ctx) {
+    ctx.JSON(200, Res{{"trace", ctx.GetAs<std::vector<std::string>>("trace").value_or(std::vector<std::string>{})},
+                      {"param", ctx.Param("platform")},
+                      {"method", ctx.Method()}});
+}
+
+// Collects the values published on one bus topic.
+class TopicRecorder {
+public:
+    TopicRecorder(const std::shared_ptr<EventEmitter>& bus, const std::string& topic) : bus_(bus) {
+        stop_ = bus->Subscribe(topic, [this](const std::any& value) {
+            std::lock_guard lock(mutex_);
+            values_.push_back(value);
+            arrived_.notify_all();
+        });
+    }
+    ~TopicRecorder() { bus_->Unsubscribe(stop_); }
+
+    // The first value within 10 s.
+    std::optional<std::any> First() {
+        std::unique_lock lock(mutex_);
+        if (!arrived_.wait_for(lock, 10s, [&] { return !values_.empty(); })) return std::nullopt;
+        return values_.front();
+    }
+
+private:
+    std::shared_ptr<EventEmitter> bus_;
+    StopSignal stop_;
+    std::mutex mutex_;
+    std::condition_variable arrived_;
+    std::vector<std::any> values_;
+};
+
+TEST(EventServerRoutes, GroupsMiddlewareOrderAndParameters) {
+    auto server = NewServer(LoopbackConfig("routes"));
+    server.Use(Mark("root-a"));
+    server.GET("/before", AnswerTrace);
+    auto v1 = server.Group("v1", Mark("v1"));
+    server.Use(Mark("root-b"));  // reaches what is created from now on only
+    v1.GET("/platforms/:platform/types", Mark("route"), AnswerTrace);
+    v1.Use(Mark("v1-late"));
+    v1.POST("/after", AnswerTrace);
+    v1.Group("/inner/").GET("/deep", AnswerTrace);
+    server.Group("/late").Any("/any", AnswerTrace);
+    server.GET("/guarded", [](Context& ctx) { ctx.AbortWithStatusJSON(401, Res{{"error", "no"}}); }, AnswerTrace);
+    EXPECT_EQ(v1.RouterGroup(), "/v1");
+    EXPECT_EQ(server.RouterGroup(), "/");
+
+    BackgroundServer running(server);
+    ASSERT_TRUE(running.WaitServing());
+
+    struct Case {
+        std::string method;
+        std::string target;
+        int status;
+        std::vector<std::string> trace;
+        std::string param;
+    };
+    const std::vector<Case> cases = {
+        {"GET", "/before", 200, {"root-a"}, ""},
+        {"GET", "/v1/platforms/CODESYS/types", 200, {"root-a", "v1", "route"}, "CODESYS"},
+        {"GET", "/v1/platforms/My%20PLC/types", 200, {"root-a", "v1", "route"}, "My PLC"},
+        {"POST", "/v1/after", 200, {"root-a", "v1", "v1-late"}, ""},
+        {"GET", "/v1/inner/deep", 200, {"root-a", "v1", "v1-late"}, ""},
+        {"DELETE", "/late/any", 200, {"root-a", "root-b"}, ""},
+        {"PUT", "/late/any", 200, {"root-a", "root-b"}, ""},
+        {"GET", "/v1/after", 404, {}, ""},
+        {"GET", "/nowhere", 404, {}, ""},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.method + " " + c.target);
+        test_support::HttpCall call;
+        call.method = c.method;
+        call.target = c.target;
+        auto reply = SendHttp("127.0.0.1", running.Port(), call);
+        ASSERT_TRUE(reply) << reply.error().text;
+        EXPECT_EQ(reply->status, c.status);
+        if (c.status != 200) continue;
+        const auto body = json::parse(reply->body);
+        EXPECT_EQ(body["trace"], json(c.trace));
+        EXPECT_EQ(body["param"], c.param);
+        EXPECT_EQ(body["method"], c.method);
+    }
+
+    auto guarded = HttpGet("127.0.0.1", running.Port(), "/guarded");
+    ASSERT_TRUE(guarded);
+    EXPECT_EQ(guarded->status, 401);
+    EXPECT_EQ(guarded->body, R"({"error":"no"})");
+}
+
+TEST(EventServerRoutes, AnswersAreJsonObjectsWithAscendingKeys) {
+    auto server = NewServer(LoopbackConfig("json"));
+    server.GET("/res", [](Context& ctx) { ctx.JSON(200, Res{{"zeta", 1}, {"alpha", {{"b", 2}, {"a", 1}}}}); });
+    server.POST("/echo", [](Context& ctx) {
+        auto body = ctx.BindJSON();
+        if (!body) {
+            ctx.JSON(400, Res{{"error", body.error().text}});
+            return;
+        }
+        ctx.JSON(200, Res{{"got", *body}, {"query", ctx.Query("q")}});
+    });
+    BackgroundServer running(server);
+    ASSERT_TRUE(running.WaitServing());
+
+    auto res = HttpGet("127.0.0.1", running.Port(), "/res");
+    ASSERT_TRUE(res);
+    EXPECT_EQ(res->body, R"({"alpha":{"a":1,"b":2},"zeta":1})");
+    EXPECT_THAT(res->Header("Content-Type").value_or(""), HasSubstr("application/json"));
+
+    test_support::HttpCall call{"POST", "/echo?q=a%20b", {}, R"({"y":1,"x":[true]})"};
+    auto echo = SendHttp("127.0.0.1", running.Port(), call);
+    ASSERT_TRUE(echo);
+    EXPECT_EQ(echo->body, R"({"got":{"x":[true],"y":1},"query":"a b"})");
+
+    call.body = "{not json";
+    auto bad = SendHttp("127.0.0.1", running.Port(), call);
+    ASSERT_TRUE(bad);
+    EXPECT_EQ(bad->status, 400);
+    EXPECT_THAT(json::parse(bad->body)["error"].get<std::string>(), HasSubstr("parse error"));
+}
+
+TEST(EventServerRoutes, StoreIsPerRequestAndFailuresBecome500) {
+    auto server = NewServer(LoopbackConfig("store"));
+    auto with_value = server.Group("/with", [](Context& ctx) { ctx.Set("kodrun", 42); });
+    with_value.GET("/value", [](Context& ctx) {
+        const bool fresh = !ctx.Get("seen").has_value();
+        ctx.Set("seen", true);
+        ctx.JSON(200, Res{{"value", ctx.MustGetAs<int>("kodrun")}, {"fresh", fresh}});
+    });
+    server.GET("/missing", [](Context& ctx) { ctx.JSON(200, Res{{"value", ctx.MustGetAs<int>("kodrun")}}); });
+    server.GET("/throws", [](Context&) { throw std::runtime_error("handler broke"); });
+    BackgroundServer running(server);
+    ASSERT_TRUE(running.WaitServing());
+
+    for (int round = 0; round < 2; ++round) {
+        auto reply = HttpGet("127.0.0.1", running.Port(), "/with/value");
+        ASSERT_TRUE(reply);
+        EXPECT_EQ(reply->body, R"({"fresh":true,"value":42})");
+    }
+
+    ::testing::internal::CaptureStderr();
+    auto missing = HttpGet("127.0.0.1", running.Port(), "/missing");
+    auto throws = HttpGet("127.0.0.1", running.Port(), "/throws");
+    const std::string errors = ::testing::internal::GetCapturedStderr();
+    ASSERT_TRUE(missing && throws);
+    EXPECT_EQ(missing->status, 500);
+    EXPECT_EQ(throws->status, 500);
+    EXPECT_THAT(errors, HasSubstr("Key \"kodrun\" does not exist"));
+    EXPECT_THAT(errors, HasSubstr("handler broke"));
+
+    auto after = HttpGet("127.0.0.1", running.Port(), "/with/value");
+    ASSERT_TRUE(after);
+    EXPECT_EQ(after->status, 200);
+}
+
+TEST(EventServerRoutes, DetachedContextAnswersLaterWithoutHoldingTheWorker) {
+    auto config = LoopbackConfig("detached");
+    config.WorkerThreads = 1;
+    auto server = NewServer(config);
+    std::latch release(1);
+    std::thread job;
+    server.GET("/slow", [&](Context& ctx) {
+        job = std::thread([ctx, &release]() mutable {
+            release.wait();
+            ctx.JSON(200, Res{{"done", true}});
+        });
+    });
+    server.GET("/quick", [](Context& ctx) { ctx.JSON(200, Res{{"quick", true}}); });
+    BackgroundServer running(server);
+    ASSERT_TRUE(running.WaitServing());
+
+    auto slow = std::async(std::launch::async, [&] { return HttpGet("127.0.0.1", running.Port(), "/slow"); });
+    // The only worker is free again although /slow has no answer yet.
+    auto quick = HttpGet("127.0.0.1", running.Port(), "/quick");
+    ASSERT_TRUE(quick);
+    EXPECT_EQ(quick->body, R"({"quick":true})");
+    EXPECT_EQ(slow.wait_for(0s), std::future_status::timeout);
+
+    release.count_down();
+    auto slow_reply = slow.get();
+    ASSERT_TRUE(slow_reply) << slow_reply.error().text;
+    EXPECT_EQ(slow_reply->body, R"({"done":true})");
+    job.join();
+}
+
+TEST(EventServerListen, OriginCarriesTheChosenPortAndIsPublished) {
+    struct Case {
+        std::string url;
+        std::vector<std::string> hosts;  // the all-interfaces form depends on IPv6 being available
+    };
+    for (const Case& c : {Case{"127.0.0.1:0", {"127.0.0.1"}}, Case{":0", {"[::]", "0.0.0.0"}}}) {
+        SCOPED_TRACE(c.url);
+        auto config = LoopbackConfig("origin");
+        config.URL = c.url;
+        auto server = NewServer(config);
+        server.GET("/ping", [](Context& ctx) { ctx.String(200, "pong"); });
+        TopicRecorder listen(server.Bus(), "listen");
+        BackgroundServer running(server);
+        ASSERT_TRUE(running.WaitServing());
+
+        const uint16_t port = running.Port();
+        ASSERT_NE(port, 0);
+        const std::string origin = server.Origin();
+        bool matches = false;
+        for (const auto& host : c.hosts) matches |= origin == "http://" + host + ":" + std::to_string(port);
+        EXPECT_TRUE(matches) << origin;
+        auto published = listen.First();
+        ASSERT_TRUE(published);
+        EXPECT_EQ(std::any_cast<std::string>(*published), origin);
+
+        auto reply = HttpGet("127.0.0.1", port, "/ping");
+        ASSERT_TRUE(reply);
+        EXPECT_EQ(reply->body, "pong");
+        EXPECT_TRUE(running.Stop());
+    }
+}
+
+TEST(EventServerListen, AddressInUseIsLoggedPublishedAndReturned) {
+    asio::io_context io;
+    asio::ip::tcp::acceptor occupied(io, asio::ip::tcp::endpoint(asio::ip::make_address("127.0.0.1"), 0));
+    const auto port = occupied.local_endpoint().port();
+
+    auto config = LoopbackConfig("in-use");
+    config.URL = "127.0.0.1:" + std::to_string(port);
+    const auto log_path = config.LogPath;
+    auto server = NewServer(config);
+    TopicRecorder errors(server.Bus(), "error");
+
+    // Returns by itself: nothing is served, so there is nothing to wait for.
+    const auto result = server.Listen();
+    ASSERT_FALSE(result);
+    EXPECT_THAT(result.error().text, HasSubstr(config.URL));
+    auto published = errors.First();
+    ASSERT_TRUE(published);
+    EXPECT_EQ(std::any_cast<Error>(*published), result.error());
+    EXPECT_THAT(test_support::ReadLogFile(log_path), HasSubstr("cannot listen on"));
+    EXPECT_FALSE(server.WaitServing(1ms));
+    EXPECT_FALSE(server.Listen()) << "a server is started once";
+}
+
+TEST(EventServerListen, RefusesWhatItCannotServe) {
+    auto tls = LoopbackConfig("tls");
+    tls.Cert = "cert.pem";
+    tls.Key = "key.pem";
+    EXPECT_FALSE(EventServer::New(tls));
+
+    for (const std::string url : {"127.0.0.1", "127.0.0.1:http", "::1:80", "127.0.0.1:70000", "no-such-host.invalid:0"}) {
+        SCOPED_TRACE(url);
+        auto config = LoopbackConfig("bad-url");
+        config.URL = url;
+        auto server = NewServer(config);
+        EXPECT_FALSE(server.Listen());
+    }
+}
+
+TEST(EventServerListen, InterruptSignalShutsDownGracefully) {
+    for (const int signal : {SIGINT, SIGTERM}) {
+        SCOPED_TRACE(signal);
+        auto config = LoopbackConfig("signal");
+        const auto log_path = config.LogPath;
+        auto server = NewServer(config);
+        auto listened = std::async(std::launch::async, [&] { return server.Listen(); });
+        ASSERT_TRUE(server.WaitServing(10s));
+        ASSERT_EQ(kill(getpid(), signal), 0);
+        ASSERT_EQ(listened.wait_for(10s), std::future_status::ready);
+        EXPECT_TRUE(listened.get());
+        EXPECT_THAT(test_support::ReadLogFile(log_path), HasSubstr("server shutdown successfull."));
+    }
+}
+
+TEST(EventServerListen, ShutdownLetsRunningRequestsFinishWithinTheLimit) {
+    auto config = LoopbackConfig("graceful");
+    config.ShutdownTimeout = 10s;
+    auto server = NewServer(config);
+    std::latch entered(1);
+    std::latch release(1);
+    server.GET("/work", [&](Context& ctx) {
+        entered.count_down();
+        release.wait();
+        ctx.JSON(200, Res{{"finished", true}});
+    });
+    BackgroundServer running(server);
+    ASSERT_TRUE(running.WaitServing());
+
+    auto reply = std::async(std::launch::async, [&] { return HttpGet("127.0.0.1", running.Port(), "/work"); });
+    entered.wait();
+    server.Shutdown();
+    release.count_down();
+    auto answer = reply.get();
+    ASSERT_TRUE(answer) << answer.error().text;
+    EXPECT_EQ(answer->body, R"({"finished":true})");
+    EXPECT_TRUE(running.Stop());
+    EXPECT_THAT(test_support::ReadLogFile(config.LogPath), HasSubstr("server shutdown successfull."));
+}
+
+TEST(EventServerListen, ShutdownPastTheLimitIsReportedButListenSucceeds) {
+    auto config = LoopbackConfig("shutdown-late");
+    config.ShutdownTimeout = 100ms;
+    auto server = NewServer(config);
+    std::latch entered(1);
+    std::optional<Context> held;
+    server.GET("/never", [&](Context& ctx) {
+        held = ctx;  // no answer until the test drops it
+        entered.count_down();
+    });
+    TopicRecorder errors(server.Bus(), "error");
+    BackgroundServer running(server);
+    ASSERT_TRUE(running.WaitServing());
+
+    auto reply = std::async(std::launch::async, [&] { return HttpGet("127.0.0.1", running.Port(), "/never", 30s); });
+    entered.wait();
+    EXPECT_TRUE(running.Stop());
+    auto published = errors.First();
+    ASSERT_TRUE(published);
+    EXPECT_THAT(std::any_cast<Error>(*published).text, HasSubstr("1 request still running"));
+    EXPECT_THAT(test_support::ReadLogFile(config.LogPath), HasSubstr("server shutdown did not finish within 100ms"));
+    held.reset();  // answered now into a stopped server: dropped quietly
+    reply.wait_for(30s);
+}
+
+}  // namespace
+}  // namespace kodrun::framework
