@@ -7,7 +7,9 @@
 namespace kodrun::catalogue {
 namespace {
 
-bool IsDigit(char c) { return c >= '0' && c <= '9'; }
+bool IsDigit(char c) {
+    return c >= '0' && c <= '9';
+}
 
 // The end of the number-like part that starts at `begin`, or `begin` when none starts there.
 size_t NumberEnd(std::string_view text, size_t begin) {

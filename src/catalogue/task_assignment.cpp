@@ -15,7 +15,9 @@ namespace {
 
 constexpr std::string_view kMicroSign = "\u00b5";
 
-bool IsAsciiLetter(char c) { return (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z'); }
+bool IsAsciiLetter(char c) {
+    return (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z');
+}
 
 // The letters of a cycle text, one text per letter (the micro sign is one letter of two bytes).
 std::vector<std::string> LettersOf(std::string_view cycle) {
@@ -73,7 +75,9 @@ void AddNewTask(PLCDefinition& definition, const std::string& application, std::
     definition.PLCTaskLists[application].push_back(std::move(task));
 }
 
-void AddProgram(PLCTask& task, std::shared_ptr<PLCProgram> program) { task.Programs.push_back(std::move(program)); }
+void AddProgram(PLCTask& task, std::shared_ptr<PLCProgram> program) {
+    task.Programs.push_back(std::move(program));
+}
 
 Result<void> AddModbusTaskToDefinition(const PLCGeneral& general, const PlatformProtocols& protocols,
                                        PLCDefinition& definition) {

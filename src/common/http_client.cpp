@@ -40,7 +40,9 @@ std::string UrlForMessages(std::string_view url) {
     return std::string(url.substr(0, authority_begin)) + std::string(url.substr(authority_begin + at + 1));
 }
 
-bool HasLineBreak(std::string_view text) { return text.find_first_of("\r\n") != std::string_view::npos; }
+bool HasLineBreak(std::string_view text) {
+    return text.find_first_of("\r\n") != std::string_view::npos;
+}
 
 Result<CurlList> BuildHeaderList(const HttpHeaders& headers, bool has_body) {
     curl_slist* list = nullptr;
@@ -52,7 +54,8 @@ Result<CurlList> BuildHeaderList(const HttpHeaders& headers, bool has_body) {
     bool content_type_given = false;
     bool ok = true;
     for (const auto& [name, value] : headers) {
-        if (name.empty() || HasLineBreak(name) || HasLineBreak(value) || name.find(':') != std::string::npos) {
+        if (name.empty() || HasLineBreak(name) || HasLineBreak(value) ||
+            name.find(':') != std::string::npos) {
             curl_slist_free_all(list);
             return fail("invalid http header '{}'", name);
         }
@@ -130,8 +133,8 @@ Result<HttpResponse> HttpPost(const std::string& url, const std::string& body, c
     return Exchange("Post", url, &body, headers, limit, cancel);
 }
 
-Result<HttpResponse> HttpGet(const std::string& url, const HttpHeaders& headers, std::chrono::milliseconds limit,
-                             const std::atomic<bool>* cancel) {
+Result<HttpResponse> HttpGet(const std::string& url, const HttpHeaders& headers,
+                             std::chrono::milliseconds limit, const std::atomic<bool>* cancel) {
     return Exchange("Get", url, nullptr, headers, limit, cancel);
 }
 

@@ -31,7 +31,7 @@ void InitHttpClient();
 // success; only a transport failure is an error, with the transport's own text.
 Result<HttpResponse> HttpPost(const std::string& url, const std::string& body, const HttpHeaders& headers,
                               std::chrono::milliseconds limit, const std::atomic<bool>* cancel = nullptr);
-Result<HttpResponse> HttpGet(const std::string& url, const HttpHeaders& headers, std::chrono::milliseconds limit,
-                             const std::atomic<bool>* cancel = nullptr);
+Result<HttpResponse> HttpGet(const std::string& url, const HttpHeaders& headers,
+                             std::chrono::milliseconds limit, const std::atomic<bool>* cancel = nullptr);
 
 }  // namespace kodrun

@@ -15,25 +15,45 @@ std::string DMSData::GetType() const {
     return Response.Type;
 }
 
-const catalogue::Array* DMSData::GetArrayTag() const { return Tag && Tag->Array ? &*Tag->Array : nullptr; }
+const catalogue::Array* DMSData::GetArrayTag() const {
+    return Tag && Tag->Array ? &*Tag->Array : nullptr;
+}
 
-std::optional<std::string> DMSData::GetParameterTag() const { return Tag ? Tag->Parameter : std::nullopt; }
+std::optional<std::string> DMSData::GetParameterTag() const {
+    return Tag ? Tag->Parameter : std::nullopt;
+}
 
-std::optional<std::string> DMSData::GetStructNameTag() const { return Tag ? Tag->StructName : std::nullopt; }
+std::optional<std::string> DMSData::GetStructNameTag() const {
+    return Tag ? Tag->StructName : std::nullopt;
+}
 
-std::optional<std::string> DMSData::GetVariableTypeTag() const { return Tag ? Tag->VariableType : std::nullopt; }
+std::optional<std::string> DMSData::GetVariableTypeTag() const {
+    return Tag ? Tag->VariableType : std::nullopt;
+}
 
-std::string DMSData::TagBaseType() const { return Tag ? Tag->BaseType : std::string(); }
+std::string DMSData::TagBaseType() const {
+    return Tag ? Tag->BaseType : std::string();
+}
 
-std::string DMSData::TagPLCVarName() const { return Tag ? Tag->PLCVarName : std::string(); }
+std::string DMSData::TagPLCVarName() const {
+    return Tag ? Tag->PLCVarName : std::string();
+}
 
-bool DMSData::TagIsInstance() const { return Tag && Tag->IsInstance; }
+bool DMSData::TagIsInstance() const {
+    return Tag && Tag->IsInstance;
+}
 
-bool DMSData::TagNoInit() const { return Tag && Tag->NoInit; }
+bool DMSData::TagNoInit() const {
+    return Tag && Tag->NoInit;
+}
 
-bool DMSData::TagOnInstance() const { return Tag && Tag->OnInstance; }
+bool DMSData::TagOnInstance() const {
+    return Tag && Tag->OnInstance;
+}
 
-bool DMSData::TagIsString() const { return TagBaseType().find("string") != std::string::npos; }
+bool DMSData::TagIsString() const {
+    return TagBaseType().find("string") != std::string::npos;
+}
 
 bool DMSData::ValueContains(std::initializer_list<std::string_view> texts) const {
     if (!Response.Value.is_string()) return false;
@@ -44,7 +64,9 @@ bool DMSData::ValueContains(std::initializer_list<std::string_view> texts) const
     return false;
 }
 
-bool DMSData::ValueIsNumber() const { return dms_path::IsAllDigits(FormatAnyValue(Response.Value)); }
+bool DMSData::ValueIsNumber() const {
+    return dms_path::IsAllDigits(FormatAnyValue(Response.Value));
+}
 
 std::string DMSData::CutAKSAtDefinedLastElement(int n) const {
     return std::string(dms_path::WithoutLastElements(Response.Path, n <= 0 ? 1 : static_cast<size_t>(n)));

@@ -171,8 +171,8 @@ void Value::AddValueToStruct(StructValue& structure) const {
 template <typename StructValue>
 void DMSObject::AddStructureValues(StructValue& structure) const {
     for (const dms::Value& value : Values) {
-        if ((value.Value.is_string() && value.Value.get_ref<const std::string&>().empty()) || value.IsParameter ||
-            value.NoInit) {
+        if ((value.Value.is_string() && value.Value.get_ref<const std::string&>().empty()) ||
+            value.IsParameter || value.NoInit) {
             continue;
         }
         if (value.Array) {

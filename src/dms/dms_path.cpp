@@ -5,7 +5,9 @@
 
 namespace kodrun::dms::dms_path {
 
-std::string_view FirstElement(std::string_view path) { return path.substr(0, path.find(':')); }
+std::string_view FirstElement(std::string_view path) {
+    return path.substr(0, path.find(':'));
+}
 
 std::string_view WithoutFirstElement(std::string_view path) {
     const auto colon = path.find(':');
@@ -28,7 +30,9 @@ std::string_view WithoutLastElements(std::string_view path, size_t count) {
     return path.substr(0, end);
 }
 
-size_t CountColons(std::string_view text) { return static_cast<size_t>(std::count(text.begin(), text.end(), ':')); }
+size_t CountColons(std::string_view text) {
+    return static_cast<size_t>(std::count(text.begin(), text.end(), ':'));
+}
 
 std::string ReplaceAll(std::string text, std::string_view from, std::string_view to) {
     if (from.empty()) return text;
@@ -64,9 +68,11 @@ std::string DotFirstAndLastColon(std::string path) {
 
 std::optional<int64_t> SingleIndex(std::string_view path) {
     const auto open = path.find('[');
-    if (open == std::string_view::npos || path.find('[', open + 1) != std::string_view::npos) return std::nullopt;
+    if (open == std::string_view::npos || path.find('[', open + 1) != std::string_view::npos)
+        return std::nullopt;
     const auto close = path.find(']', open);
-    if (close == std::string_view::npos || path.find(']', close + 1) != std::string_view::npos) return std::nullopt;
+    if (close == std::string_view::npos || path.find(']', close + 1) != std::string_view::npos)
+        return std::nullopt;
     if (path.find(']') < open) return std::nullopt;
     const std::string_view content = path.substr(open + 1, close - open - 1);
     if (!IsAllDigits(content)) return std::nullopt;
@@ -77,7 +83,8 @@ std::optional<int64_t> SingleIndex(std::string_view path) {
 }
 
 bool IsAllDigits(std::string_view text) {
-    return !text.empty() && std::all_of(text.begin(), text.end(), [](char c) { return c >= '0' && c <= '9'; });
+    return !text.empty() &&
+           std::all_of(text.begin(), text.end(), [](char c) { return c >= '0' && c <= '9'; });
 }
 
 }  // namespace kodrun::dms::dms_path

@@ -11,7 +11,7 @@
 namespace kodrun::dms {
 
 class ObjectLocator {
-public:
+  public:
     // Indexes the objects as they are now; the map must outlive the locator.
     explicit ObjectLocator(const DMSObjects& objects);
 
@@ -22,7 +22,7 @@ public:
     // holds the path.
     const DMSObject* Find(std::string_view path) const;
 
-private:
+  private:
     // Object path without its application element → the objects of that path, in map order.
     std::unordered_map<std::string, std::vector<const DMSObject*>> by_rest_;
 };

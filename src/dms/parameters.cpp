@@ -56,7 +56,9 @@ Result<void> ParameterSlice::AddParameter(const DMSData& answer, const std::stri
     return {};
 }
 
-void ParameterSlice::Append(Parameter parameter) { Items.push_back(std::move(parameter)); }
+void ParameterSlice::Append(Parameter parameter) {
+    Items.push_back(std::move(parameter));
+}
 
 void ParameterSlice::RemoveParameter(size_t index) {
     if (index < Items.size()) Items.erase(Items.begin() + static_cast<std::ptrdiff_t>(index));
@@ -92,32 +94,13 @@ Result<void> Parameters::AddParameter(const DMSData& answer, const std::string& 
 
 void Parameters::GetParameters(STObject& object) const {
     const std::pair<const std::optional<ParameterSlice>*, ParameterKind> lists[] = {
-        {&PAR_IN, ParameterKind::PAR_IN}, {&PAR_DATA, ParameterKind::PAR_DATA}, {&PAR_OUT, ParameterKind::PAR_OUT}};
+        {&PAR_IN, ParameterKind::PAR_IN},
+        {&PAR_DATA, ParameterKind::PAR_DATA},
+        {&PAR_OUT, ParameterKind::PAR_OUT}};
     for (const auto& [slice, kind] : lists) {
         if (!*slice) continue;
         for (const Parameter& parameter : (*slice)->Items) {
             object.AddParameters(parameter.ParData == "Temp" ? ParameterKind::PAR_TEMP : kind, parameter);
-        }
-    }
-}
-
-void STObject::AddParameters(ParameterKind kind, Parameter parameter) {
-    if (!Parameters) Parameters.emplace();
-    switch (kind) {
-        case ParameterKind::PAR_IN:
-            Slice(Parameters->PAR_IN).Append(std::move(parameter));
-            break;
-        case ParameterKind::PAR_DATA:
-            Slice(Parameters->PAR_DATA).Append(std::move(parameter));
-            break;
-        case ParameterKind::PAR_OUT:
-            Slice(Parameters->PAR_OUT).Append(std::move(parameter));
-            break;
-        case ParameterKind::PAR_TEMP: {
-            if (!Parameters->PAR_TEMP) Parameters->PAR_TEMP.emplace();
-            std::string name = parameter.Name;
-            (*Parameters->PAR_TEMP)[name] = std::move(parameter);
-            break;
         }
     }
 }

@@ -11,7 +11,9 @@
 namespace kodrun::framework {
 namespace {
 
-bool IsSuccess(long status) { return status >= 200 && status <= 299; }
+bool IsSuccess(long status) {
+    return status >= 200 && status <= 299;
+}
 
 Result<nlohmann::json> ParseJson(const std::string& text) {
     try {
@@ -51,7 +53,8 @@ std::string EncodeDiscoveryBucket(const DiscoveryBucket& bucket) {
     nlohmann::ordered_json json;
     json["slug"] = bucket.Slug;
     json["url"] = bucket.URL;
-    json["modifier"] = bucket.Modifier ? nlohmann::ordered_json(*bucket.Modifier) : nlohmann::ordered_json(nullptr);
+    json["modifier"] =
+        bucket.Modifier ? nlohmann::ordered_json(*bucket.Modifier) : nlohmann::ordered_json(nullptr);
     json["authenticator"] = bucket.Authenticator;
     json["public"] = nlohmann::ordered_json::array();
     for (const auto& entry : bucket.Public) json["public"].push_back(entry);
@@ -63,7 +66,8 @@ DiscoveryClient::DiscoveryClient(Discovery access, const std::atomic<bool>* canc
     : access_(std::move(access)), cancel_(cancel) {}
 
 Result<void> DiscoveryClient::Login() {
-    nlohmann::json account = {{"password", access_.Password}, {"provider", 0}, {"username", access_.Username}};
+    nlohmann::json account = {
+        {"password", access_.Password}, {"provider", 0}, {"username", access_.Username}};
     auto answer = HttpPost(access_.Endpoint + "/login", account.dump(), {}, kDiscoveryTimeLimit, cancel_);
     if (!answer) return fail(answer.error());
     if (!IsSuccess(answer->Status)) return fail("authentication error with status {}", answer->Status);

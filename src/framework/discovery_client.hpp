@@ -34,7 +34,8 @@ public:
     // Logs in and posts the bucket to "<endpoint>/discovery", both again after `wait_before_retry` until the
     // registration is answered; failed attempts are not reported. `wait_before_retry` returns false to give
     // up, which gives the error "discovery registration stopped".
-    Result<void> RegisterService(const DiscoveryBucket& bucket, const std::function<bool()>& wait_before_retry);
+    Result<void> RegisterService(const DiscoveryBucket& bucket,
+                                 const std::function<bool()>& wait_before_retry);
 
     const std::string& Token() const { return token_; }
     const DiscoveryResponse& LastLogin() const { return last_login_; }

@@ -6,8 +6,8 @@
 
 namespace kodrun::framework {
 
-DiscoveryRegistration::DiscoveryRegistration(Discovery access, DiscoveryBucket bucket, std::shared_ptr<Logger> log,
-                                             std::shared_ptr<EventEmitter> bus,
+DiscoveryRegistration::DiscoveryRegistration(Discovery access, DiscoveryBucket bucket,
+                                             std::shared_ptr<Logger> log, std::shared_ptr<EventEmitter> bus,
                                              std::chrono::milliseconds retry_interval)
     : access_(std::move(access)),
       bucket_(std::move(bucket)),
@@ -15,7 +15,9 @@ DiscoveryRegistration::DiscoveryRegistration(Discovery access, DiscoveryBucket b
       bus_(std::move(bus)),
       retry_interval_(retry_interval) {}
 
-DiscoveryRegistration::~DiscoveryRegistration() { Stop(); }
+DiscoveryRegistration::~DiscoveryRegistration() {
+    Stop();
+}
 
 void DiscoveryRegistration::Start() {
     std::lock_guard lock(mutex_);

@@ -28,10 +28,13 @@ constexpr uint32_t kIdSeed = 2342;
 // Set in subscription tasks: the hub may be waiting for this very thread, so nothing here waits for it.
 thread_local bool in_subscription_task = false;
 
-bool IsReply(const std::any& value) { return value.type() == typeid(Reply); }
+bool IsReply(const std::any& value) {
+    return value.type() == typeid(Reply);
+}
 
-void RunSubscriptionTask(std::shared_ptr<detail::SubscriberQueue> queue, std::shared_ptr<std::atomic<bool>> finished,
-                         bool once, EventEmitter::Callback callback, EventEmitter::Responder responder,
+void RunSubscriptionTask(std::shared_ptr<detail::SubscriberQueue> queue,
+                         std::shared_ptr<std::atomic<bool>> finished, bool once,
+                         EventEmitter::Callback callback, EventEmitter::Responder responder,
                          std::shared_ptr<detail::Hub> hub) {
     in_subscription_task = true;
     std::any value;
@@ -68,7 +71,8 @@ std::shared_ptr<EventEmitter> EventEmitter::NewEventEmitter() {
     return std::shared_ptr<EventEmitter>(new EventEmitter(std::move(*ids)));
 }
 
-EventEmitter::EventEmitter(ShortIdGenerator ids) : hub_(std::make_shared<detail::Hub>()), ids_(std::move(ids)) {
+EventEmitter::EventEmitter(ShortIdGenerator ids)
+    : hub_(std::make_shared<detail::Hub>()), ids_(std::move(ids)) {
     hub_thread_ = std::thread([hub = hub_] { hub->Run(); });
 }
 
@@ -128,9 +132,12 @@ void EventEmitter::Publish(const std::string& topic, std::any value) {
     hub_->Publish(topic, std::move(value), !in_subscription_task);
 }
 
-void EventEmitter::PublishTry(const std::string& topic, std::any value) { hub_->TryPublish(topic, std::move(value)); }
+void EventEmitter::PublishTry(const std::string& topic, std::any value) {
+    hub_->TryPublish(topic, std::move(value));
+}
 
-Result<std::any> EventEmitter::Request(const std::string& topic, std::any payload, std::chrono::milliseconds limit) {
+Result<std::any> EventEmitter::Request(const std::string& topic, std::any payload,
+                                       std::chrono::milliseconds limit) {
     auto deadline = std::chrono::steady_clock::now() + limit;
     auto id = ids_.Generate();
     if (!id) return fail(id.error());

@@ -42,7 +42,8 @@ public:
 
 private:
     friend class EventEmitter;
-    explicit StopSignal(std::shared_ptr<detail::Subscription> subscription) : subscription_(std::move(subscription)) {}
+    explicit StopSignal(std::shared_ptr<detail::Subscription> subscription)
+        : subscription_(std::move(subscription)) {}
     std::shared_ptr<detail::Subscription> subscription_;
 };
 
@@ -78,7 +79,7 @@ public:
 private:
     enum class Kind { Every, Once, Answer };
 
-    EventEmitter(ShortIdGenerator ids);
+    explicit EventEmitter(ShortIdGenerator ids);
     StopSignal Start(const std::string& topic, Kind kind, Callback callback, Responder responder);
     void Register(const std::shared_ptr<detail::Subscription>& subscription);
     void Deregister(const std::shared_ptr<detail::Subscription>& subscription);

@@ -27,8 +27,8 @@ bool SubscriberQueue::TryHand(std::any value) {
     return true;
 }
 
-SubscriberQueue::TakeStatus SubscriberQueue::Take(std::any& value,
-                                                  std::optional<std::chrono::steady_clock::time_point> deadline) {
+SubscriberQueue::TakeStatus SubscriberQueue::Take(
+    std::any& value, std::optional<std::chrono::steady_clock::time_point> deadline) {
     std::unique_lock lock(mutex_);
     auto ready = [&] { return closed_ || slot_.has_value(); };
     ++waiting_takers_;

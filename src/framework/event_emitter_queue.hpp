@@ -21,7 +21,8 @@ public:
     bool TryHand(std::any value);
 
     // Subscriber side: waits for the next value, until the queue closes or `deadline` passes.
-    TakeStatus Take(std::any& value, std::optional<std::chrono::steady_clock::time_point> deadline = std::nullopt);
+    TakeStatus Take(std::any& value,
+                    std::optional<std::chrono::steady_clock::time_point> deadline = std::nullopt);
 
     // Wakes both sides; every later hand-over fails at once.
     void Close();

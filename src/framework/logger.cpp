@@ -45,11 +45,21 @@ void Logger::Log(spdlog::level::level_enum level, std::string_view msg, std::sou
     log_->log(Now(), source, level, spdlog::string_view_t(msg.data(), msg.size()));
 }
 
-void Logger::Debug(std::string_view msg, std::source_location loc) { Log(spdlog::level::debug, msg, loc); }
-void Logger::Info(std::string_view msg, std::source_location loc) { Log(spdlog::level::info, msg, loc); }
-void Logger::Warn(std::string_view msg, std::source_location loc) { Log(spdlog::level::warn, msg, loc); }
-void Logger::Error(std::string_view msg, std::source_location loc) { Log(spdlog::level::err, msg, loc); }
+void Logger::Debug(std::string_view msg, std::source_location loc) {
+    Log(spdlog::level::debug, msg, loc);
+}
+void Logger::Info(std::string_view msg, std::source_location loc) {
+    Log(spdlog::level::info, msg, loc);
+}
+void Logger::Warn(std::string_view msg, std::source_location loc) {
+    Log(spdlog::level::warn, msg, loc);
+}
+void Logger::Error(std::string_view msg, std::source_location loc) {
+    Log(spdlog::level::err, msg, loc);
+}
 
-std::function<void()> Logger::RedirectStd() { return RedirectStdLog(weak_from_this()); }
+std::function<void()> Logger::RedirectStd() {
+    return RedirectStdLog(weak_from_this());
+}
 
 }  // namespace kodrun::framework

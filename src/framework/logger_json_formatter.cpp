@@ -13,7 +13,9 @@ std::string Quoted(std::string_view text) {
     return nlohmann::json(std::string(text)).dump(-1, ' ', false, nlohmann::json::error_handler_t::replace);
 }
 
-void Append(spdlog::memory_buf_t& dest, std::string_view text) { dest.append(text.data(), text.data() + text.size()); }
+void Append(spdlog::memory_buf_t& dest, std::string_view text) {
+    dest.append(text.data(), text.data() + text.size());
+}
 
 }  // namespace
 
@@ -40,6 +42,8 @@ void JsonLineFormatter::format(const spdlog::details::log_msg& msg, spdlog::memo
     Append(dest, "}\n");
 }
 
-std::unique_ptr<spdlog::formatter> JsonLineFormatter::clone() const { return std::make_unique<JsonLineFormatter>(); }
+std::unique_ptr<spdlog::formatter> JsonLineFormatter::clone() const {
+    return std::make_unique<JsonLineFormatter>();
+}
 
 }  // namespace kodrun::framework

@@ -57,7 +57,8 @@ private:
     }
 
     void Emit(const std::string& line) {
-        if (auto logger = logger_.lock()) logger->Log(spdlog::level::info, line, std::source_location::current());
+        if (auto logger = logger_.lock())
+            logger->Log(spdlog::level::info, line, std::source_location::current());
     }
 
     std::weak_ptr<Logger> logger_;

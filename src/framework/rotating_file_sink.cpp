@@ -23,8 +23,9 @@ std::string BackupTimeText(TimePoint at) {
     year_month_day date{day};
     hh_mm_ss clock{floor<milliseconds>(at - day)};
     return fmt::format("{:04}-{:02}-{:02}T{:02}-{:02}-{:02}.{:03}", static_cast<int>(date.year()),
-                       static_cast<unsigned>(date.month()), static_cast<unsigned>(date.day()), clock.hours().count(),
-                       clock.minutes().count(), clock.seconds().count(), clock.subseconds().count());
+                       static_cast<unsigned>(date.month()), static_cast<unsigned>(date.day()),
+                       clock.hours().count(), clock.minutes().count(), clock.seconds().count(),
+                       clock.subseconds().count());
 }
 
 std::optional<TimePoint> ParseBackupTime(std::string_view text) {
@@ -43,10 +44,13 @@ std::optional<TimePoint> ParseBackupTime(std::string_view text) {
                         day{static_cast<unsigned>(field(8, 2))}};
     int hour = field(11, 2), minute = field(14, 2), second = field(17, 2);
     if (!date.ok() || hour > 23 || minute > 59 || second > 59) return std::nullopt;
-    return TimePoint(sys_days(date) + hours(hour) + minutes(minute) + seconds(second) + milliseconds(field(20, 3)));
+    return TimePoint(sys_days(date) + hours(hour) + minutes(minute) + seconds(second) +
+                     milliseconds(field(20, 3)));
 }
 
-fs::path Folder(const fs::path& file) { return file.has_parent_path() ? file.parent_path() : fs::path("."); }
+fs::path Folder(const fs::path& file) {
+    return file.has_parent_path() ? file.parent_path() : fs::path(".");
+}
 
 }  // namespace
 
@@ -62,7 +66,8 @@ std::optional<TimePoint> BackupTime(const fs::path& file, const fs::path& candid
     if (name.size() < prefix.size() + suffix.size() || !name.starts_with(prefix) || !name.ends_with(suffix)) {
         return std::nullopt;
     }
-    return ParseBackupTime(std::string_view(name).substr(prefix.size(), name.size() - prefix.size() - suffix.size()));
+    return ParseBackupTime(
+        std::string_view(name).substr(prefix.size(), name.size() - prefix.size() - suffix.size()));
 }
 
 RotatingFileSink::RotatingFileSink(fs::path file, RotationLimits limits)

@@ -44,6 +44,7 @@ private:
 std::filesystem::path BackupFileName(const std::filesystem::path& file, TimePoint rotated_at);
 
 // The rotation time a backup name of `file` carries; nothing when `candidate` is no backup of it.
-std::optional<TimePoint> BackupTime(const std::filesystem::path& file, const std::filesystem::path& candidate);
+std::optional<TimePoint> BackupTime(const std::filesystem::path& file,
+                                    const std::filesystem::path& candidate);
 
 }  // namespace kodrun::framework

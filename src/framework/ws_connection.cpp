@@ -63,20 +63,19 @@ void Connection::Start(std::string handshake_answer, Callbacks callbacks) {
 
 bool Connection::SendText(std::string message) {
     auto frame = EncodeFrame(Opcode::Text, message);
-    bool overflow = false;
     {
         std::lock_guard lock(mutex_);
         if (phase_ != Phase::Open) return false;
         if (!data_queue_.empty() && queued_bytes_ + frame.size() > settings_.max_send_queue_bytes) {
-            overflow = true;
-        } else {
-            queued_bytes_ += frame.size();
-            data_queue_.push_back(std::move(frame));
+            const CloseReason reason{close_code::kPolicyViolation, "client does not keep up"};
+            StopAcceptingLocked(reason);
+            asio::post(strand_, [self = shared_from_this(), reason] {
+                self->EnterClosing(Closed(EndReason::Kind::LocalClose, reason));
+            });
+            return false;
         }
-    }
-    if (overflow) {
-        Close({close_code::kPolicyViolation, "client does not keep up"});
-        return false;
+        queued_bytes_ += frame.size();
+        data_queue_.push_back(std::move(frame));
     }
     asio::post(strand_, [self = shared_from_this()] { self->WriteNext(); });
     return true;
@@ -90,8 +89,12 @@ void Connection::ResumeReading() {
 }
 
 void Connection::Close(CloseReason reason) {
+    {
+        std::lock_guard lock(mutex_);
+        if (!StopAcceptingLocked(reason)) return;
+    }
     asio::post(strand_, [self = shared_from_this(), reason = std::move(reason)] {
-        self->BeginClose(reason, Closed(EndReason::Kind::LocalClose, reason));
+        self->EnterClosing(Closed(EndReason::Kind::LocalClose, reason));
     });
 }
 
@@ -101,11 +104,8 @@ bool Connection::Closing() const {
 }
 
 void Connection::ReadMore() {
-    if (reading_ || (paused_ && !draining_)) return;
-    {
-        std::lock_guard lock(mutex_);
-        if (phase_ == Phase::Ended) return;
-    }
+    // Unread bytes stay in the buffer until the reader has taken them.
+    if (reading_ || ended_ || buffer_begin_ < buffer_end_ || (paused_ && !draining_)) return;
     reading_ = true;
     socket_.async_read_some(
         asio::buffer(buffer_),
@@ -113,19 +113,20 @@ void Connection::ReadMore() {
             self->reading_ = false;
             if (error) {
                 self->OnReadError(error);
-            } else if (self->draining_) {
-                self->ReadMore();  // after a close nothing the peer sends matters
-            } else {
-                self->buffer_begin_ = 0;
-                self->buffer_end_ = size;
-                self->ProcessBuffer();
+                return;
             }
+            self->buffer_begin_ = 0;
+            self->buffer_end_ = size;
+            self->ProcessBuffer();
         }));
 }
 
 void Connection::ProcessBuffer() {
-    if (ended_) return;
-    while (!draining_ && !paused_ && buffer_begin_ < buffer_end_) {
+    while (!ended_ && (draining_ || !paused_) && buffer_begin_ < buffer_end_) {
+        if (reader_failed_) {
+            buffer_begin_ = buffer_end_;  // nothing after a broken frame can be read
+            break;
+        }
         size_t consumed = 0;
         auto event =
             reader_.Feed(std::string_view(buffer_.data() + buffer_begin_, buffer_end_ - buffer_begin_), consumed);
@@ -134,6 +135,7 @@ void Connection::ProcessBuffer() {
             case FrameReader::Event::Kind::NeedMore:
                 break;
             case FrameReader::Event::Kind::Message:
+                if (draining_) break;  // no more messages once closing
                 paused_ = static_cast<bool>(callbacks_.on_message);
                 if (paused_) callbacks_.on_message(event.opcode, std::move(event.payload));
                 break;
@@ -141,14 +143,22 @@ void Connection::ProcessBuffer() {
                 OnControl(event.opcode, std::move(event.payload));
                 break;
             case FrameReader::Event::Kind::Failure:
+                reader_failed_ = true;
                 BeginClose(event.failure, Closed(EndReason::Kind::LocalClose, event.failure));
-                return;
+                break;
         }
     }
     ReadMore();
 }
 
 void Connection::OnControl(Opcode opcode, std::string payload) {
+    if (draining_) {
+        // After our close only the peer's close matters: with both sent, the connection is done.
+        if (opcode != Opcode::Close) return;
+        peer_closed_ = true;
+        if (close_written_) End(end_reason_);
+        return;
+    }
     switch (opcode) {
         case Opcode::Ping: {
             {
@@ -263,6 +273,7 @@ void Connection::OnWritten(const std::error_code& error, bool was_close) {
         return;
     }
     if (was_close) {
+        close_written_ = true;
         if (peer_closed_) {
             End(end_reason_);  // both sides have closed
             return;
@@ -276,21 +287,30 @@ void Connection::OnWritten(const std::error_code& error, bool was_close) {
     WriteNext();
 }
 
-void Connection::BeginClose(CloseReason reason, EndReason end) {
+bool Connection::StopAcceptingLocked(const CloseReason& reason) {
+    if (phase_ != Phase::Open) return false;
+    phase_ = Phase::Closing;
+    data_queue_.clear();
+    queued_bytes_ = 0;
+    close_frame_ = EncodeFrame(Opcode::Close, EncodeClosePayload(reason));
+    close_queued_ = true;
+    return true;
+}
+
+void Connection::BeginClose(const CloseReason& reason, EndReason end) {
     {
         std::lock_guard lock(mutex_);
-        if (phase_ != Phase::Open) return;
-        phase_ = Phase::Closing;
-        data_queue_.clear();
-        queued_bytes_ = 0;
-        close_frame_ = EncodeFrame(Opcode::Close, EncodeClosePayload(reason));
-        close_queued_ = true;
+        if (!StopAcceptingLocked(reason)) return;
     }
+    EnterClosing(std::move(end));
+}
+
+void Connection::EnterClosing(EndReason end) {
     end_reason_ = std::move(end);
     draining_ = true;
     read_timer_.cancel();
     ping_timer_.cancel();
-    ReadMore();
+    ProcessBuffer();
     WriteNext();
 }
 
@@ -299,7 +319,7 @@ void Connection::Drain() {
     linger_timer_.async_wait([self = shared_from_this()](const std::error_code& error) {
         if (!error) self->End(self->end_reason_);
     });
-    ReadMore();
+    ProcessBuffer();
 }
 
 void Connection::End(EndReason reason) {

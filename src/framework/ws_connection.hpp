@@ -87,7 +87,11 @@ private:
     void WriteNext();
     void OnWritten(const std::error_code& error, bool was_close);
 
-    void BeginClose(CloseReason reason, EndReason end);
+    // Closing starts in two steps: senders are turned away at once (under the lock), then the strand
+    // sends the close frame and drains the input.
+    bool StopAcceptingLocked(const CloseReason& reason);
+    void BeginClose(const CloseReason& reason, EndReason end);
+    void EnterClosing(EndReason end);
     void Drain();
     void End(EndReason reason);
 
@@ -103,7 +107,9 @@ private:
     size_t buffer_end_ = 0;
     bool reading_ = false;
     bool paused_ = false;
-    bool draining_ = false;
+    bool draining_ = false;  // closing: messages are dropped, only the peer's close is awaited
+    bool reader_failed_ = false;
+    bool close_written_ = false;
     bool writing_ = false;
     bool peer_closed_ = false;
     bool ended_ = false;

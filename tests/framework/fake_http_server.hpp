@@ -50,7 +50,8 @@ public:
     using Handler = std::function<FakeResponse(const FakeRequest&)>;
 
     // Port 0 lets the system choose one.
-    explicit FakeHttpServer(Handler handler, uint16_t port = 0) : acceptor_(io_), handler_(std::move(handler)) {
+    explicit FakeHttpServer(Handler handler, uint16_t port = 0)
+        : acceptor_(io_), handler_(std::move(handler)) {
         asio::ip::tcp::endpoint endpoint(asio::ip::make_address("127.0.0.1"), port);
         acceptor_.open(endpoint.protocol());
         acceptor_.set_option(asio::ip::tcp::acceptor::reuse_address(true));
@@ -97,9 +98,10 @@ private:
 
         void Start() {
             auto self = shared_from_this();
-            asio::async_read_until(socket_, buffer_, "\r\n\r\n", [self](asio::error_code ec, size_t head_size) {
-                if (!ec) self->ReadBody(head_size);
-            });
+            asio::async_read_until(socket_, buffer_, "\r\n\r\n",
+                                   [self](asio::error_code ec, size_t head_size) {
+                                       if (!ec) self->ReadBody(head_size);
+                                   });
         }
 
     private:
@@ -116,9 +118,9 @@ private:
                              [self, length](asio::error_code ec, size_t) {
                                  if (ec) return;
                                  auto data = self->buffer_.data();
-                                 self->request_.body.assign(asio::buffers_begin(data),
-                                                            asio::buffers_begin(data) +
-                                                                static_cast<std::ptrdiff_t>(length));
+                                 self->request_.body.assign(
+                                     asio::buffers_begin(data),
+                                     asio::buffers_begin(data) + static_cast<std::ptrdiff_t>(length));
                                  self->Respond();
                              });
         }
@@ -138,8 +140,8 @@ private:
                 size_t colon = line.find(':');
                 if (line.empty() || colon == std::string::npos) continue;
                 size_t value_begin = line.find_first_not_of(' ', colon + 1);
-                request_.headers.emplace_back(line.substr(0, colon),
-                                              value_begin == std::string::npos ? "" : line.substr(value_begin));
+                request_.headers.emplace_back(
+                    line.substr(0, colon), value_begin == std::string::npos ? "" : line.substr(value_begin));
             }
         }
 
@@ -197,7 +199,8 @@ private:
     mutable std::condition_variable arrived_;
     Handler handler_;
     std::vector<FakeRequest> requests_;
-    std::vector<std::shared_ptr<Connection>> held_;  // touched by the server thread only, then by the destructor
+    std::vector<std::shared_ptr<Connection>>
+        held_;  // touched by the server thread only, then by the destructor
 };
 
 }  // namespace kodrun::test_support

@@ -319,6 +319,17 @@ bool WsTestClient::WaitClosed(std::chrono::milliseconds limit) {
 
 void WsTestClient::Disconnect() { impl_->wire.Close(); }
 
+void Gate::Open() {
+    std::lock_guard lock(mutex_);
+    open_ = true;
+    opened_.notify_all();
+}
+
+bool Gate::Wait(std::chrono::milliseconds limit) {
+    std::unique_lock lock(mutex_);
+    return opened_.wait_for(lock, limit, [&] { return open_; });
+}
+
 framework::Config LoopbackConfig(const std::string& name) {
     const auto folder = std::filesystem::temp_directory_path() / fmt::format("kodrun-test-{}", getpid());
     std::filesystem::create_directories(folder);

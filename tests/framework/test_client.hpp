@@ -2,8 +2,10 @@
 // A loopback HTTP and WebSocket client for tests that talk to a running server. It speaks the wire formats
 // itself (it shares no code with the server), and every wait is bounded by a limit.
 #include <chrono>
+#include <condition_variable>
 #include <cstdint>
 #include <memory>
+#include <mutex>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -103,6 +105,19 @@ public:
 
 private:
     std::unique_ptr<Impl> impl_;
+};
+
+// A one-time signal between test threads. Wait is bounded, so a test that fails early never hangs.
+class Gate {
+public:
+    void Open();
+    // Whether the gate opened within the limit.
+    bool Wait(std::chrono::milliseconds limit = 10s);
+
+private:
+    std::mutex mutex_;
+    std::condition_variable opened_;
+    bool open_ = false;
 };
 
 // A configuration for a server on 127.0.0.1 with a port the system chooses, logging at debug level into a

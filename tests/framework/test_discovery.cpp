@@ -29,9 +29,13 @@ using test_support::FakeResponse;
 constexpr auto kPatience = 10s;
 const char* const kPassword = "pw-Secret-42";
 
-Discovery Access(const std::string& endpoint) { return {endpoint, "svc", kPassword}; }
+Discovery Access(const std::string& endpoint) {
+    return {endpoint, "svc", kPassword};
+}
 
-DiscoveryBucket ServiceBucket() { return {"KodrunX", "http://127.0.0.1:1234", std::nullopt, "standard", {}, "service"}; }
+DiscoveryBucket ServiceBucket() {
+    return {"KodrunX", "http://127.0.0.1:1234", std::nullopt, "standard", {}, "service"};
+}
 
 // A discovery stand-in: "/login" hands out a token, "/discovery" answers with `registration`.
 FakeHttpServer::Handler DiscoveryService(FakeResponse registration) {
@@ -93,7 +97,8 @@ private:
 class DiscoveryTest : public ::testing::Test {
 protected:
     void SetUp() override {
-        log_file_ = fs::temp_directory_path() / ("kodrun_discovery_" + std::to_string(std::random_device{}()) + ".log");
+        log_file_ = fs::temp_directory_path() /
+                    ("kodrun_discovery_" + std::to_string(std::random_device{}()) + ".log");
         auto logger = Logger::NewLogger(log_file_.string(), "debug", 10, 3, 28);
         ASSERT_TRUE(logger);
         logger_ = *logger;
@@ -210,8 +215,8 @@ TEST(DiscoveryClient, TargetAndPathAreJoinedAsPlainText) {
 TEST_F(DiscoveryTest, ServiceThatIsDownAtFirstIsRegisteredWhenItComesUp) {
     uint16_t port = ClosedPort();
     ErrorEvents errors(*bus_);
-    DiscoveryRegistration registration(Access("http://127.0.0.1:" + std::to_string(port)), ServiceBucket(), logger_,
-                                       bus_, 20ms);
+    DiscoveryRegistration registration(Access("http://127.0.0.1:" + std::to_string(port)), ServiceBucket(),
+                                       logger_, bus_, 20ms);
     registration.Start();
     FakeHttpServer discovery(DiscoveryService({201, "{}"}), port);
     ASSERT_TRUE(discovery.WaitForRequests(2, kPatience));
@@ -237,8 +242,8 @@ TEST_F(DiscoveryTest, FinalFailureIsLoggedAndPublished) {
 TEST_F(DiscoveryTest, StopIsPromptDuringTheWaitAndDuringAnExchange) {
     ErrorEvents errors(*bus_);
     {
-        DiscoveryRegistration waiting(Access("http://127.0.0.1:" + std::to_string(ClosedPort())), ServiceBucket(),
-                                      logger_, bus_, std::chrono::hours(1));
+        DiscoveryRegistration waiting(Access("http://127.0.0.1:" + std::to_string(ClosedPort())),
+                                      ServiceBucket(), logger_, bus_, std::chrono::hours(1));
         waiting.Start();
         auto started = std::chrono::steady_clock::now();
         waiting.Stop();

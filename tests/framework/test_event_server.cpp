@@ -3,7 +3,6 @@
 #include <any>
 #include <csignal>
 #include <future>
-#include <latch>
 #include <mutex>
 #include <thread>
 
@@ -23,6 +22,7 @@ namespace {
 using namespace std::chrono_literals;
 using json = nlohmann::json;
 using test_support::BackgroundServer;
+using test_support::Gate;
 using test_support::HttpGet;
 using test_support::LoopbackConfig;
 using test_support::SendHttp;
@@ -199,33 +199,34 @@ TEST(EventServerRoutes, StoreIsPerRequestAndFailuresBecome500) {
 }
 
 TEST(EventServerRoutes, DetachedContextAnswersLaterWithoutHoldingTheWorker) {
+    Gate entered;
+    Gate release;
+    std::jthread job;
     auto config = LoopbackConfig("detached");
     config.WorkerThreads = 1;
     auto server = NewServer(config);
-    std::latch release(1);
-    std::thread job;
     server.GET("/slow", [&](Context& ctx) {
-        job = std::thread([ctx, &release]() mutable {
-            release.wait();
+        job = std::jthread([ctx, &release]() mutable {
+            release.Wait();
             ctx.JSON(200, Res{{"done", true}});
         });
+        entered.Open();
     });
     server.GET("/quick", [](Context& ctx) { ctx.JSON(200, Res{{"quick", true}}); });
     BackgroundServer running(server);
     ASSERT_TRUE(running.WaitServing());
 
     auto slow = std::async(std::launch::async, [&] { return HttpGet("127.0.0.1", running.Port(), "/slow"); });
+    ASSERT_TRUE(entered.Wait());
     // The only worker is free again although /slow has no answer yet.
     auto quick = HttpGet("127.0.0.1", running.Port(), "/quick");
-    ASSERT_TRUE(quick);
+    ASSERT_TRUE(quick) << quick.error().text;
     EXPECT_EQ(quick->body, R"({"quick":true})");
-    EXPECT_EQ(slow.wait_for(0s), std::future_status::timeout);
 
-    release.count_down();
+    release.Open();
     auto slow_reply = slow.get();
     ASSERT_TRUE(slow_reply) << slow_reply.error().text;
     EXPECT_EQ(slow_reply->body, R"({"done":true})");
-    job.join();
 }
 
 TEST(EventServerListen, OriginCarriesTheChosenPortAndIsPublished) {
@@ -314,23 +315,23 @@ TEST(EventServerListen, InterruptSignalShutsDownGracefully) {
 }
 
 TEST(EventServerListen, ShutdownLetsRunningRequestsFinishWithinTheLimit) {
+    Gate entered;
+    Gate release;
     auto config = LoopbackConfig("graceful");
     config.ShutdownTimeout = 10s;
     auto server = NewServer(config);
-    std::latch entered(1);
-    std::latch release(1);
     server.GET("/work", [&](Context& ctx) {
-        entered.count_down();
-        release.wait();
+        entered.Open();
+        release.Wait();
         ctx.JSON(200, Res{{"finished", true}});
     });
     BackgroundServer running(server);
     ASSERT_TRUE(running.WaitServing());
 
     auto reply = std::async(std::launch::async, [&] { return HttpGet("127.0.0.1", running.Port(), "/work"); });
-    entered.wait();
+    ASSERT_TRUE(entered.Wait());
     server.Shutdown();
-    release.count_down();
+    release.Open();
     auto answer = reply.get();
     ASSERT_TRUE(answer) << answer.error().text;
     EXPECT_EQ(answer->body, R"({"finished":true})");
@@ -339,28 +340,29 @@ TEST(EventServerListen, ShutdownLetsRunningRequestsFinishWithinTheLimit) {
 }
 
 TEST(EventServerListen, ShutdownPastTheLimitIsReportedButListenSucceeds) {
+    Gate entered;
+    std::optional<Context> held;
+    // Declared before the server: the client ends when the server's connections go with it.
+    std::future<Result<test_support::HttpReply>> reply;
     auto config = LoopbackConfig("shutdown-late");
     config.ShutdownTimeout = 100ms;
     auto server = NewServer(config);
-    std::latch entered(1);
-    std::optional<Context> held;
     server.GET("/never", [&](Context& ctx) {
-        held = ctx;  // no answer until the test drops it
-        entered.count_down();
+        held = ctx;  // no answer while the test holds it
+        entered.Open();
     });
     TopicRecorder errors(server.Bus(), "error");
     BackgroundServer running(server);
     ASSERT_TRUE(running.WaitServing());
 
-    auto reply = std::async(std::launch::async, [&] { return HttpGet("127.0.0.1", running.Port(), "/never", 30s); });
-    entered.wait();
+    reply = std::async(std::launch::async, [&] { return HttpGet("127.0.0.1", running.Port(), "/never"); });
+    ASSERT_TRUE(entered.Wait());
     EXPECT_TRUE(running.Stop());
     auto published = errors.First();
     ASSERT_TRUE(published);
     EXPECT_THAT(std::any_cast<Error>(*published).text, HasSubstr("1 request still running"));
     EXPECT_THAT(test_support::ReadLogFile(config.LogPath), HasSubstr("server shutdown did not finish within 100ms"));
-    held.reset();  // answered now into a stopped server: dropped quietly
-    reply.wait_for(30s);
+    held.reset();  // an answer into a stopped server is dropped quietly
 }
 
 }  // namespace

@@ -12,8 +12,8 @@
 #include <vector>
 
 #include <gtest/gtest.h>
-#include <nlohmann/json.hpp>
 #include <spdlog/logger.h>
+#include <nlohmann/json.hpp>
 
 #include "common/clock.hpp"
 #include "common/time_text.hpp"
@@ -46,8 +46,8 @@ class LoggerTest : public ::testing::Test {
 protected:
     void SetUp() override {
         const auto* info = ::testing::UnitTest::GetInstance()->current_test_info();
-        folder_ = fs::temp_directory_path() /
-                  ("kodrun_logger_" + std::string(info->name()) + "_" + std::to_string(std::random_device{}()));
+        folder_ = fs::temp_directory_path() / ("kodrun_logger_" + std::string(info->name()) + "_" +
+                                               std::to_string(std::random_device{}()));
         fs::remove_all(folder_);
     }
     void TearDown() override {
@@ -160,7 +160,8 @@ TEST_F(RotationTest, RotatesBySizeAndPrunesByCountThenAge) {
     Log(sink, 'c');  // 300 bytes would pass the limit: a and b move aside
     fs::path first_backup = BackupFileName(file_, t0 + 1s);
     EXPECT_EQ(first_backup.filename(), "service-2025-12-20T22-49-36.000.log");
-    EXPECT_EQ(ReadLines(first_backup), (std::vector<std::string>{std::string(99, 'a'), std::string(99, 'b')}));
+    EXPECT_EQ(ReadLines(first_backup),
+              (std::vector<std::string>{std::string(99, 'a'), std::string(99, 'b')}));
     EXPECT_EQ(ReadLines(file_), (std::vector<std::string>{std::string(99, 'c')}));
 
     std::ofstream(folder_ / "unrelated.txt") << "x";
@@ -171,18 +172,19 @@ TEST_F(RotationTest, RotatesBySizeAndPrunesByCountThenAge) {
         Log(sink, 'e');  // each second pair rotates once
     }
     // Backups at +1 s to +4 s were made; only the newest three remain.
-    EXPECT_EQ(FilesIn(folder_), (std::vector<fs::path>{BackupFileName(file_, t0 + 2s).filename(),
-                                                       BackupFileName(file_, t0 + 3s).filename(),
-                                                       BackupFileName(file_, t0 + 4s).filename(),
-                                                       "service-notatime.log", "service.log", "unrelated.txt"}));
+    EXPECT_EQ(FilesIn(folder_),
+              (std::vector<fs::path>{BackupFileName(file_, t0 + 2s).filename(),
+                                     BackupFileName(file_, t0 + 3s).filename(),
+                                     BackupFileName(file_, t0 + 4s).filename(), "service-notatime.log",
+                                     "service.log", "unrelated.txt"}));
 
     clock.Set(t0 + std::chrono::days(28) + 3500ms);  // +3 s is now older than 28 days, +4 s is not
     Log(sink, 'f');
     Log(sink, 'g');
-    EXPECT_EQ(FilesIn(folder_), (std::vector<fs::path>{BackupFileName(file_, t0 + 4s).filename(),
-                                                       BackupFileName(file_, t0 + std::chrono::days(28) + 3500ms)
-                                                           .filename(),
-                                                       "service-notatime.log", "service.log", "unrelated.txt"}));
+    EXPECT_EQ(FilesIn(folder_),
+              (std::vector<fs::path>{BackupFileName(file_, t0 + 4s).filename(),
+                                     BackupFileName(file_, t0 + std::chrono::days(28) + 3500ms).filename(),
+                                     "service-notatime.log", "service.log", "unrelated.txt"}));
 }
 
 TEST_F(RotationTest, ExistingFileIsContinuedAndAnOversizedLineStaysWhole) {
@@ -205,9 +207,10 @@ TEST(BackupNames, TimeReadsBackOnlyFromItsOwnShape) {
     fs::path file = "logs/service.log";
     auto at = std::chrono::system_clock::time_point(1766270975123ms);
     EXPECT_EQ(BackupTime(file, BackupFileName(file, at)), at);
-    for (const char* other : {"logs/service.log", "logs/service-2025-12-20T22-49-35.log",
-                              "logs/other-2025-12-20T22-49-35.123.log", "logs/service-2025-13-20T22-49-35.123.log",
-                              "logs/service-2025-12-20T22-49-35.123.txt", "logs/service-2025-12-20T22:49:35.123.log"}) {
+    for (const char* other :
+         {"logs/service.log", "logs/service-2025-12-20T22-49-35.log",
+          "logs/other-2025-12-20T22-49-35.123.log", "logs/service-2025-13-20T22-49-35.123.log",
+          "logs/service-2025-12-20T22-49-35.123.txt", "logs/service-2025-12-20T22:49:35.123.log"}) {
         EXPECT_FALSE(BackupTime(file, other)) << other;
     }
 }
@@ -221,8 +224,9 @@ TEST_F(LoggerTest, ManyThreadsWriteWholeLinesAcrossRotations) {
     for (int t = 0; t < kThreads; ++t) {
         writers.emplace_back([&, t] {
             for (int i = 0; i < kLines; ++i) {
-                logger->log(spdlog::source_loc{__FILE__, __LINE__, ""}, spdlog::level::info,
-                            fmt::format("writer {} line {} {}", t, i, std::string(static_cast<size_t>(i % 97), '.')));
+                logger->log(
+                    spdlog::source_loc{__FILE__, __LINE__, ""}, spdlog::level::info,
+                    fmt::format("writer {} line {} {}", t, i, std::string(static_cast<size_t>(i % 97), '.')));
             }
         });
     }

@@ -1,0 +1,200 @@
+// Parameter links: which answers become parameters of which kind, and how links resolve to PLC names,
+// addresses and constants with the value types the conversions need.
+#include <gtest/gtest.h>
+
+#include "common/progress_recorder.hpp"
+#include "dms/object_locator.hpp"
+#include "dms/parameter_links.hpp"
+#include "object_model_fixture.hpp"
+
+namespace kodrun::dms {
+namespace {
+
+using fixture::Answer;
+
+// A parameter answer for the item "Mode" of Pump1.
+DMSData ParameterAnswer(const std::string& kind, const std::string& variable_type, const Any& value,
+                        const std::string& base_type = "int") {
+    Tag tag;
+    tag.Path = "PLC1:Area:Pump1:Mode";
+    tag.PLCVarName = "Mode";
+    tag.BaseType = base_type;
+    tag.Parameter = kind;
+    tag.VariableType = variable_type;
+    return Answer("PLC1:Area:Pump1:Mode:" + kind, value, tag);
+}
+
+class ParameterLinks : public ::testing::Test {
+  protected:
+    void SetUp() override {
+        objects.Append(fixture::Object("PLC1:Area:Pump1", "Pump 1"));
+        objects.Append(fixture::Object("PLC1:Area:Pump2", "Pump 2"));
+        objects.Append(fixture::Object("PLC1:Area:Group", "Group"));
+        objects.Append(fixture::Object("PLC1:Area:Group:Pump", "Inner pump"));
+    }
+
+    // Resolves one list of PAR_IN links held by Pump1 and returns the error text, empty on success.
+    std::string ResolveInputs(const std::vector<Any>& values) {
+        Parameters& parameters = Pump1Parameters();
+        for (const Any& value : values) {
+            EXPECT_TRUE(parameters.AddParameter(ParameterAnswer("PAR_IN", "Input", value), ""));
+        }
+        auto resolved = parameters.SetParameterInfos(ObjectLocator(objects), catalogue);
+        return resolved ? std::string() : resolved.error().text;
+    }
+    Parameters& Pump1Parameters() {
+        auto& parameters = objects.GetObject("PLC1:Area:Pump1")->Parameters;
+        if (!parameters) parameters.emplace();
+        return *parameters;
+    }
+    const std::vector<Parameter>& Inputs() { return Pump1Parameters().PAR_IN->Items; }
+
+    DMSObjects objects;
+    catalogue::PLCLibs catalogue = fixture::Catalogue();
+};
+
+TEST_F(ParameterLinks, KindsAndTheirFilingRules) {
+    Parameters parameters;
+    ASSERT_TRUE(parameters.AddParameter(ParameterAnswer("PAR_DATA", "InOut", "%QW10"), ""));
+    // An output set to a constant is no link.
+    ASSERT_TRUE(parameters.AddParameter(ParameterAnswer("PAR_DATA", "Output", "0"), ""));
+    ASSERT_TRUE(
+        parameters.AddParameter(ParameterAnswer("PAR_OUT", "Output", "PLC1:Area:Pump2:Cmd:On"), "Pump 2"));
+    // A value without text form leaves the parameter out without failing the filing.
+    ASSERT_TRUE(parameters.AddParameter(ParameterAnswer("PAR_IN", "Input", true), ""));
+
+    ASSERT_TRUE(parameters.PAR_DATA);
+    ASSERT_EQ(parameters.PAR_DATA->Items.size(), 1u);
+    const Parameter& data = parameters.PAR_DATA->Items[0];
+    EXPECT_EQ(data.ParData, "Output");
+    EXPECT_EQ(data.Name, "Area.Pump1.Mode");
+    EXPECT_EQ(data.Comment, "'PAR_DATA'");
+    ASSERT_TRUE(parameters.PAR_OUT);
+    EXPECT_EQ(parameters.PAR_OUT->Items.at(0).Comment, "'PAR_OUT' from 'Pump 2'");
+    EXPECT_TRUE(parameters.PAR_IN && parameters.PAR_IN->Items.empty());
+
+    for (const auto& [kind, value] :
+         std::vector<std::pair<std::string, Any>>{{"PAR_OUT", "7"}, {"PAR_X", "%IX0.0"}}) {
+        EXPECT_EQ(parameters.AddParameter(ParameterAnswer(kind, "Output", value), "").error().text,
+                  "parameter tag not found in object path 'PLC1:Area:Pump1:Mode:" + kind + "'");
+    }
+
+    ASSERT_TRUE(parameters.SetParameterInfos(ObjectLocator(objects), catalogue));
+    EXPECT_EQ(data.ValueBaseType, "word");
+    EXPECT_EQ(data.Value, "%QW10");
+    EXPECT_EQ(parameters.PAR_OUT->Items.at(0).Value, "Area.Pump2.Cmd_On");
+    EXPECT_EQ(parameters.PAR_OUT->Items.at(0).ValueBaseType, "bool");
+}
+
+TEST_F(ParameterLinks, TargetsResolveToNamesAddressesAndConstants) {
+    ASSERT_EQ(ResolveInputs({"%IX1.3", "%MD2", "25", 25.0, "PLC1:Area:Pump2:Out",
+                             "PLC1:Area:Pump2:Values:Values[3]", "PLC1:Area:Group:Pump:Out"}),
+              "");
+    struct Expected {
+        std::string value;
+        std::string value_base_type;
+    };
+    const Expected expected[] = {
+        {"%IX1.3", "bool"},
+        {"%MD2", "dword"},
+        {"25", "int"},
+        {"25", "int"},
+        {"Area.Pump2.Out", "real"},
+        {"Area.Pump2.Values[3]", "int"},
+        // Of nested objects the innermost holds the point.
+        {"Area.Group_Pump.Out", "real"},
+    };
+    ASSERT_EQ(Inputs().size(), std::size(expected));
+    for (size_t i = 0; i < Inputs().size(); ++i) {
+        EXPECT_EQ(Inputs()[i].Value, expected[i].value) << i;
+        EXPECT_EQ(Inputs()[i].ValueBaseType, expected[i].value_base_type) << i;
+        EXPECT_EQ(Inputs()[i].BaseType, "int") << i;
+    }
+}
+
+TEST_F(ParameterLinks, UnresolvedLinkIsDroppedAndEndsTheObjectsResolution) {
+    Parameters& parameters = Pump1Parameters();
+    ASSERT_TRUE(parameters.AddParameter(ParameterAnswer("PAR_IN", "Input", "%IX0.1"), ""));
+    ASSERT_TRUE(parameters.AddParameter(ParameterAnswer("PAR_IN", "Input", "PLC1:Area:Pump9:Out"), ""));
+    ASSERT_TRUE(parameters.AddParameter(ParameterAnswer("PAR_IN", "Input", "PLC1:Area:Pump2:Out"), ""));
+    ASSERT_TRUE(parameters.AddParameter(ParameterAnswer("PAR_DATA", "Input", "%IW3"), ""));
+    ProgressRecorder progress;
+    ResolveParameterLinks(objects, catalogue, progress);
+
+    EXPECT_EQ(progress.OfKind("warning"),
+              (std::vector<ProgressRecorder::Entry>{
+                  {"warning", "parameters.SetParameterInfos",
+                   "PAR_IN: Area.Pump1.Mode value: PLC1:Area:Pump9:Out not found"}}));
+    ASSERT_EQ(Inputs().size(), 2u);
+    EXPECT_EQ(Inputs()[0].ValueBaseType, "bool");
+    // After the failure nothing more of this object is resolved.
+    EXPECT_EQ(Inputs()[1].Value, "PLC1:Area:Pump2:Out");
+    EXPECT_EQ(Inputs()[1].ValueBaseType, "");
+    EXPECT_EQ(parameters.PAR_DATA->Items.at(0).ValueBaseType, "");
+}
+
+TEST_F(ParameterLinks, LinkToAPointTheDeclarationLacksNamesThePath) {
+    EXPECT_EQ(ResolveInputs({"PLC1:Area:Pump2:Nothing"}),
+              "PAR_IN: Area.Pump1.Mode value: PLC1:Area:Pump2:Nothing not found");
+    EXPECT_TRUE(Inputs().empty());
+    DMSObjects empty;
+    Parameters constant;
+    ASSERT_TRUE(constant.AddParameter(ParameterAnswer("PAR_IN", "Input", "25"), ""));
+    EXPECT_EQ(constant.SetParameterInfos(ObjectLocator(empty), catalogue).error().text,
+              "PAR_IN: Area.Pump1.Mode value: 25 not found");
+}
+
+TEST_F(ParameterLinks, HandedToTheCodeModelByKindWithTemporariesByName) {
+    Parameters& parameters = Pump1Parameters();
+    ASSERT_TRUE(parameters.AddParameter(ParameterAnswer("PAR_IN", "Input", "%IX0.1"), ""));
+    ASSERT_TRUE(parameters.AddParameter(ParameterAnswer("PAR_IN", "Temp", "%IX0.2"), ""));
+    ASSERT_TRUE(parameters.AddParameter(ParameterAnswer("PAR_IN", "Temp", "%IX0.3"), ""));
+    ASSERT_TRUE(parameters.AddParameter(ParameterAnswer("PAR_OUT", "Output", "%QX0.1"), ""));
+    DMSObjectList list;
+    list.Objects.push_back(objects.GetObject("PLC1:Area:Pump1"));
+    auto converted = list.GetSTObjects();
+    ASSERT_TRUE(converted) << converted.error().text;
+    ASSERT_EQ(converted->size(), 1u);
+    const auto& handed = converted->front().Parameters;
+    ASSERT_TRUE(handed);
+    ASSERT_TRUE(handed->PAR_IN && handed->PAR_OUT && handed->PAR_TEMP);
+    EXPECT_FALSE(handed->PAR_DATA);
+    EXPECT_EQ(handed->PAR_IN->Items.size(), 1u);
+    EXPECT_EQ(handed->PAR_OUT->Items.at(0).Value, "%QX0.1");
+    ASSERT_EQ(handed->PAR_TEMP->size(), 1u);
+    EXPECT_EQ(handed->PAR_TEMP->at("Area.Pump1.Mode").Value, "%IX0.3");
+
+    list.Objects.push_back(fixture::Object("PLC1:Area:NoVersion"));
+    list.Objects.back()->Version.reset();
+    EXPECT_FALSE(list.GetSTObjects());
+}
+
+TEST(ParameterToPLCName, TargetItemFormsOfTheValue) {
+    catalogue::PLCLibItem plain;
+    plain.Name = "Cmd_On";
+    plain.Type.emplace().BaseType = "BOOL";
+    catalogue::PLCLibItem array;
+    array.Name = "Values";
+    array.Type.emplace().Array.emplace();
+    struct Case {
+        std::string value;
+        const catalogue::PLCLibItem& target;
+        std::string name;
+    };
+    const Case cases[] = {
+        {"PLC1:Area:Pump:Cmd:On", plain, "Area.Pump.Cmd_On"},
+        {"PLC1:Area:Sub:Pump:Cmd:On", plain, "Area.Sub_Pump.Cmd_On"},
+        {"PLC1:Area:Pump:Values:Values[3]", array, "Area.Pump.Values[3]"},
+        // An application element of another name stays.
+        {"PLC2:Area:Pump:Cmd:On", plain, "PLC2.Area_Pump.Cmd_On"},
+    };
+    for (const Case& c : cases) {
+        Parameter parameter;
+        parameter.Value = c.value;
+        parameter.ValueToPLCName("PLC1", c.target);
+        EXPECT_EQ(parameter.Value, c.name) << c.value;
+    }
+}
+
+}  // namespace
+}  // namespace kodrun::dms

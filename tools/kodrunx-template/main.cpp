@@ -1,0 +1,89 @@
+// kodrunx-template [--html] TEMPLATE_FILE [DATA_JSON_FILE]
+// Renders a template with JSON data as its root value, so template authors can try their templates.
+#include <cstdio>
+#include <filesystem>
+#include <iostream>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "common/file_io.hpp"
+#include "templating/json_value.hpp"
+#include "templating/template.hpp"
+
+namespace {
+
+namespace templating = kodrun::templating;
+
+constexpr std::string_view kUsage =
+    "usage: kodrunx-template [--html] TEMPLATE_FILE [DATA_JSON_FILE]\n"
+    "Renders TEMPLATE_FILE with the JSON data as its root value (nil without a data file) and\n"
+    "writes the result to standard output. --html escapes every inserted value as HTML text.\n";
+
+struct Arguments {
+    bool html = false;
+    std::vector<std::string> files;
+};
+
+int Usage(std::string_view problem) {
+    if (!problem.empty()) std::cerr << "kodrunx-template: " << problem << '\n';
+    std::cerr << kUsage;
+    return 2;
+}
+
+int Render(const Arguments& args) {
+    templating::ParseOptions options;
+    options.html = args.html;
+    auto tmpl = templating::ParseFiles({std::filesystem::path(args.files[0])}, options);
+    if (!tmpl) {
+        std::cerr << tmpl.error().text << '\n';
+        return 1;
+    }
+    templating::Value data;
+    if (args.files.size() > 1) {
+        auto text = kodrun::ReadTextFile(args.files[1]);
+        if (!text) {
+            std::cerr << text.error().text << '\n';
+            return 1;
+        }
+        auto parsed = templating::ParseJsonValue(*text);
+        if (!parsed) {
+            std::cerr << args.files[1] << ": " << parsed.error().text << '\n';
+            return 1;
+        }
+        data = std::move(*parsed);
+    }
+    auto output = templating::Execute(**tmpl, data);
+    if (!output) {
+        std::cerr << output.error().text << '\n';
+        return 1;
+    }
+    std::fwrite(output->data(), 1, output->size(), stdout);
+    return std::fflush(stdout) == 0 ? 0 : 1;
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+    Arguments args;
+    bool options_done = false;
+    for (int i = 1; i < argc; ++i) {
+        std::string_view arg = argv[i];
+        if (!options_done && (arg == "--help" || arg == "-h")) {
+            std::cout << kUsage;
+            return 0;
+        }
+        if (!options_done && arg == "--html") {
+            args.html = true;
+        } else if (!options_done && arg == "--") {
+            options_done = true;
+        } else if (!options_done && arg.size() > 1 && arg[0] == '-') {
+            return Usage("unknown option " + std::string(arg));
+        } else {
+            args.files.emplace_back(arg);
+        }
+    }
+    if (args.files.empty()) return Usage("missing TEMPLATE_FILE");
+    if (args.files.size() > 2) return Usage("too many arguments");
+    return Render(args);
+}
