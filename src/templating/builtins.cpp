@@ -218,16 +218,6 @@ Result<Value> Printf(Args args) {
     return Value(Sprintf(format.AsString(), args.subspan(1)));
 }
 
-// The text html, js and urlquery escape: their operands printed, nil as "<no value>".
-std::string EscaperInput(Args args) {
-    if (args.size() == 1 && args[0].kind() == Value::Kind::String) return std::string(args[0].AsString());
-    std::vector<Value> printable(args.begin(), args.end());
-    for (Value& v : printable) {
-        if (v.IsNil()) v = Value("<no value>");
-    }
-    return Sprint(printable);
-}
-
 struct Builtin {
     Function function;
     BuiltinKind kind = BuiltinKind::None;
@@ -301,6 +291,15 @@ const std::map<std::string, Builtin, std::less<>>& Table() {
 }
 
 }  // namespace
+
+std::string EscaperInput(std::span<const Value> args) {
+    if (args.size() == 1 && args[0].kind() == Value::Kind::String) return std::string(args[0].AsString());
+    std::vector<Value> printable(args.begin(), args.end());
+    for (Value& v : printable) {
+        if (v.IsNil()) v = Value("<no value>");
+    }
+    return Sprint(printable);
+}
 
 const Function* FindBuiltin(std::string_view name, BuiltinKind& kind) {
     const auto& table = Table();

@@ -6,6 +6,7 @@
 #include <span>
 #include <vector>
 
+#include "templating/builtins.hpp"
 #include "templating/escape.hpp"
 #include "templating/format.hpp"
 #include "templating/quote.hpp"
@@ -431,6 +432,12 @@ private:
             return value;
         }
         ArgBuffer values = EvalArgs(dot, args, final);
+        if (identifier.builtin == BuiltinKind::Html && set_.Html()) {
+            // In the HTML variant html is the variant's own escaper, which also escapes '+'.
+            std::string escaped;
+            AppendHtmlEscaped(escaped, EscaperInput(values.Span()), true);
+            return Value(std::move(escaped));
+        }
         auto result = function.call(values.Span());
         if (!result) Fail(command, fmt::format("error calling {}: {}", identifier.name, result.error().text));
         if (result->kind() == Value::Kind::String && result->Size() > options_.max_output_bytes) {

@@ -39,7 +39,10 @@ public:
     explicit RecordType(std::string name) : name_(std::move(name)) {}
 
     const std::string& Name() const { return name_; }
-    const Member* Find(std::string_view name) const;
+    const Member* Find(std::string_view name) const { return Find(name, HashName(name)); }
+    // With the name's HashName computed beforehand, as the parser does for every field it reads.
+    const Member* Find(std::string_view name, std::size_t hash) const;
+    static std::size_t HashName(std::string_view name) { return std::hash<std::string_view>{}(name); }
     // Members in the order they were bound; printing a record shows its fields in this order.
     const std::vector<Member>& Members() const { return members_; }
     // How the record prints, when it has a text form of its own.
@@ -52,7 +55,8 @@ public:
 private:
     std::string name_;
     std::vector<Member> members_;
-    std::vector<std::size_t> by_name_;  // indexes into members_, sorted by name
+    std::vector<std::size_t> hashes_;  // HashName of each member's name
+    std::vector<int> table_;           // open addressing by hash: index into members_, or -1
     TextForm text_;
 };
 

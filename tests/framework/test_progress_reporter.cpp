@@ -20,7 +20,8 @@ public:
     const std::string& Token() const override { return token_; }
     void Emit(std::string message) override {
         std::lock_guard lock(mutex_);
-        for (auto& event : json::parse(message)["events"]) events_.push_back(event);
+        auto batch = json::parse(message);
+        for (auto& event : batch["events"]) events_.push_back(event);
         arrived_.notify_all();
     }
     void Close() override {}
