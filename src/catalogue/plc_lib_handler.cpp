@@ -7,6 +7,7 @@
 
 #include <fmt/format.h>
 
+#include "common/text_case.hpp"
 #include "catalogue/folder_scan.hpp"
 #include "common/file_io.hpp"
 #include "common/yaml_read.hpp"
@@ -84,10 +85,7 @@ std::string PLCLibsHandler::GetLibGenDir(const std::string& version) const {
 }
 
 std::string PLCLibsHandler::GetLibDir(const std::string& platform, const std::string& version) const {
-    std::string folder = platform;
-    std::transform(folder.begin(), folder.end(), folder.begin(),
-                   [](unsigned char c) { return static_cast<char>(std::tolower(c)); });
-    return fmt::format("{}/{}/{}", libs_dir_, folder, ToLibVersion(version));
+    return fmt::format("{}/{}/{}", libs_dir_, AsciiLower(platform), ToLibVersion(version));
 }
 
 std::string PLCLibsHandler::GetLibNamespace(const std::string& name, const std::string& version) {

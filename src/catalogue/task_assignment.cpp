@@ -7,6 +7,7 @@
 
 #include <fmt/format.h>
 
+#include "common/text_case.hpp"
 #include "catalogue/number_text.hpp"
 #include "common/text_form.hpp"
 
@@ -31,22 +32,6 @@ std::vector<std::string> LettersOf(std::string_view cycle) {
         }
     }
     return letters;
-}
-
-std::string AsciiLower(std::string text) {
-    std::transform(text.begin(), text.end(), text.begin(),
-                   [](unsigned char c) { return static_cast<char>(std::tolower(c)); });
-    return text;
-}
-
-// The shortest text of a single-precision value. The float's own shortest digits, read back as a double,
-// print the same digits through the shared %v float form, which then decides the layout.
-std::string SingleText(float value) {
-    char buf[64];
-    const auto written = std::to_chars(buf, buf + sizeof buf, value);
-    double widened = 0;
-    std::from_chars(buf, written.ptr, widened);
-    return FormatFloat(widened);
 }
 
 // The first number of the cycle text, none when it has no readable number.
@@ -119,10 +104,10 @@ Result<CodesysTaskTime> GetCodesysTasktime(const PLCTask& task) {
     const std::string lower = AsciiLower(unit);
     if (lower == "s") return CodesysTaskTime{std::to_string(n), "ms", fmt::format("t#{}ms", n * 1000)};
     if (lower == "ms") {
-        return CodesysTaskTime{SingleText(static_cast<float>(n) / 1000.0f), "ms", fmt::format("t#{}ms", n)};
+        return CodesysTaskTime{FormatFloat32(static_cast<float>(n) / 1000.0f), "ms", fmt::format("t#{}ms", n)};
     }
     if (lower == "us" || lower == "\u00b5s") {
-        return CodesysTaskTime{SingleText(static_cast<float>(n) / 1000000.0f), "\u00b5s", std::to_string(n)};
+        return CodesysTaskTime{FormatFloat32(static_cast<float>(n) / 1000000.0f), "\u00b5s", std::to_string(n)};
     }
     return CodesysTaskTime{"", unit, ""};
 }

@@ -6,15 +6,10 @@
 
 namespace kodrun {
 
-std::string FormatFloat(double value) {
-    if (std::isnan(value)) return "NaN";
-    if (std::isinf(value)) return value > 0 ? "+Inf" : "-Inf";
-    if (value == 0) return std::signbit(value) ? "-0" : "0";
+namespace {
 
-    // Shortest round-trip digits in scientific form: "d.ddde±x".
-    char buf[64];
-    auto res = std::to_chars(buf, buf + sizeof buf, value, std::chars_format::scientific);
-    std::string sci(buf, res.ptr);
+// Lays out shortest round-trip digits given in scientific form ("d.ddde±x").
+std::string LayOut(std::string sci) {
     bool negative = sci[0] == '-';
     if (negative) sci.erase(0, 1);
     auto e_pos = sci.find('e');
@@ -53,5 +48,20 @@ std::string FormatFloat(double value) {
     }
     return out;
 }
+
+template <typename Float>
+std::string FormatShortest(Float value) {
+    if (std::isnan(value)) return "NaN";
+    if (std::isinf(value)) return value > 0 ? "+Inf" : "-Inf";
+    if (value == 0) return std::signbit(value) ? "-0" : "0";
+    char buf[64];
+    auto res = std::to_chars(buf, buf + sizeof buf, value, std::chars_format::scientific);
+    return LayOut(std::string(buf, res.ptr));
+}
+
+}  // namespace
+
+std::string FormatFloat(double value) { return FormatShortest(value); }
+std::string FormatFloat32(float value) { return FormatShortest(value); }
 
 }  // namespace kodrun

@@ -4,18 +4,13 @@
 #include <cctype>
 
 #include <fmt/format.h>
+#include "common/text_case.hpp"
 
 namespace kodrun::dms {
 namespace {
 
 using catalogue::PLCLibItem;
 using catalogue::PLCLibParameter;
-
-std::string Lower(std::string text) {
-    std::transform(text.begin(), text.end(), text.begin(),
-                   [](unsigned char c) { return static_cast<char>(std::tolower(c)); });
-    return text;
-}
 
 // "Cmd_On" names the data point "Cmd:On".
 std::string ToPathElement(std::string name) {
@@ -54,12 +49,12 @@ void AppendParameters(const PLCLibItem& item, const std::string& path, const std
             request_path = entry.Text == "PAR_DATA" ? path : path + ":" + entry.Text;
             parameter_tag = Tag{};
             parameter_tag.Path = path;
-            parameter_tag.BaseType = Lower(tag.BaseType);
+            parameter_tag.BaseType = AsciiLower(tag.BaseType);
             parameter_tag.PLCVarName = tag.PLCVarName;
             parameter_tag.Parameter = entry.Text;
             parameter_tag.VariableType = variable_kind;
         } else {
-            parameter_tag.BaseType = Lower(tag.BaseType);
+            parameter_tag.BaseType = AsciiLower(tag.BaseType);
             if (entry.HasParData) {
                 // The parameter lives in a sibling point of the item.
                 request_path = WithoutLastElement(path);
@@ -79,7 +74,7 @@ void AppendArray(const PLCLibItem& item, const catalogue::Type& type, const std:
                  const std::string& variable_kind, bool parameters_only, std::vector<ReqGet>& out) {
     Tag tag;
     tag.Path = object_path;
-    tag.BaseType = Lower(type.BaseType);
+    tag.BaseType = AsciiLower(type.BaseType);
     tag.PLCVarName = item.Name;
     for (int64_t index = 0; index < type.Array->Size; ++index) {
         std::string element_path = fmt::format("{}:{}:{}[{}]", object_path, item.Name, item.Name, index);
@@ -101,7 +96,7 @@ Result<void> AppendStructure(const PLCLibItem& item, const catalogue::Type& type
             fmt::format("{}:{}:{}", object_path, ToPathElement(item.Name), ToPathElement(member.Name));
         Tag tag;
         tag.Path = member_path;
-        tag.BaseType = Lower(member.Type->BaseType);
+        tag.BaseType = AsciiLower(member.Type->BaseType);
         tag.PLCVarName = member.Name;
         tag.StructName = item.Name;
         tag.NoInit = member.NoInit;
@@ -124,7 +119,7 @@ Result<void> AppendItem(const PLCLibItem& item, const std::string& object_path,
     const std::string item_path = fmt::format("{}:{}", object_path, ToPathElement(item.Name));
     Tag tag;
     tag.Path = item_path;
-    tag.BaseType = Lower((*type)->BaseType);
+    tag.BaseType = AsciiLower((*type)->BaseType);
     tag.PLCVarName = item.Name;
     tag.NoInit = item.NoInit;
     if (!parameters_only) out.push_back(MakeRead(item_path, tag));

@@ -3,17 +3,12 @@
 #include <algorithm>
 #include <cctype>
 
+#include "common/text_case.hpp"
 #include "dms/dms_path.hpp"
 #include "dms/st_object.hpp"
 
 namespace kodrun::dms {
 namespace {
-
-std::string Lower(std::string text) {
-    std::transform(text.begin(), text.end(), text.begin(),
-                   [](unsigned char c) { return static_cast<char>(std::tolower(c)); });
-    return text;
-}
 
 ParameterSlice& Slice(std::optional<ParameterSlice>& slice) {
     if (!slice) slice.emplace();
@@ -23,7 +18,7 @@ ParameterSlice& Slice(std::optional<ParameterSlice>& slice) {
 }  // namespace
 
 void Parameter::SetValueBaseType(const std::string& type) {
-    if (ValueBaseType.empty() && !type.empty()) ValueBaseType = Lower(type);
+    if (ValueBaseType.empty() && !type.empty()) ValueBaseType = AsciiLower(type);
 }
 
 void Parameter::ValueToPLCName(const std::string& application, const catalogue::PLCLibItem& target) {

@@ -2,6 +2,7 @@
 #include <nlohmann/json.hpp>
 
 #include "common/clock.hpp"
+#include "common/text_case.hpp"
 #include "framework/progress_reporter.hpp"
 
 namespace kodrun::framework {
@@ -11,8 +12,7 @@ namespace {
 Result<void> ReadStateBody(const nlohmann::json& body, StateStruct& state) {
     if (!body.is_object()) return fail("the body is not a JSON object");
     for (const auto& [key, value] : body.items()) {
-        std::string lower;
-        for (char c : key) lower += static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+        std::string lower = AsciiLower(key);
         if (value.is_null()) continue;
         if (lower == "timestamp") {
             if (!value.is_number_integer()) return fail("the value of '{}' is not an integer", key);

@@ -1,16 +1,17 @@
 #include "templating/ast.hpp"
 
 #include "templating/quote.hpp"
+#include "templating/record.hpp"
 
 namespace kodrun::templating {
 namespace {
 
 void Write(std::string& out, const Node& node);
 
-void WriteFields(std::string& out, const std::vector<std::string>& fields) {
+void WriteFields(std::string& out, const Idents& fields) {
     for (const auto& field : fields) {
         out += '.';
-        out += field;
+        out += field.name;
     }
 }
 
@@ -134,6 +135,8 @@ void Write(std::string& out, const Node& node) {
 }
 
 }  // namespace
+
+Ident::Ident(std::string_view n) : name(n), hash(RecordType::HashName(n)) {}
 
 std::string NodeText(const Node& node) {
     std::string out;

@@ -94,17 +94,26 @@ struct TemplateNode : Node {
     std::unique_ptr<PipeNode> pipe;  // may be empty: the template then runs with nil
 };
 
+// The name of a field or method, hashed once for the record lookups of every execution.
+struct Ident {
+    explicit Ident(std::string_view n);
+    std::string name;
+    std::size_t hash;
+};
+
+using Idents = std::vector<Ident>;
+
 // .A.B: fields (or methods) of dot.
 struct FieldNode : Node {
-    FieldNode(std::size_t p, std::vector<std::string> i) : Node(NodeType::Field, p), idents(std::move(i)) {}
-    std::vector<std::string> idents;
+    FieldNode(std::size_t p, Idents i) : Node(NodeType::Field, p), idents(std::move(i)) {}
+    Idents idents;
 };
 
 // (pipeline).A.B and other operands followed by fields.
 struct ChainNode : Node {
     ChainNode(std::size_t p, NodePtr n) : Node(NodeType::Chain, p), node(std::move(n)) {}
     NodePtr node;
-    std::vector<std::string> fields;
+    Idents fields;
 };
 
 // $x.A.B: the variable's slot in its tree's frame and the fields that follow.
@@ -112,7 +121,7 @@ struct VariableNode : Node {
     VariableNode(std::size_t p, std::string n, int s) : Node(NodeType::Variable, p), name(std::move(n)), slot(s) {}
     std::string name;
     int slot;
-    std::vector<std::string> fields;
+    Idents fields;
 };
 
 // A call of a function, found when the template was parsed.

@@ -273,7 +273,9 @@ private:
         bool has_final = false;
         for (const auto& command : pipe.cmds) {
             // Each command's result is the last argument of the next; a stored nil settles to no value.
-            value = EvalCommand(dot, *command, has_final ? &value : nullptr).Settled();
+            Value result = EvalCommand(dot, *command, has_final ? &value : nullptr);
+            if (result.kind() == Value::Kind::Null) result = Value();
+            value = std::move(result);
             has_final = true;
         }
         for (const auto& decl : pipe.decls) frame_->slots[static_cast<std::size_t>(decl.slot)] = value;
@@ -340,14 +342,17 @@ private:
     }
 
     // .A.B.C: A and B are read without arguments; C gets the command's arguments if it is a method.
-    Value EvalFieldChain(const Value& dot, Value receiver, const Node& node, const std::vector<std::string>& idents,
-                         Args args, const Value* final) {
-        for (std::size_t i = 0; i + 1 < idents.size(); ++i) receiver = EvalField(dot, idents[i], node, {}, nullptr, receiver);
-        return EvalField(dot, idents.back(), node, args, final, receiver);
+    Value EvalFieldChain(const Value& dot, const Value& receiver, const Node& node, const Idents& idents, Args args,
+                         const Value* final) {
+        if (idents.size() == 1) return EvalField(dot, idents[0], node, args, final, receiver);
+        Value step = EvalField(dot, idents[0], node, {}, nullptr, receiver);
+        for (std::size_t i = 1; i + 1 < idents.size(); ++i) step = EvalField(dot, idents[i], node, {}, nullptr, step);
+        return EvalField(dot, idents.back(), node, args, final, step);
     }
 
-    Value EvalField(const Value& dot, const std::string& name, const Node& node, Args args, const Value* final,
+    Value EvalField(const Value& dot, const Ident& ident, const Node& node, Args args, const Value* final,
                     const Value& receiver) {
+        const std::string& name = ident.name;
         bool has_args = args.size() > 1 || final;
         switch (receiver.kind()) {
             case Value::Kind::Nil:
@@ -357,7 +362,7 @@ private:
                 Fail(node, fmt::format("nil pointer evaluating interface {{}}.{}", name));
             case Value::Kind::Record: {
                 const RecordType& type = *receiver.Type();
-                const RecordType::Member* member = type.Find(name);
+                const RecordType::Member* member = type.Find(name, ident.hash);
                 if (!member) break;
                 RecordSelf self{receiver.Object(), receiver.GetOwner(), receiver.IsMutable()};
                 if (member->IsMethod()) return CallMethod(dot, *member, type, self, node, args, final);

@@ -408,7 +408,7 @@ private:
     NodePtr Operand() {
         NodePtr node = Term();
         if (!node || Peek().type != TokenType::Field) return node;
-        std::vector<std::string> fields;
+        Idents fields;
         std::size_t chain_pos = Peek().pos;
         while (Peek().type == TokenType::Field) fields.emplace_back(Next().text.substr(1));
         switch (node->type) {
@@ -458,7 +458,7 @@ private:
             case TokenType::Variable:
                 return std::make_unique<VariableNode>(token.pos, std::string(token.text), FindVariable(token.text));
             case TokenType::Field:
-                return std::make_unique<FieldNode>(token.pos, std::vector<std::string>{std::string(token.text.substr(1))});
+                return std::make_unique<FieldNode>(token.pos, Idents{Ident(token.text.substr(1))});
             case TokenType::Bool: {
                 auto literal = std::make_unique<LiteralNode>(NodeType::Bool, token.pos, token.text);
                 literal->value = Value(token.text == "true");

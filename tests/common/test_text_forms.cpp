@@ -36,6 +36,13 @@ TEST(FormatFloat, ShortestFormWithExponentOutsideSixAndMinusFour) {
     for (const auto& c : cases) EXPECT_EQ(FormatFloat(c.value), c.text) << c.text;
 }
 
+TEST(FormatFloat, SinglePrecisionUsesItsOwnShortestDigits) {
+    EXPECT_EQ(FormatFloat32(0.01f), "0.01");
+    EXPECT_EQ(FormatFloat32(0.0005f), "0.0005");
+    EXPECT_EQ(FormatFloat32(0.00001f), "1e-05");
+    EXPECT_EQ(FormatValue(1.1f), "1.1");
+}
+
 TEST(FormatValue, ListsBooleansAbsentAndErrors) {
     EXPECT_EQ(FormatValue(std::vector<int>{1, 2, 3}), "[1 2 3]");
     EXPECT_EQ(FormatValue(std::vector<std::string>{}), "[]");

@@ -13,6 +13,7 @@
 #include <nlohmann/json.hpp>
 
 #include "framework/event_emitter.hpp"
+#include "fake_http_server.hpp"
 #include "framework/event_server.hpp"
 #include "test_client.hpp"
 
@@ -259,6 +260,26 @@ TEST(EventServerListen, OriginCarriesTheChosenPortAndIsPublished) {
         EXPECT_EQ(reply->body, "pong");
         EXPECT_TRUE(running.Stop());
     }
+}
+
+TEST(EventServerListen, RegistersAtDiscoveryWithTheBoundOrigin) {
+    test_support::FakeHttpServer discovery([](const test_support::FakeRequest& request) {
+        if (request.target == "/login") return test_support::FakeResponse{200, R"({"token":"t0k"})"};
+        return test_support::FakeResponse{201, "{}"};
+    });
+    auto config = LoopbackConfig("discovery");
+    config.Service = DiscoveryBucket{"KodrunX", "", std::nullopt, "standard", {}, "service"};
+    config.Discovery = Discovery{discovery.BaseUrl(), "service", "secret"};
+    auto server = NewServer(config);
+    BackgroundServer running(server);
+    ASSERT_TRUE(running.WaitServing());
+
+    ASSERT_TRUE(discovery.WaitForRequests(2, 10s));
+    const auto registration = discovery.Requests().at(1);
+    EXPECT_EQ(registration.target, "/discovery");
+    const auto bucket = json::parse(registration.body);
+    EXPECT_EQ(bucket["url"], server.Origin());
+    EXPECT_EQ(bucket["slug"], "KodrunX");
 }
 
 TEST(EventServerListen, AddressInUseIsLoggedPublishedAndReturned) {
