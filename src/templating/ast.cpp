@@ -1,7 +1,6 @@
 #include "templating/ast.hpp"
 
 #include "templating/quote.hpp"
-#include "templating/record.hpp"
 
 namespace kodrun::templating {
 namespace {
@@ -136,7 +135,7 @@ void Write(std::string& out, const Node& node) {
 
 }  // namespace
 
-Ident::Ident(std::string_view n) : name(n), hash(RecordType::HashName(n)) {}
+Ident::Ident(std::string_view n) : name(n), hash(Value::KeyHash(n)) {}
 
 std::string NodeText(const Node& node) {
     std::string out;

@@ -109,7 +109,8 @@ template <typename M>
 struct TextMapOps {
     static const M& Get(const void* map) { return *static_cast<const M*>(map); }
     static std::size_t Size(const void* map) { return Get(map).size(); }
-    static bool Find(const void* map, std::string_view key, const Owner& owner, bool is_mutable, Value& out) {
+    static bool Find(const void* map, std::string_view key, std::size_t, const Owner& owner, bool is_mutable,
+                     Value& out) {
         const M& entries = Get(map);
         auto it = [&] {
             if constexpr (requires { entries.find(key); }) {

@@ -372,7 +372,7 @@ private:
             case Value::Kind::Map: {
                 if (has_args) Fail(node, fmt::format("{} is not a method but has arguments", name));
                 Value found;
-                if (receiver.Find(name, found)) return found;
+                if (receiver.Find(name, ident.hash, found)) return found;
                 switch (options_.missing_key) {
                     case MissingKey::Default:
                         return Value();

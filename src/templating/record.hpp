@@ -42,7 +42,7 @@ public:
     const Member* Find(std::string_view name) const { return Find(name, HashName(name)); }
     // With the name's HashName computed beforehand, as the parser does for every field it reads.
     const Member* Find(std::string_view name, std::size_t hash) const;
-    static std::size_t HashName(std::string_view name) { return std::hash<std::string_view>{}(name); }
+    static std::size_t HashName(std::string_view name) { return Value::KeyHash(name); }
     // Members in the order they were bound; printing a record shows its fields in this order.
     const std::vector<Member>& Members() const { return members_; }
     // How the record prints, when it has a text form of its own.

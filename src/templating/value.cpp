@@ -8,25 +8,64 @@ namespace {
 using ValueList = std::vector<Value>;
 
 const ValueList& AsList(const void* list) { return *static_cast<const ValueList*>(list); }
-const ValueMap& AsMap(const void* map) { return *static_cast<const ValueMap*>(map); }
+
+// An owned map: entries in key order for ranging and printing, and a hash table over them for the
+// field lookups templates make most. A slot holds part of the hash, so a lookup reads one slot and
+// one entry.
+struct HashedMap {
+    struct Slot {
+        std::uint32_t hash;
+        std::int32_t index;  // into entries, or -1
+    };
+
+    explicit HashedMap(ValueMap map) {
+        entries.reserve(map.size());
+        for (auto& entry : map) entries.emplace_back(entry.first, std::move(entry.second));
+        std::size_t size = 4;
+        while (size < entries.size() + entries.size() / 2) size *= 2;
+        table.assign(size, Slot{0, -1});
+        for (std::size_t e = 0; e < entries.size(); ++e) {
+            std::size_t hash = Value::KeyHash(entries[e].first);
+            std::size_t i = hash & (size - 1);
+            while (table[i].index >= 0) i = (i + 1) & (size - 1);
+            table[i] = Slot{static_cast<std::uint32_t>(hash >> 32), static_cast<std::int32_t>(e)};
+        }
+    }
+
+    const Value* Find(std::string_view key, std::size_t hash) const {
+        std::size_t mask = table.size() - 1;
+        auto high = static_cast<std::uint32_t>(hash >> 32);
+        for (std::size_t i = hash & mask;; i = (i + 1) & mask) {
+            const Slot& slot = table[i];
+            if (slot.index < 0) return nullptr;
+            if (slot.hash != high) continue;
+            const auto& entry = entries[static_cast<std::size_t>(slot.index)];
+            if (entry.first == key) return &entry.second;
+        }
+    }
+
+    std::vector<std::pair<std::string, Value>> entries;
+    std::vector<Slot> table;
+};
+
+const HashedMap& AsMap(const void* map) { return *static_cast<const HashedMap*>(map); }
 
 // Items of an owned list or map are values already; they carry their own owners.
 constexpr ListOps kValueListOps{
     [](const void* list) { return AsList(list).size(); },
-    [](const void* list, std::size_t index, const Owner&, bool) { return AsList(list)[index]; },
+    [](const void* list, std::size_t index, const Owner& owner, bool) { return AsList(list)[index].KeptAliveBy(owner); },
 };
 
 constexpr MapOps kValueMapOps{
-    [](const void* map) { return AsMap(map).size(); },
-    [](const void* map, std::string_view key, const Owner&, bool, Value& out) {
-        const auto& entries = AsMap(map);
-        auto it = entries.find(key);
-        if (it == entries.end()) return false;
-        out = it->second;
+    [](const void* map) { return AsMap(map).entries.size(); },
+    [](const void* map, std::string_view key, std::size_t hash, const Owner& owner, bool, Value& out) {
+        const Value* found = AsMap(map).Find(key, hash);
+        if (!found) return false;
+        out = found->KeptAliveBy(owner);
         return true;
     },
     [](const void* map, const Owner&, bool, MapEntries& out) {
-        for (const auto& [key, value] : AsMap(map)) out.emplace_back(key, value);
+        for (const auto& [key, value] : AsMap(map).entries) out.emplace_back(key, value);
     },
 };
 
@@ -35,7 +74,7 @@ constexpr MapOps kValueMapOps{
 Value::Value(std::string text) {
     auto storage = std::make_shared<const std::string>(std::move(text));
     kind_ = Kind::String;
-    text_ = {storage->data(), storage->size()};
+    payload_.text = {storage->data(), storage->size()};
     owner_ = std::move(storage);
 }
 
@@ -46,7 +85,7 @@ Value Value::List(std::vector<Value> items) {
 }
 
 Value Value::Map(ValueMap entries) {
-    auto storage = std::make_shared<const ValueMap>(std::move(entries));
+    auto storage = std::make_shared<const HashedMap>(std::move(entries));
     const void* map = storage.get();
     return MapRef(map, &kValueMapOps, std::move(storage), false);
 }
@@ -54,7 +93,7 @@ Value Value::Map(ValueMap entries) {
 Value Value::StringRef(std::string_view text, Owner owner) {
     Value v;
     v.kind_ = Kind::String;
-    v.text_ = {text.data(), text.size()};
+    v.payload_.text = {text.data(), text.size()};
     v.owner_ = std::move(owner);
     return v;
 }
@@ -62,7 +101,7 @@ Value Value::StringRef(std::string_view text, Owner owner) {
 Value Value::ListRef(const void* list, const ListOps* ops, Owner owner, bool is_mutable) {
     Value v;
     v.kind_ = Kind::List;
-    v.object_ = const_cast<void*>(list);
+    v.payload_.object = const_cast<void*>(list);
     v.ops_ = ops;
     v.owner_ = std::move(owner);
     v.is_mutable_ = is_mutable;
@@ -72,7 +111,7 @@ Value Value::ListRef(const void* list, const ListOps* ops, Owner owner, bool is_
 Value Value::MapRef(const void* map, const MapOps* ops, Owner owner, bool is_mutable) {
     Value v;
     v.kind_ = Kind::Map;
-    v.object_ = const_cast<void*>(map);
+    v.payload_.object = const_cast<void*>(map);
     v.ops_ = ops;
     v.owner_ = std::move(owner);
     v.is_mutable_ = is_mutable;
@@ -82,38 +121,48 @@ Value Value::MapRef(const void* map, const MapOps* ops, Owner owner, bool is_mut
 Value Value::RecordRef(void* object, const RecordType* type, Owner owner, bool is_mutable) {
     Value v;
     v.kind_ = Kind::Record;
-    v.object_ = object;
+    v.payload_.object = object;
     v.ops_ = type;
     v.owner_ = std::move(owner);
     v.is_mutable_ = is_mutable;
     return v;
 }
 
+Value Value::KeptAliveBy(const Owner& owner) const {
+    Value v;
+    v.kind_ = kind_;
+    v.is_mutable_ = is_mutable_;
+    v.payload_ = payload_;
+    v.ops_ = ops_;
+    if (owner_) v.owner_ = owner;
+    return v;
+}
+
 std::size_t Value::Size() const {
     switch (kind_) {
         case Kind::String:
-            return text_.size;
+            return payload_.text.size;
         case Kind::List:
-            return static_cast<const ListOps*>(ops_)->size(object_);
+            return static_cast<const ListOps*>(ops_)->size(payload_.object);
         case Kind::Map:
-            return static_cast<const MapOps*>(ops_)->size(object_);
+            return static_cast<const MapOps*>(ops_)->size(payload_.object);
         default:
             return 0;
     }
 }
 
 Value Value::At(std::size_t index) const {
-    return static_cast<const ListOps*>(ops_)->at(object_, index, owner_, is_mutable_);
+    return static_cast<const ListOps*>(ops_)->at(payload_.object, index, owner_, is_mutable_);
 }
 
-bool Value::Find(std::string_view key, Value& out) const {
-    return static_cast<const MapOps*>(ops_)->find(object_, key, owner_, is_mutable_, out);
+bool Value::Find(std::string_view key, std::size_t hash, Value& out) const {
+    return static_cast<const MapOps*>(ops_)->find(payload_.object, key, hash, owner_, is_mutable_, out);
 }
 
 MapEntries Value::Entries() const {
     MapEntries entries;
     entries.reserve(Size());
-    static_cast<const MapOps*>(ops_)->entries(object_, owner_, is_mutable_, entries);
+    static_cast<const MapOps*>(ops_)->entries(payload_.object, owner_, is_mutable_, entries);
     return entries;
 }
 

@@ -5,6 +5,7 @@
 #include <concepts>
 #include <cstddef>
 #include <cstdint>
+#include <functional>
 #include <map>
 #include <memory>
 #include <string>
@@ -32,8 +33,9 @@ struct ListOps {
 // How a map with text keys is read.
 struct MapOps {
     std::size_t (*size)(const void* map);
-    // Sets out to the entry of key; false when the map has none.
-    bool (*find)(const void* map, std::string_view key, const Owner& owner, bool is_mutable, Value& out);
+    // Sets out to the entry of key (whose KeyHash is hash); false when the map has none.
+    bool (*find)(const void* map, std::string_view key, std::size_t hash, const Owner& owner, bool is_mutable,
+                 Value& out);
     // All entries, keys in byte order.
     void (*entries)(const void* map, const Owner& owner, bool is_mutable, MapEntries& out);
 };
@@ -45,19 +47,19 @@ public:
     enum class Kind : std::uint8_t { Nil, Null, Bool, Int, Uint, Float, String, List, Map, Record };
 
     Value() = default;
-    Value(bool b) : kind_(Kind::Bool) { scalar_.b = b; }
+    Value(bool b) : kind_(Kind::Bool) { payload_.scalar.b = b; }
     template <std::integral I>
         requires(!std::same_as<I, bool> && !std::same_as<I, char>)
     Value(I i) {
         if constexpr (std::is_signed_v<I>) {
             kind_ = Kind::Int;
-            scalar_.i = i;
+            payload_.scalar.i = i;
         } else {
             kind_ = Kind::Uint;
-            scalar_.u = i;
+            payload_.scalar.u = i;
         }
     }
-    Value(double f) : kind_(Kind::Float) { scalar_.f = f; }
+    Value(double f) : kind_(Kind::Float) { payload_.scalar.f = f; }
     Value(const char* text) : Value(std::string(text)) {}
     Value(std::string_view text) : Value(std::string(text)) {}
     Value(std::string text);
@@ -79,26 +81,32 @@ public:
     Kind kind() const { return kind_; }
     bool IsNil() const { return kind_ == Kind::Nil || kind_ == Kind::Null; }
 
-    bool AsBool() const { return scalar_.b; }
-    std::int64_t AsInt() const { return scalar_.i; }
-    std::uint64_t AsUint() const { return scalar_.u; }
-    double AsFloat() const { return scalar_.f; }
-    std::string_view AsString() const { return {text_.data, text_.size}; }
+    bool AsBool() const { return payload_.scalar.b; }
+    std::int64_t AsInt() const { return payload_.scalar.i; }
+    std::uint64_t AsUint() const { return payload_.scalar.u; }
+    double AsFloat() const { return payload_.scalar.f; }
+    std::string_view AsString() const { return {payload_.text.data, payload_.text.size}; }
 
     // Number of bytes of a text, items of a list, entries of a map; 0 otherwise.
     std::size_t Size() const;
     // Item of a list; index < Size().
     Value At(std::size_t index) const;
     // Entry of a map.
-    bool Find(std::string_view key, Value& out) const;
+    bool Find(std::string_view key, Value& out) const { return Find(key, KeyHash(key), out); }
+    bool Find(std::string_view key, std::size_t hash, Value& out) const;
+    static std::size_t KeyHash(std::string_view key) { return std::hash<std::string_view>{}(key); }
     MapEntries Entries() const;
 
     const RecordType* Type() const { return kind_ == Kind::Record ? static_cast<const RecordType*>(ops_) : nullptr; }
-    void* Object() const { return kind_ == Kind::Record ? object_ : nullptr; }
+    void* Object() const { return kind_ == Kind::Record ? payload_.object : nullptr; }
     // Identity of a list, map or record (for comparing records).
-    const void* Address() const { return object_; }
+    const void* Address() const { return payload_.object; }
     bool IsMutable() const { return is_mutable_; }
     const Owner& GetOwner() const { return owner_; }
+
+    // This value, kept alive by owner (which must keep this value's storage alive, as a container keeps
+    // its items) instead of its own owner. Copies of items then touch only the container's count.
+    Value KeptAliveBy(const Owner& owner) const;
 
     // A Null turned into Nil: what a pipeline hands on after each command.
     Value Settled() const& {
@@ -118,13 +126,15 @@ private:
         double f;
     };
 
+    union Payload {
+        Scalar scalar;
+        TextView text;
+        void* object;  // a list, map or record
+    };
+
     Kind kind_ = Kind::Nil;
     bool is_mutable_ = false;
-    union {
-        Scalar scalar_{.i = 0};
-        TextView text_;
-        void* object_;
-    };
+    Payload payload_{.text = {nullptr, 0}};
     const void* ops_ = nullptr;
     Owner owner_;
 };

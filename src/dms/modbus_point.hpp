@@ -1,0 +1,60 @@
+#pragma once
+// One Modbus data point of the PLC's Modbus server mapping: where a plant data point lives in the Modbus
+// address space. The Modbus mapping makes the points; they are written to the mapping file and back
+// into the DMS, so that the DMS knows each point's address.
+#include <cstdint>
+#include <string>
+#include <vector>
+
+#include <nlohmann/json.hpp>
+
+#include "dms/dms_messages.hpp"
+
+namespace kodrun::dms {
+
+// The Modbus data areas, by the mode numbers the mapping hands out.
+enum class ModbusMode : int {
+    Coil = 0,
+    DiscreteInput = 1,
+    InputRegister16 = 2,
+    InputRegister32 = 3,
+    HoldingRegister16 = 4,
+    HoldingRegister32 = 5,
+};
+
+struct ScaleParams {
+    float PLCHi = 0;
+    float PLCLo = 0;
+    float UnitHi = 0;
+    float UnitLo = 0;
+};
+
+struct ModBusPoint {
+    uint64_t MB_address = 0;
+    std::string MB_ip;
+    dms::ScaleParams ScaleParams;
+    float MB_diff = 0;
+    uint64_t MB_station = 0;
+    uint64_t MB_telegram = 0;
+    // "Coil", "Input", "Register16usg", "InputRegisterFloat", ...
+    std::string MB_type;
+    bool MB_logic = false;
+    std::string BMOName;
+    uint64_t DMSDataType = 0;
+    // The DMS path of the point below the application ("Area:Boiler:Values:Values[0]").
+    std::string AKSName;
+    Any Value;
+
+    // The point type of an element of the IEC type in the area; "usg" marks unsigned register types.
+    void SetMBType(const std::string& element_type, ModbusMode mode);
+    // The DMS writes that record the point under "<application>:<AKSName>:MODBUS", each creating its
+    // point: 7 for coils and discrete inputs, 10 (with the scaling points) for registers.
+    std::vector<ReqSet> GetModbusDataRequest(const std::string& application, int port) const;
+};
+
+// The mapping file's form: keys in field order, every key but "mb_address" and "scaleParams" left out
+// when empty, zero or null.
+void to_json(nlohmann::ordered_json& j, const ScaleParams& scale);
+void to_json(nlohmann::ordered_json& j, const ModBusPoint& point);
+
+}  // namespace kodrun::dms

@@ -1,0 +1,114 @@
+#include "dms/source_system.hpp"
+
+#include <algorithm>
+#include <string_view>
+#include <utility>
+
+#include <fmt/format.h>
+
+#include "dms/value_text.hpp"
+
+namespace kodrun::dms {
+namespace {
+
+// User information in an endpoint ("user:secret@host") stays out of the log.
+std::string EndpointForLog(std::string_view url) {
+    const size_t scheme_end = url.find("://");
+    const size_t authority_begin = scheme_end == std::string_view::npos ? 0 : scheme_end + 3;
+    const size_t authority_end = std::min(url.find_first_of("/?#", authority_begin), url.size());
+    const size_t at = url.substr(authority_begin, authority_end - authority_begin).rfind('@');
+    if (at == std::string_view::npos) return std::string(url);
+    return std::string(url.substr(0, authority_begin)) + std::string(url.substr(authority_begin + at + 1));
+}
+
+// The next page's offset, which must lie beyond the current one: a DMS that names the same page again
+// would otherwise keep the reading going for ever.
+Result<int64_t> NextPageOffset(const Any& next_offset, int64_t offset) {
+    const double next = next_offset.get<double>();
+    if (!(next >= static_cast<double>(offset) + 1) || next >= 9.2e18) {
+        return fail("dms paging does not advance: nextOffset {} after offset {}", FormatAnyValue(next_offset),
+                    offset);
+    }
+    return static_cast<int64_t>(next);
+}
+
+}  // namespace
+
+std::string ProjectNameFromFolder(std::string folder) {
+    std::replace(folder.begin(), folder.end(), '\\', '/');
+    if (folder.empty()) return ".";
+    const size_t last_kept = folder.find_last_not_of('/');
+    if (last_kept == std::string::npos) return "/";
+    folder.erase(last_kept + 1);
+    const size_t slash = folder.rfind('/');
+    return slash == std::string::npos ? folder : folder.substr(slash + 1);
+}
+
+SourceSystemHandler::SourceSystemHandler(Progress& progress, std::chrono::milliseconds time_limit)
+    : progress_(progress), time_limit_(time_limit) {}
+
+Result<void> SourceSystemHandler::Init(const catalogue::SourceSystem& source) {
+    const std::string endpoint = source.Endpoint.empty() ? kDefaultDmsEndpoint : source.Endpoint;
+    progress_.LogInfo(fmt::format("dms endpoint {}", EndpointForLog(endpoint)));
+    // Nothing of the previous generation survives, not even a failed start.
+    project_ = dms::Project{};
+    project_.Whois = kSourceSystemWhois;
+    project_.ProjectPath = kProjectPointPath;
+    project_.HTTPEndpoint = endpoint;
+    project_.TimeLimit = time_limit_;
+    project_.Reporter = &progress_;
+    project_name_.clear();
+    objects_ = DMSObjects{};
+    if (auto opened = project_.GetProject(); !opened) return fail(opened.error());
+    project_name_ = ProjectNameFromFolder(project_.ProjectDir);
+    return {};
+}
+
+Result<Response> SourceSystemHandler::DMSGetRequest(ReqGet request, int64_t limit) const {
+    if (!request.Query) request.Query.emplace();
+    request.Query->Limit = limit != 0 ? limit : kDefaultPageLimit;
+    Response all;
+    int64_t offset = 0;
+    while (true) {
+        request.Query->Offset = offset;
+        Request page_request;
+        page_request.AddGet({request});
+        auto page = project_.Send(page_request);
+        if (!page) return fail(page.error());
+        if (page->Get.empty()) return fail("dms respond empty");
+        const ResGet& head = page->Get.front();
+        if (head.Code != "ok") return fail("Error:{{{} {}}}", head.Code, head.Message);
+        const Any next_offset = std::move(page->Get.back().NextOffset);
+        all.Get.insert(all.Get.end(), std::make_move_iterator(page->Get.begin()),
+                       std::make_move_iterator(page->Get.end()));
+        if (!next_offset.is_number()) return all;
+        auto next = NextPageOffset(next_offset, offset);
+        if (!next) return fail(next.error());
+        offset = *next;
+    }
+}
+
+Result<void> SourceSystemHandler::DMSSetModbusData(const std::string& whois, const std::string& user,
+                                                   const std::vector<ModBusPoint>& points, int port) const {
+    if (points.empty()) return {};
+    Request request;
+    request.SetUser(whois, user);
+    std::vector<ReqSet> sets;
+    sets.reserve(points.size() * 10);
+    for (const ModBusPoint& point : points) {
+        for (ReqSet& set : point.GetModbusDataRequest(user, port)) sets.push_back(std::move(set));
+    }
+    request.AddSet(std::move(sets));
+    auto response = project_.Send(request);
+    if (!response) return fail(response.error());
+    // Writes nobody confirmed are not taken for done.
+    if (response->Set.empty()) return fail("dms respond empty");
+    for (const ResSet& result : response->Set) {
+        if (result.Code == "error") {
+            return fail("error set request: '{}' in path '{}'", result.Message, result.Path);
+        }
+    }
+    return {};
+}
+
+}  // namespace kodrun::dms

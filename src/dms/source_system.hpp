@@ -1,0 +1,83 @@
+#pragma once
+// The generation's only door to the DMS: it opens the plant project, finds the plant objects of the
+// PLC's applications, reads all their data points in one request, files them into the object model and
+// resolves their parameter links; at the end it writes the Modbus addressing back.
+#include <chrono>
+#include <cstdint>
+#include <set>
+#include <string>
+#include <vector>
+
+#include "catalogue/plc_general.hpp"
+#include "catalogue/plc_lib.hpp"
+#include "common/progress.hpp"
+#include "common/result.hpp"
+#include "dms/dms_messages.hpp"
+#include "dms/dms_object.hpp"
+#include "dms/dms_project.hpp"
+#include "dms/modbus_point.hpp"
+
+namespace kodrun::dms {
+
+inline constexpr const char* kDefaultDmsEndpoint = "http://127.0.0.1:9020/json_data";
+inline constexpr const char* kSourceSystemWhois = "KodrunX";
+inline constexpr const char* kProjectPointPath = "System:Project";
+// The step name of the object discovery's warnings and errors.
+inline constexpr const char* kGetObjectsStep = "SourceSystem.GetOBJECTs";
+// Results per page of a paged read unless the caller names a limit.
+inline constexpr int64_t kDefaultPageLimit = 100000;
+
+// The project name a project folder gives: its last element, backslashes counting as separators and
+// trailing separators ignored; an empty folder gives ".", one of only separators "/".
+std::string ProjectNameFromFolder(std::string folder);
+
+class SourceSystemHandler {
+  public:
+    // Every DMS exchange is bounded by the time limit.
+    explicit SourceSystemHandler(Progress& progress,
+                                 std::chrono::milliseconds time_limit = kDefaultDmsTimeLimit);
+
+    // Starts a generation: a new connection (the loopback default for an empty endpoint), the project
+    // folder read from the DMS, and an empty object map.
+    Result<void> Init(const catalogue::SourceSystem& source);
+
+    // Finds the plant objects of the applications that the catalogue declares, with their type,
+    // version, display name and program. Per-object problems are warnings and leave the object out; an
+    // object directly below its application root is reported and fails the reading at its end. The
+    // count is not used.
+    Result<DMSObjects> GetOBJECTs(const catalogue::PLCLibs& catalogue, const std::string& value_pattern,
+                                  int count, const std::vector<catalogue::Application>& applications);
+    // Sets the program of every known object from the DMS's "Program" points.
+    Result<DMSObjects> GetProgams();
+    // One query read over as many pages as the DMS needs (`limit` results each; 0 for the default).
+    Result<Response> DMSGetRequest(ReqGet request, int64_t limit) const;
+    // Reads every data point the declarations of the objects with a program need, in one request, and
+    // files the answers; points the DMS does not know are counted and logged, unresolved parameter links
+    // are warnings. The result is keyed by object path.
+    Result<DMSObjects> GetDMSValues(const catalogue::PLCLibs& catalogue, const std::string& platform);
+    // Writes the points' Modbus addressing below the application `user`, all in one request.
+    Result<void> DMSSetModbusData(const std::string& whois, const std::string& user,
+                                  const std::vector<ModBusPoint>& points, int port) const;
+
+    // The name of the generated project's folder.
+    const std::string& ProjectName() const { return project_name_; }
+    const dms::Project& Connection() const { return project_; }
+    const DMSObjects& Objects() const { return objects_; }
+
+  private:
+    Result<void> ReadApplicationObjects(const catalogue::PLCLibs& catalogue, const std::string& value_pattern,
+                                        const catalogue::Application& application, bool& path_too_short);
+    // One "OBJECT" point with the "Vers_" point of the same object.
+    Result<void> AddDiscoveredObject(const ResGet& type_point, const ResGet& version_point,
+                                     const catalogue::Application& application,
+                                     const catalogue::PLCLibs& catalogue,
+                                     std::set<std::string>& undeclared_types, bool& path_too_short);
+
+    Progress& progress_;
+    std::chrono::milliseconds time_limit_;
+    dms::Project project_;
+    std::string project_name_;
+    DMSObjects objects_;
+};
+
+}  // namespace kodrun::dms

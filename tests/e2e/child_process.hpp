@@ -1,0 +1,33 @@
+#pragma once
+// The service as a child process. Kept apart from the asio-based helpers: the process library brings its
+// own asio, which cannot share a file with the standalone one.
+#include <chrono>
+#include <filesystem>
+#include <memory>
+#include <optional>
+#include <string>
+#include <vector>
+
+namespace kodrun::e2e {
+
+class ServiceProcess {
+public:
+    // Starts build/kodrunx with args in `dir`; stdout and stderr go to dir/stdout.txt and dir/stderr.txt.
+    ServiceProcess(const std::vector<std::string>& args, const std::filesystem::path& dir);
+    ~ServiceProcess();
+
+    // Sends the console interrupt.
+    void Interrupt();
+    // The exit status, or nothing when the process is still running after the limit.
+    std::optional<int> WaitExit(std::chrono::milliseconds limit);
+    bool Running();
+
+private:
+    struct Impl;
+    std::unique_ptr<Impl> impl_;
+};
+
+std::filesystem::path BinaryDir();
+std::filesystem::path SourceDir();
+
+}  // namespace kodrun::e2e

@@ -1,0 +1,69 @@
+#include "running_service.hpp"
+
+#include <random>
+
+#include <asio.hpp>
+#include <nlohmann/json.hpp>
+
+#include "test_client.hpp"
+
+namespace kodrun::e2e {
+
+TempDir::TempDir(const std::string& name) {
+    std::random_device random;
+    path_ = std::filesystem::temp_directory_path() / ("kodrun-e2e-" + name + "-" + std::to_string(random()));
+    std::filesystem::create_directories(path_);
+}
+
+TempDir::~TempDir() {
+    std::error_code ignored;
+    std::filesystem::remove_all(path_, ignored);
+}
+
+uint16_t FreePort() {
+    asio::io_context io;
+    asio::ip::tcp::acceptor acceptor(io, asio::ip::tcp::endpoint(asio::ip::make_address("127.0.0.1"), 0));
+    return acceptor.local_endpoint().port();
+}
+
+std::unique_ptr<test_support::FakeHttpServer> DiscoveryStandIn(uint16_t port) {
+    return std::make_unique<test_support::FakeHttpServer>(
+        [](const test_support::FakeRequest& request) {
+            if (request.target == "/login") return test_support::FakeResponse{200, R"({"token":"tok-e2e"})"};
+            return test_support::FakeResponse{200, "{}"};
+        },
+        port);
+}
+
+uint16_t PortOfRegistration(const test_support::FakeHttpServer& discovery) {
+    for (const auto& request : discovery.Requests()) {
+        if (request.target != "/discovery") continue;
+        auto url = nlohmann::json::parse(request.body)["url"].get<std::string>();
+        return static_cast<uint16_t>(std::stoi(url.substr(url.rfind(':') + 1)));
+    }
+    return 0;
+}
+
+RunningService::RunningService(const std::string& name, std::vector<std::string> extra_args,
+                               uint16_t discovery_port)
+    : dir_(name) {
+    std::filesystem::create_directory_symlink(SourceDir() / "cfg", dir_.Path() / "cfg");
+    std::filesystem::create_directories(dir_.Path() / "build");
+    std::vector<std::string> args = {"-port",      "0",
+                                     "-log-type",  "debug",
+                                     "-discovery", "http://127.0.0.1:" + std::to_string(discovery_port),
+                                     "-username",  "svc-user",
+                                     "-password",  kPassword};
+    args.insert(args.end(), extra_args.begin(), extra_args.end());
+    process_ = std::make_unique<ServiceProcess>(args, dir_.Path() / "build");
+}
+
+std::string RunningService::Log() const {
+    return test_support::ReadLogFile((dir_.Path() / "build" / "kodrunx.log").string());
+}
+
+std::string RunningService::Stderr() const {
+    return test_support::ReadLogFile((dir_.Path() / "build" / "stderr.txt").string());
+}
+
+}  // namespace kodrun::e2e

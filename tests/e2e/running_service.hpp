@@ -1,0 +1,53 @@
+#pragma once
+// The real kodrunx started from a build folder, and a discovery stand-in that learns its port.
+#include <chrono>
+#include <filesystem>
+#include <memory>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "child_process.hpp"
+#include "fake_http_server.hpp"
+
+namespace kodrun::e2e {
+
+// A fresh folder under the temporary folder, removed by the destructor.
+class TempDir {
+public:
+    explicit TempDir(const std::string& name);
+    ~TempDir();
+    const std::filesystem::path& Path() const { return path_; }
+
+private:
+    std::filesystem::path path_;
+};
+
+// A port that was free a moment ago.
+uint16_t FreePort();
+
+inline constexpr const char* kPassword = "pw-e2e-Secret-41";
+
+// A discovery stand-in that accepts the login and every registration.
+std::unique_ptr<test_support::FakeHttpServer> DiscoveryStandIn(uint16_t port = 0);
+
+// The port of the first registered url ("http://[::]:PORT"); 0 before any registration.
+uint16_t PortOfRegistration(const test_support::FakeHttpServer& discovery);
+
+// The service as a user starts it: from a build folder beside the bundled configuration, logging at
+// debug level into build/kodrunx.log.
+class RunningService {
+public:
+    RunningService(const std::string& name, std::vector<std::string> extra_args, uint16_t discovery_port);
+
+    ServiceProcess& Process() { return *process_; }
+    std::string Log() const;
+    std::string Stderr() const;
+    std::filesystem::path Root() const { return dir_.Path(); }
+
+private:
+    TempDir dir_;
+    std::unique_ptr<ServiceProcess> process_;
+};
+
+}  // namespace kodrun::e2e

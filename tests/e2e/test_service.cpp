@@ -1,0 +1,223 @@
+#include <filesystem>
+#include <fstream>
+#include <sstream>
+#include <thread>
+
+#include <gtest/gtest.h>
+#include <nlohmann/json.hpp>
+
+#include "running_service.hpp"
+#include "test_client.hpp"
+
+namespace kodrun::e2e {
+namespace {
+
+using json = nlohmann::json;
+using namespace std::chrono_literals;
+using test_support::FakeHttpServer;
+
+class ServiceTest : public ::testing::Test {
+protected:
+    static void SetUpTestSuite() {
+        discovery_ = DiscoveryStandIn().release();
+        service_ = new RunningService("service", {}, discovery_->Port());
+        ASSERT_TRUE(discovery_->WaitForRequests(2, 20s)) << "the service did not register";
+        port_ = PortOfRegistration(*discovery_);
+        ASSERT_NE(port_, 0);
+    }
+    static void TearDownTestSuite() {
+        delete service_;
+        delete discovery_;
+    }
+
+    static Result<test_support::HttpReply> Get(const std::string& target) {
+        return test_support::HttpGet("127.0.0.1", port_, target);
+    }
+    static Result<test_support::HttpReply> Post(const std::string& target, const std::string& body) {
+        return test_support::SendHttp("127.0.0.1", port_,
+                                      {"POST", target, {{"Content-Type", "application/json"}}, body});
+    }
+    static std::unique_ptr<test_support::WsTestClient> Status() {
+        auto client = test_support::WsTestClient::Connect("127.0.0.1", port_, "/v1/status");
+        EXPECT_TRUE(client) << client.error().text;
+        return client ? std::move(*client) : nullptr;
+    }
+    static json NextMessage(test_support::WsTestClient& client) {
+        auto message = client.ReadMessage(10s);
+        EXPECT_TRUE(message) << message.error().text;
+        return message ? json::parse(*message) : json();
+    }
+
+    static inline FakeHttpServer* discovery_ = nullptr;
+    static inline RunningService* service_ = nullptr;
+    static inline uint16_t port_ = 0;
+};
+
+TEST_F(ServiceTest, RegistersAtDiscoveryWithTheRealPort) {
+    auto requests = discovery_->Requests();
+    ASSERT_GE(requests.size(), 2u);
+    EXPECT_EQ(requests[0].target, "/login");
+    auto login = json::parse(requests[0].body);
+    EXPECT_EQ(login["username"], "svc-user");
+    EXPECT_EQ(login["password"], kPassword);
+    EXPECT_EQ(requests[1].target, "/discovery");
+    EXPECT_EQ(requests[1].Header("Authorization"), "tok-e2e");
+    EXPECT_EQ(requests[1].body, R"({"slug":"KodrunX","url":"http://[::]:)" + std::to_string(port_) +
+                                    R"(","modifier":null,"authenticator":"standard","public":[],"type":"service"})");
+}
+
+TEST_F(ServiceTest, CatalogueRoutes) {
+    auto platforms = Get("/v1/platforms");
+    ASSERT_TRUE(platforms);
+    EXPECT_EQ(platforms->status, 200);
+    EXPECT_EQ(json::parse(platforms->body)["platforms"].size(), 5u);
+
+    auto types = Get("/v1/platforms/CODESYS/types");
+    ASSERT_TRUE(types);
+    EXPECT_EQ(types->status, 200);
+    // Answer keys ascend, the PLC records keep their own order and write absent fields as null.
+    EXPECT_EQ(types->body.rfind(R"({"platform":"CODESYS","plcs":[{"name":)", 0), 0u) << types->body;
+    EXPECT_NE(types->body.find(R"("solutionTemplate":null)"), std::string::npos);
+
+    auto definition = Get("/v1/platforms/CODESYS/definitions");
+    ASSERT_TRUE(definition);
+    EXPECT_EQ(definition->status, 200);
+    auto body = json::parse(definition->body);
+    EXPECT_EQ(body["platform"], "CODESYS");
+    EXPECT_FALSE(body["definition"]["tasks"].empty());
+
+    auto protocols = Get("/v1/platforms/CODESYS/protocols");
+    ASSERT_TRUE(protocols);
+    EXPECT_TRUE(json::parse(protocols->body)["protocols"].contains("Modbus"));
+
+    struct Case {
+        const char* target;
+        const char* error;
+    };
+    const Case failures[] = {
+        {"/v1/platforms/codesys/definitions", "no types found for platform 'codesys'"},
+        {"/v1/platforms/NOPE/types", "no types found for platform 'NOPE'"},
+        {"/v1/platforms/NOPE/protocols", "no protocols found for platform 'NOPE'"},
+    };
+    for (const auto& c : failures) {
+        auto reply = Get(c.target);
+        ASSERT_TRUE(reply);
+        EXPECT_EQ(reply->status, 400) << c.target;
+        EXPECT_EQ(reply->body, json({{"error", c.error}}).dump());
+    }
+}
+
+TEST_F(ServiceTest, CorsHeadersAndPreflight) {
+    auto reply = test_support::SendHttp("127.0.0.1", port_, {"GET", "/v1/platforms", {{"Origin", "http://ui.local"}}, ""});
+    ASSERT_TRUE(reply);
+    EXPECT_EQ(reply->Header("Access-Control-Allow-Origin"), "http://ui.local");
+    EXPECT_EQ(reply->Header("Access-Control-Allow-Credentials"), "true");
+
+    auto preflight = test_support::SendHttp(
+        "127.0.0.1", port_,
+        {"OPTIONS", "/v1/platforms/generatePLC",
+         {{"Origin", "http://ui.local"}, {"Access-Control-Request-Method", "POST"}}, ""});
+    ASSERT_TRUE(preflight);
+    EXPECT_LT(preflight->status, 300);
+    EXPECT_EQ(preflight->Header("Access-Control-Allow-Methods"), "GET,POST,PUT,PATCH,DELETE,HEAD,OPTIONS");
+    EXPECT_EQ(preflight->Header("Access-Control-Max-Age"), "43200");
+}
+
+TEST_F(ServiceTest, StatusTablesShowTheServiceAndItsStates) {
+    auto overview = Status();
+    ASSERT_TRUE(overview);
+    ASSERT_TRUE(overview->SendText(R"({"command":"subscribe","statusId":""})"));
+    auto events = NextMessage(*overview)["events"];
+    // init, then the Detail cell, then the current status (they may share one batch).
+    std::vector<json> seen(events.begin(), events.end());
+    while (seen.size() < 3) {
+        auto more = NextMessage(*overview)["events"];
+        if (more.empty()) break;
+        seen.insert(seen.end(), more.begin(), more.end());
+    }
+    ASSERT_GE(seen.size(), 3u);
+    EXPECT_EQ(seen[0]["event"], "init");
+    EXPECT_EQ(seen[0]["statusTitle"], "KodrunX");
+    EXPECT_EQ(seen[1]["rows"][0]["cells"][0]["options"][0], json({{"text", "Show process output"}, {"id", "generator"}}));
+    EXPECT_EQ(seen[2]["rows"][0]["rowId"], "KodrunX");
+    EXPECT_EQ(seen[2]["rows"][0]["cells"][0]["content"], "Idle");
+
+    // A posted state reaches a generator subscriber and the state list.
+    auto generator = Status();
+    ASSERT_TRUE(generator);
+    ASSERT_TRUE(generator->SendText(R"({"command":"subscribe","statusId":"generator"})"));
+    EXPECT_EQ(NextMessage(*generator)["events"][0]["event"], "init");
+    auto posted = Post("/v1/external/generate/state", R"({"message":"from outside","Timestamp":5})");
+    ASSERT_TRUE(posted);
+    EXPECT_EQ(posted->status, 200);
+    EXPECT_EQ(posted->body, R"({"result":"state recieved"})");
+    bool found = false;
+    for (int i = 0; i < 10 && !found; ++i) {
+        auto batch = NextMessage(*generator);
+        for (const auto& event : batch["events"]) {
+            if (event["rows"][0]["cells"][1]["content"] == "from outside") {
+                found = true;
+                EXPECT_EQ(event["rows"][0]["cells"][0]["content"], 5);
+                EXPECT_EQ(event["rows"][0]["cells"][2]["status"], "");
+            }
+        }
+    }
+    EXPECT_TRUE(found);
+    auto states = Get("/v1/external/generate/state");
+    ASSERT_TRUE(states);
+    EXPECT_NE(states->body.find(R"({"Message":"from outside","Timestamp":5})"), std::string::npos) << states->body;
+
+    auto bad = Post("/v1/external/generate/state", "[1]");
+    ASSERT_TRUE(bad);
+    EXPECT_EQ(bad->status, 400);
+    EXPECT_TRUE(json::parse(bad->body).contains("error"));
+}
+
+TEST_F(ServiceTest, StatusErrorsAndPing) {
+    auto client = Status();
+    ASSERT_TRUE(client);
+    struct Case {
+        const char* request;
+        const char* message_start;
+    };
+    const Case cases[] = {
+        {R"({"command":"subscribe","statusId":"nope"})", "Invalid statusId 'nope'"},
+        {R"({"command":"unsubscribe"})", "Unknown command unsubscribe"},
+        {"not json", "Parse error "},
+    };
+    for (const auto& c : cases) {
+        ASSERT_TRUE(client->SendText(c.request));
+        auto events = NextMessage(*client)["events"];
+        ASSERT_EQ(events.size(), 1u);
+        EXPECT_EQ(events[0]["event"], "error");
+        EXPECT_EQ(events[0]["message"].get<std::string>().rfind(c.message_start, 0), 0u) << events[0];
+    }
+    ASSERT_TRUE(client->SendPing("hello"));
+    auto pong = client->ReadFrame(10s);
+    ASSERT_TRUE(pong);
+    EXPECT_EQ(pong->opcode, test_support::ws_opcode::kPong);
+    EXPECT_EQ(pong->payload, "PONG");
+}
+
+// Runs last: it ends the shared service.
+TEST_F(ServiceTest, InterruptEndsWithStatusZeroAndTheLogHoldsTheBanners) {
+    service_->Process().Interrupt();
+    EXPECT_EQ(service_->Process().WaitExit(15s), std::optional<int>(0));
+    auto log = service_->Log();
+    EXPECT_NE(log.find(R"("msg":"################################ Start ################################"})"),
+              std::string::npos);
+    EXPECT_NE(log.find(R"("msg":"server listens on: :0"})"), std::string::npos);
+    EXPECT_NE(log.find(R"("msg":"################################ End ################################"})"),
+              std::string::npos);
+    EXPECT_EQ(log.find(kPassword), std::string::npos);
+    EXPECT_EQ(service_->Stderr().find(kPassword), std::string::npos);
+    std::istringstream lines(log);
+    for (std::string line; std::getline(lines, line);) {
+        auto entry = json::parse(line);
+        EXPECT_EQ(line.rfind(R"({"level":")", 0), 0u) << line;
+        EXPECT_EQ(entry.size(), 4u) << line;
+    }
+}
+
+}  // namespace
+}  // namespace kodrun::e2e
