@@ -122,7 +122,7 @@ Result<void> SourceSystemHandler::AddDiscoveredObject(const ResGet& type_point, 
                                                       std::set<std::string>& undeclared_types,
                                                       bool& path_too_short) {
     const std::string object_path = ObjectPathOf(type_point);
-    if (!type_point.Value.is_string()) return fail(WrongTypeText(type_point));
+    if (!type_point.Value.is_string()) return fail(Error{WrongTypeText(type_point)});
     // Object names become PLC names made of the path below the application and one more element.
     if (dms_path::CountColons(object_path) < 2) {
         progress_.UpdateError(kGetObjectsStep,

@@ -3,10 +3,10 @@
 #include <algorithm>
 #include <thread>
 
+#include <fmt/format.h>
 #include <asio/executor_work_guard.hpp>
 #include <asio/post.hpp>
 #include <asio/strand.hpp>
-#include <fmt/format.h>
 
 #include "common/duration.hpp"
 #include "framework/discovery_registration.hpp"
@@ -29,7 +29,9 @@ EventServerCore::EventServerCore(std::shared_ptr<const Config> config_in, std::s
       routes(std::make_shared<RouteTable>()),
       root(std::make_shared<RouteGroup>(routes, "/", std::vector<HandlerFunc>{})) {}
 
-void EventServerCore::PostWork(std::function<void()> job) { asio::post(*workers, std::move(job)); }
+void EventServerCore::PostWork(std::function<void()> job) {
+    asio::post(*workers, std::move(job));
+}
 
 Client::SerialRunner EventServerCore::MakeSerialRunner() {
     auto strand = asio::make_strand(workers->get_executor());
@@ -83,8 +85,8 @@ Result<void> ShutDownGracefully(EventServerCore& core) {
     for (const auto& client : core.OpenClients()) client->Close(1001, "server shutdown");
     const auto limit = core.config->ShutdownTimeout;
     if (const int running = core.WaitIdle(limit); running > 0) {
-        return fail("server shutdown did not finish within {}: {} {} still running", FormatDuration(limit), running,
-                    running == 1 ? "request" : "requests");
+        return fail("server shutdown did not finish within {}: {} {} still running", FormatDuration(limit),
+                    running, running == 1 ? "request" : "requests");
     }
     return {};
 }
@@ -101,11 +103,12 @@ Result<EventServer> EventServer::New(Config config) {
         if (!policy) return fail(policy.error());
         cors = std::move(*policy);
     }
-    auto log = Logger::NewLogger(config.LogPath, config.LogLevel, config.MaxSize, config.MaxBackups, config.MaxAge);
+    auto log =
+        Logger::NewLogger(config.LogPath, config.LogLevel, config.MaxSize, config.MaxBackups, config.MaxAge);
     if (!log) return fail(log.error());
     auto shared_config = std::make_shared<const Config>(std::move(config));
-    auto core = std::make_shared<EventServerCore>(shared_config, std::move(*log), EventEmitter::NewEventEmitter(),
-                                                  std::move(cors));
+    auto core = std::make_shared<EventServerCore>(shared_config, std::move(*log),
+                                                  EventEmitter::NewEventEmitter(), std::move(cors));
     auto root = core->root;
     return EventServer(std::move(core), std::move(root));
 }
@@ -117,7 +120,9 @@ EventServer EventServer::GroupOf(std::string_view prefix, std::vector<HandlerFun
     return EventServer(core_, group_->Group(prefix, std::move(handlers)));
 }
 
-void EventServer::UseAll(std::vector<HandlerFunc> handlers) const { group_->Use(std::move(handlers)); }
+void EventServer::UseAll(std::vector<HandlerFunc> handlers) const {
+    group_->Use(std::move(handlers));
+}
 
 void EventServer::Handle(std::string method, std::string_view path, std::vector<HandlerFunc> handlers) const {
     group_->Handle(std::move(method), path, std::move(handlers));
@@ -159,7 +164,8 @@ Result<void> EventServer::Listen() const {
 
     auto work = asio::make_work_guard(core.io);
     std::vector<std::thread> io_threads;
-    for (int i = 0; i < std::max(1, core.config->IOThreads); ++i) io_threads.emplace_back([&core] { core.io.run(); });
+    for (int i = 0; i < std::max(1, core.config->IOThreads); ++i)
+        io_threads.emplace_back([&core] { core.io.run(); });
 
     const std::string origin = "http://" + core.listener->Address();
     {
@@ -177,8 +183,8 @@ Result<void> EventServer::Listen() const {
     if (core.config->Service && core.config->Discovery) {
         DiscoveryBucket bucket = *core.config->Service;
         bucket.URL = origin;
-        registration = std::make_unique<DiscoveryRegistration>(*core.config->Discovery, std::move(bucket), core.log,
-                                                               core.bus);
+        registration = std::make_unique<DiscoveryRegistration>(*core.config->Discovery, std::move(bucket),
+                                                               core.log, core.bus);
         registration->Start();
     }
 
@@ -213,8 +219,8 @@ void EventServer::Shutdown() const {
 bool EventServer::WaitServing(std::chrono::milliseconds limit) const {
     using State = EventServerCore::State;
     std::unique_lock lock(core_->state_mutex);
-    core_->state_changed.wait_for(lock, limit,
-                                  [&] { return core_->state != State::Created && core_->state != State::Starting; });
+    core_->state_changed.wait_for(
+        lock, limit, [&] { return core_->state != State::Created && core_->state != State::Starting; });
     return core_->state == State::Serving;
 }
 
@@ -228,13 +234,21 @@ uint16_t EventServer::Port() const {
     return core_->port;
 }
 
-const std::shared_ptr<Logger>& EventServer::Log() const { return core_->log; }
+const std::shared_ptr<Logger>& EventServer::Log() const {
+    return core_->log;
+}
 
-const std::shared_ptr<EventEmitter>& EventServer::Bus() const { return core_->bus; }
+const std::shared_ptr<EventEmitter>& EventServer::Bus() const {
+    return core_->bus;
+}
 
-const Config& EventServer::GetConfig() const { return *core_->config; }
+const Config& EventServer::GetConfig() const {
+    return *core_->config;
+}
 
-const std::string& EventServer::RouterGroup() const { return group_->Prefix(); }
+const std::string& EventServer::RouterGroup() const {
+    return group_->Prefix();
+}
 
 }  // namespace kodrun::framework
 

@@ -35,7 +35,7 @@ class RouteGroup;
 struct EventServerCore;
 
 class EventServer {
-public:
+  public:
     // Creates the logger, the bus and the CORS handling; does not listen yet. Fails on a bad allowed
     // origin, a logger that cannot be made, or a certificate and key (this build serves plain HTTP only).
     static Result<EventServer> New(Config config);
@@ -100,7 +100,7 @@ public:
     // The path prefix of this group; "/" for the root.
     const std::string& RouterGroup() const;
 
-private:
+  private:
     EventServer(std::shared_ptr<EventServerCore> core, std::shared_ptr<framework::RouteGroup> group);
 
     EventServer GroupOf(std::string_view prefix, std::vector<HandlerFunc> handlers) const;

@@ -26,7 +26,7 @@ class Logger;
 
 // The bound HTTP server (event_server_http.cpp).
 class HttpListener {
-public:
+  public:
     virtual ~HttpListener() = default;
     virtual void StopAccepting() = 0;
     // The bound address as "host:port", IPv6 hosts in brackets.
@@ -75,7 +75,7 @@ struct EventServerCore : std::enable_shared_from_this<EventServerCore> {
     bool shutdown_requested = false;
     std::function<void()> wake_listen;  // set while Listen waits
 
-private:
+  private:
     mutable std::mutex idle_mutex_;
     std::condition_variable idle_changed_;
     int in_flight_ = 0;

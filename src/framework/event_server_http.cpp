@@ -36,7 +36,9 @@ using Params = std::map<std::string, std::string, std::less<>>;
 // which may take many minutes, so the limit only catches answers that never come.
 constexpr auto kAnswerTimeLimit = std::chrono::hours(24);
 
-std::string Text(restinio::string_view_t view) { return std::string(view.data(), view.size()); }
+std::string Text(restinio::string_view_t view) {
+    return std::string(view.data(), view.size());
+}
 
 // One request between the library and our handlers.
 struct PendingRequest {
@@ -54,8 +56,9 @@ HttpRequest ToHttpRequest(const restinio::request_t& request) {
     if (query) {
         for (const auto& [key, value] : *query) converted.Query.emplace_back(Text(key), Text(value));
     }
-    request.header().for_each_field(
-        [&](const restinio::http_header_field_t& field) { converted.Headers.Add(field.name(), field.value()); });
+    request.header().for_each_field([&](const restinio::http_header_field_t& field) {
+        converted.Headers.Add(field.name(), field.value());
+    });
     converted.Body = request.body();
     converted.RemoteAddress = fmt::format("{}", fmt::streamed(request.remote_endpoint()));
     return converted;
@@ -63,16 +66,26 @@ HttpRequest ToHttpRequest(const restinio::request_t& request) {
 
 std::string ReasonPhrase(int status) {
     switch (status) {
-        case 200: return "OK";
-        case 201: return "Created";
-        case 204: return "No Content";
-        case 400: return "Bad Request";
-        case 403: return "Forbidden";
-        case 404: return "Not Found";
-        case 405: return "Method Not Allowed";
-        case 500: return "Internal Server Error";
-        case 503: return "Service Unavailable";
-        default: return "Status " + std::to_string(status);
+        case 200:
+            return "OK";
+        case 201:
+            return "Created";
+        case 204:
+            return "No Content";
+        case 400:
+            return "Bad Request";
+        case 403:
+            return "Forbidden";
+        case 404:
+            return "Not Found";
+        case 405:
+            return "Method Not Allowed";
+        case 500:
+            return "Internal Server Error";
+        case 503:
+            return "Service Unavailable";
+        default:
+            return "Status " + std::to_string(status);
     }
 }
 
@@ -81,8 +94,9 @@ void SendResponse(PendingRequest& pending, HttpResponse response) {
     auto& request = *pending.request;
     if (!restinio::impl::access_req_connection(request)) return;  // taken over by a WebSocket
     try {
-        auto builder = request.create_response(restinio::http_status_line_t{
-            restinio::http_status_code_t{static_cast<uint16_t>(response.Status)}, ReasonPhrase(response.Status)});
+        auto builder = request.create_response(
+            restinio::http_status_line_t{restinio::http_status_code_t{static_cast<uint16_t>(response.Status)},
+                                         ReasonPhrase(response.Status)});
         for (const auto& [name, value] : response.Headers.Fields()) builder.append_header(name, value);
         builder.set_body(std::move(response.Body));
         builder.done();
@@ -104,9 +118,10 @@ std::shared_ptr<RawSocket> TakeSocket(PendingRequest& pending) {
 
 void Serve(const std::shared_ptr<PendingRequest>& pending, Params params, const Route* route) {
     auto& core = *pending->core;
-    auto state = std::make_shared<RequestState>(ToHttpRequest(*pending->request), std::move(params),
-                                                route ? route->Chain : std::vector<HandlerFunc>{},
-                                                [pending](HttpResponse response) { SendResponse(*pending, std::move(response)); });
+    auto state = std::make_shared<RequestState>(
+        ToHttpRequest(*pending->request), std::move(params),
+        route ? route->Chain : std::vector<HandlerFunc>{},
+        [pending](HttpResponse response) { SendResponse(*pending, std::move(response)); });
     state->socket_taker = [pending] { return TakeSocket(*pending); };
     Context ctx(state);
     const auto started = std::chrono::steady_clock::now();
@@ -128,15 +143,15 @@ void Serve(const std::shared_ptr<PendingRequest>& pending, Params params, const 
         }
     }
     if (core.config->IsDebug) {
-        const auto took = std::chrono::duration_cast<std::chrono::microseconds>(std::chrono::steady_clock::now() -
-                                                                               started);
-        core.log->Debug(fmt::format("{} {} from {}: {} µs", ctx.Method(), ctx.Path(), state->request.RemoteAddress,
-                                    took.count()));
+        const auto took =
+            std::chrono::duration_cast<std::chrono::microseconds>(std::chrono::steady_clock::now() - started);
+        core.log->Debug(fmt::format("{} {} from {}: {} µs", ctx.Method(), ctx.Path(),
+                                    state->request.RemoteAddress, took.count()));
     }
 }
 
-restinio::request_handling_status_t Dispatch(EventServerCore& core, restinio::request_handle_t request, Params params,
-                                             std::shared_ptr<const Route> route) {
+restinio::request_handling_status_t Dispatch(EventServerCore& core, restinio::request_handle_t request,
+                                             Params params, std::shared_ptr<const Route> route) {
     auto pending = std::make_shared<PendingRequest>(
         PendingRequest{core.shared_from_this(), std::move(request), core.TrackRequest()});
     core.PostWork([pending, params = std::move(params), route = std::move(route)]() mutable {
@@ -150,13 +165,15 @@ std::vector<std::string> ParameterNames(std::string_view path) {
     std::vector<std::string> names;
     for (size_t at = path.find(':'); at != std::string_view::npos; at = path.find(':', at + 1)) {
         size_t end = at + 1;
-        while (end < path.size() && (std::isalnum(static_cast<unsigned char>(path[end])) || path[end] == '_')) ++end;
+        while (end < path.size() && (std::isalnum(static_cast<unsigned char>(path[end])) || path[end] == '_'))
+            ++end;
         if (end > at + 1) names.emplace_back(path.substr(at + 1, end - at - 1));
     }
     return names;
 }
 
-Params DecodeParameters(const restinio::router::route_params_t& params, const std::vector<std::string>& names) {
+Params DecodeParameters(const restinio::router::route_params_t& params,
+                        const std::vector<std::string>& names) {
     Params decoded;
     for (const auto& name : names) {
         const auto value = params.get_param(name);
@@ -193,13 +210,14 @@ void AddRoute(Router& router, EventServerCore* core, Route route) {
 std::unique_ptr<Router> BuildRouter(EventServerCore* core) {
     auto router = std::make_unique<Router>();
     for (auto& route : core->routes->Routes()) AddRoute(*router, core, std::move(route));
-    router->non_matched_request_handler(
-        [core](restinio::request_handle_t request) { return Dispatch(*core, std::move(request), {}, nullptr); });
+    router->non_matched_request_handler([core](restinio::request_handle_t request) {
+        return Dispatch(*core, std::move(request), {}, nullptr);
+    });
     return router;
 }
 
 class LibraryListener final : public HttpListener {
-public:
+  public:
     LibraryListener(std::unique_ptr<HttpServer> server, asio::ip::tcp::endpoint bound)
         : server_(std::move(server)), bound_(std::move(bound)) {}
 
@@ -213,7 +231,7 @@ public:
     std::string Address() const override { return JoinHostPort(bound_.address().to_string(), bound_.port()); }
     uint16_t Port() const override { return bound_.port(); }
 
-private:
+  private:
     std::unique_ptr<HttpServer> server_;
     asio::ip::tcp::endpoint bound_;
 };
@@ -228,7 +246,8 @@ Result<asio::ip::address> ResolveHost(asio::io_context& io, const std::string& h
     return found.begin()->endpoint().address();
 }
 
-Result<std::unique_ptr<HttpListener>> Open(EventServerCore& core, const asio::ip::address& address, uint16_t port) {
+Result<std::unique_ptr<HttpListener>> Open(EventServerCore& core, const asio::ip::address& address,
+                                           uint16_t port) {
     const bool v6 = address.is_v6();
     auto bound = std::make_shared<asio::ip::tcp::endpoint>();
     restinio::server_settings_t<Traits> settings;
@@ -243,11 +262,14 @@ Result<std::unique_ptr<HttpListener>> Open(EventServerCore& core, const asio::ip
 #endif
         if (v6) options.set_option(asio::ip::v6_only(false));  // "[::]" serves IPv4 too
     });
-    settings.acceptor_post_bind_hook([bound](asio::ip::tcp::acceptor& acceptor) { *bound = acceptor.local_endpoint(); });
+    settings.acceptor_post_bind_hook(
+        [bound](asio::ip::tcp::acceptor& acceptor) { *bound = acceptor.local_endpoint(); });
     settings.handle_request_timeout(kAnswerTimeLimit);
-    settings.incoming_http_msg_limits(restinio::incoming_http_msg_limits_t{}.max_body_size(core.config->MaxBodyBytes));
+    settings.incoming_http_msg_limits(
+        restinio::incoming_http_msg_limits_t{}.max_body_size(core.config->MaxBodyBytes));
     try {
-        auto server = std::make_unique<HttpServer>(restinio::external_io_context(core.io), std::move(settings));
+        auto server =
+            std::make_unique<HttpServer>(restinio::external_io_context(core.io), std::move(settings));
         server->open_sync();
         return std::make_unique<LibraryListener>(std::move(server), *bound);
     } catch (const std::exception& e) {

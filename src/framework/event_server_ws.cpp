@@ -17,7 +17,8 @@ constexpr size_t kDefaultFrameBytes = 4096;
 ws::ConnectionSettings SettingsFrom(const Config& config) {
     ws::ConnectionSettings settings;
     settings.max_message_bytes = config.MaxMessageBytes;
-    settings.read_buffer_bytes = config.FrameBytes > 0 ? static_cast<size_t>(config.FrameBytes) : kDefaultFrameBytes;
+    settings.read_buffer_bytes =
+        config.FrameBytes > 0 ? static_cast<size_t>(config.FrameBytes) : kDefaultFrameBytes;
     settings.max_send_queue_bytes = config.MaxSendQueueBytes;
     settings.read_deadline = config.ReadDeadline;
     settings.ping_period = config.PingPeriod;
@@ -27,7 +28,8 @@ ws::ConnectionSettings SettingsFrom(const Config& config) {
 
 }  // namespace
 
-HandlerFunc MakeUpgradeHandler(std::weak_ptr<EventServerCore> weak_core, std::vector<ClientHandlerFunc> handlers) {
+HandlerFunc MakeUpgradeHandler(std::weak_ptr<EventServerCore> weak_core,
+                               std::vector<ClientHandlerFunc> handlers) {
     return [weak_core, handlers = std::move(handlers)](Context& ctx) {
         auto core = weak_core.lock();
         if (!core) {
@@ -46,7 +48,8 @@ HandlerFunc MakeUpgradeHandler(std::weak_ptr<EventServerCore> weak_core, std::ve
             core->log->Error("websocket upgrade failed: the connection could not be taken over");
             return;
         }
-        auto connection = std::make_shared<ws::Connection>(std::move(raw->socket), SettingsFrom(*core->config));
+        auto connection =
+            std::make_shared<ws::Connection>(std::move(raw->socket), SettingsFrom(*core->config));
         Client::Setup setup{
             core->bus,
             core->log,

@@ -16,7 +16,8 @@ Result<ListenAddress> ParseListenAddress(std::string_view url) {
     }
     unsigned port = 0;
     const auto [end, error] = std::from_chars(port_text.data(), port_text.data() + port_text.size(), port);
-    if (port_text.empty() || error != std::errc() || end != port_text.data() + port_text.size() || port > 65535) {
+    if (port_text.empty() || error != std::errc() || end != port_text.data() + port_text.size() ||
+        port > 65535) {
         return fail("listen address '{}' has an invalid port", url);
     }
     return ListenAddress{std::string(host), static_cast<uint16_t>(port)};

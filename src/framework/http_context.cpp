@@ -54,7 +54,9 @@ std::shared_ptr<RawSocket> RequestState::TakeSocket() {
 
 Context::Context(std::shared_ptr<RequestState> state) : state_(std::move(state)) {}
 
-const HttpRequest& Context::Request() const { return state_->request; }
+const HttpRequest& Context::Request() const {
+    return state_->request;
+}
 
 std::string Context::Param(std::string_view name) const {
     const auto found = state_->params.find(name);
@@ -68,9 +70,13 @@ std::optional<std::string> Context::GetQuery(std::string_view name) const {
     return std::nullopt;
 }
 
-std::string Context::Query(std::string_view name) const { return GetQuery(name).value_or(""); }
+std::string Context::Query(std::string_view name) const {
+    return GetQuery(name).value_or("");
+}
 
-std::optional<std::string> Context::GetHeader(std::string_view name) const { return Request().Headers.Get(name); }
+std::optional<std::string> Context::GetHeader(std::string_view name) const {
+    return Request().Headers.Get(name);
+}
 
 Result<nlohmann::json> Context::BindJSON() const {
     try {
@@ -106,9 +112,13 @@ void Context::Next() {
     }
 }
 
-void Context::Abort() { state_->aborted = true; }
+void Context::Abort() {
+    state_->aborted = true;
+}
 
-bool Context::IsAborted() const { return state_->aborted; }
+bool Context::IsAborted() const {
+    return state_->aborted;
+}
 
 void Context::Header(std::string name, std::string value) {
     std::lock_guard lock(state_->mutex);
@@ -125,7 +135,9 @@ void Context::JSON(int status, const Res& body) {
     state_->Reply(status, kJsonType, body.dump(-1, ' ', false, nlohmann::json::error_handler_t::replace));
 }
 
-void Context::String(int status, std::string_view text) { state_->Reply(status, kTextType, std::string(text)); }
+void Context::String(int status, std::string_view text) {
+    state_->Reply(status, kTextType, std::string(text));
+}
 
 void Context::Data(int status, std::string content_type, std::string body) {
     state_->Reply(status, std::move(content_type), std::move(body));
@@ -141,7 +153,9 @@ void Context::AbortWithStatusJSON(int status, const Res& body) {
     JSON(status, body);
 }
 
-bool Context::Written() const { return state_->Answered(); }
+bool Context::Written() const {
+    return state_->Answered();
+}
 
 void RecoverPanics(Context& ctx, const HandlerFunc& handler) {
     std::string failure;
@@ -153,8 +167,9 @@ void RecoverPanics(Context& ctx, const HandlerFunc& handler) {
     } catch (...) {
         failure = "unknown exception";
     }
-    std::fputs(fmt::format("[recovery] panic recovered: {} {}: {}\n", ctx.Method(), ctx.Path(), failure).c_str(),
-               stderr);
+    std::fputs(
+        fmt::format("[recovery] panic recovered: {} {}: {}\n", ctx.Method(), ctx.Path(), failure).c_str(),
+        stderr);
     ctx.AbortWithStatus(500);
 }
 

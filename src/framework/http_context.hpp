@@ -30,7 +30,7 @@ using HandlerFunc = std::function<void(Context&)>;
 struct RequestState;
 
 class Context {
-public:
+  public:
     explicit Context(std::shared_ptr<RequestState> state);
 
     const HttpRequest& Request() const;
@@ -82,7 +82,7 @@ public:
 
     const std::shared_ptr<RequestState>& State() const { return state_; }
 
-private:
+  private:
     std::shared_ptr<RequestState> state_;
 };
 

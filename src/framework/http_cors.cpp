@@ -66,7 +66,8 @@ CorsPolicy::Decision CorsPolicy::Evaluate(const HttpRequest& request) const {
     // Credentials are allowed, and browsers refuse "*" together with credentials: echo the origin.
     decision.headers.Set("Access-Control-Allow-Origin", *origin);
     decision.headers.Set("Access-Control-Allow-Credentials", "true");
-    const bool preflight = request.Method == "OPTIONS" && request.Headers.Has("Access-Control-Request-Method");
+    const bool preflight =
+        request.Method == "OPTIONS" && request.Headers.Has("Access-Control-Request-Method");
     if (!preflight) {
         decision.verdict = Verdict::Allowed;
         decision.headers.Set("Vary", "Origin");

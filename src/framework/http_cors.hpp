@@ -11,7 +11,7 @@
 namespace kodrun::framework {
 
 class CorsPolicy {
-public:
+  public:
     // Entries are origins ("https://panel.example"), patterns with "*" ("https://*.example") or "*" for
     // every origin. An entry that neither contains "*" nor begins with "http://" or "https://" is refused.
     static Result<CorsPolicy> New(const std::vector<std::string>& allow_origins);
@@ -30,7 +30,7 @@ public:
 
     bool Allows(std::string_view origin) const;
 
-private:
+  private:
     explicit CorsPolicy(std::vector<std::string> patterns) : patterns_(std::move(patterns)) {}
 
     std::vector<std::string> patterns_;

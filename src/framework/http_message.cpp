@@ -7,7 +7,9 @@ namespace kodrun::framework {
 
 namespace {
 
-char Lower(char c) { return static_cast<char>(std::tolower(static_cast<unsigned char>(c))); }
+char Lower(char c) {
+    return static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+}
 
 std::string_view Trim(std::string_view text) {
     const auto first = text.find_first_not_of(" \t");
@@ -49,7 +51,8 @@ std::vector<std::string> SplitHeaderList(std::string_view list) {
 
 bool HeaderListHas(std::string_view list, std::string_view token) {
     const auto items = SplitHeaderList(list);
-    return std::any_of(items.begin(), items.end(), [&](const std::string& item) { return EqualsIgnoreCase(item, token); });
+    return std::any_of(items.begin(), items.end(),
+                       [&](const std::string& item) { return EqualsIgnoreCase(item, token); });
 }
 
 }  // namespace kodrun::framework

@@ -11,7 +11,7 @@ namespace kodrun::framework {
 
 // Header fields in arrival order; names compare without regard to letter case.
 class HttpHeaders {
-public:
+  public:
     using Field = std::pair<std::string, std::string>;
 
     void Add(std::string name, std::string value) { fields_.emplace_back(std::move(name), std::move(value)); }
@@ -21,7 +21,7 @@ public:
     bool Has(std::string_view name) const { return Get(name).has_value(); }
     const std::vector<Field>& Fields() const { return fields_; }
 
-private:
+  private:
     std::vector<Field> fields_;
 };
 
@@ -34,8 +34,8 @@ bool HeaderListHas(std::string_view list, std::string_view token);
 std::vector<std::string> SplitHeaderList(std::string_view list);
 
 struct HttpRequest {
-    std::string Method;  // "GET", "POST", ...
-    std::string Path;    // without the query
+    std::string Method;                                      // "GET", "POST", ...
+    std::string Path;                                        // without the query
     std::vector<std::pair<std::string, std::string>> Query;  // decoded, in order
     HttpHeaders Headers;
     std::string Body;

@@ -51,7 +51,7 @@ struct RequestState {
     HttpHeaders answer_headers;
     int status = 200;
 
-private:
+  private:
     std::atomic<bool> answered_{false};
     Responder responder_;
 };

@@ -12,10 +12,12 @@ std::vector<Route> RouteTable::Routes() const {
     return routes_;
 }
 
-RouteGroup::RouteGroup(std::shared_ptr<RouteTable> table, std::string prefix, std::vector<HandlerFunc> middleware)
+RouteGroup::RouteGroup(std::shared_ptr<RouteTable> table, std::string prefix,
+                       std::vector<HandlerFunc> middleware)
     : table_(std::move(table)), prefix_(std::move(prefix)), middleware_(std::move(middleware)) {}
 
-std::shared_ptr<RouteGroup> RouteGroup::Group(std::string_view prefix, std::vector<HandlerFunc> handlers) const {
+std::shared_ptr<RouteGroup> RouteGroup::Group(std::string_view prefix,
+                                              std::vector<HandlerFunc> handlers) const {
     std::vector<HandlerFunc> middleware;
     {
         std::lock_guard lock(mutex_);

@@ -13,23 +13,23 @@
 namespace kodrun::framework {
 
 struct Route {
-    std::string Method;  // "GET", ...; empty for every method
-    std::string Path;    // express form, "/v1/platforms/:platform/types"
+    std::string Method;              // "GET", ...; empty for every method
+    std::string Path;                // express form, "/v1/platforms/:platform/types"
     std::vector<HandlerFunc> Chain;  // middleware first, then the route's handlers
 };
 
 class RouteTable {
-public:
+  public:
     void Add(Route route);
     std::vector<Route> Routes() const;
 
-private:
+  private:
     mutable std::mutex mutex_;
     std::vector<Route> routes_;
 };
 
 class RouteGroup {
-public:
+  public:
     RouteGroup(std::shared_ptr<RouteTable> table, std::string prefix, std::vector<HandlerFunc> middleware);
 
     std::shared_ptr<RouteGroup> Group(std::string_view prefix, std::vector<HandlerFunc> handlers) const;
@@ -37,7 +37,7 @@ public:
     void Handle(std::string method, std::string_view path, std::vector<HandlerFunc> handlers) const;
     const std::string& Prefix() const { return prefix_; }
 
-private:
+  private:
     std::shared_ptr<RouteTable> table_;
     const std::string prefix_;
     mutable std::mutex mutex_;

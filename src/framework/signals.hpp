@@ -8,7 +8,7 @@
 namespace kodrun::framework {
 
 class InterruptNotifier {
-public:
+  public:
     // From now on the interrupt no longer ends the process but wakes Wait. Several notifiers may be
     // installed at once; each hears every interrupt. Destroying the last one restores the former handling.
     static Result<std::unique_ptr<InterruptNotifier>> Install();
@@ -24,7 +24,7 @@ public:
     struct Impl;
     explicit InterruptNotifier(std::unique_ptr<Impl> impl);
 
-private:
+  private:
     std::unique_ptr<Impl> impl_;
 };
 

@@ -26,8 +26,8 @@ std::array<std::atomic<int>, kMaxNotifiers> g_wake_fds{};
 
 std::mutex g_install_mutex;
 int g_installed = 0;
-struct sigaction g_former_int{};
-struct sigaction g_former_term{};
+struct sigaction g_former_int {};
+struct sigaction g_former_term {};
 
 extern "C" void OnInterrupt(int) {
     const int saved_errno = errno;
@@ -41,7 +41,9 @@ extern "C" void OnInterrupt(int) {
     errno = saved_errno;
 }
 
-Error SystemError(const char* what) { return Error{std::string(what) + ": " + std::strerror(errno)}; }
+Error SystemError(const char* what) {
+    return Error{std::string(what) + ": " + std::strerror(errno)};
+}
 
 }  // namespace
 

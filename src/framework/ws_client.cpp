@@ -13,15 +13,17 @@ namespace kodrun::framework {
 
 namespace {
 
-bool IsQuietClose(uint16_t code) { return code == ws::close_code::kNormal || code == ws::close_code::kNoStatus; }
+bool IsQuietClose(uint16_t code) {
+    return code == ws::close_code::kNormal || code == ws::close_code::kNoStatus;
+}
 
 }  // namespace
 
 Client::Client(std::shared_ptr<ws::Connection> connection, Setup setup)
     : setup_(std::move(setup)), connection_(std::move(connection)) {}
 
-std::shared_ptr<Client> Client::Start(std::shared_ptr<ws::Connection> connection, std::string handshake_answer,
-                                      Setup setup) {
+std::shared_ptr<Client> Client::Start(std::shared_ptr<ws::Connection> connection,
+                                      std::string handshake_answer, Setup setup) {
     auto client = std::make_shared<Client>(connection, std::move(setup));
     if (client->setup_.on_started) client->setup_.on_started(client);
     client->setup_.run_serial([client] { client->setup_.bus->PublishTry("connected", client->Token()); });
@@ -40,11 +42,17 @@ std::shared_ptr<Client> Client::Start(std::shared_ptr<ws::Connection> connection
     return client;
 }
 
-bool Client::Emit(std::string bytes) { return connection_->SendText(std::move(bytes)); }
+bool Client::Emit(std::string bytes) {
+    return connection_->SendText(std::move(bytes));
+}
 
-void Client::Close(uint16_t code, std::string reason) { connection_->Close({code, std::move(reason)}); }
+void Client::Close(uint16_t code, std::string reason) {
+    connection_->Close({code, std::move(reason)});
+}
 
-bool Client::Ended() const { return connection_->Closing(); }
+bool Client::Ended() const {
+    return connection_->Closing();
+}
 
 void Client::HandleMessage(int code, std::string payload) {
     if (failed_) return;
@@ -54,7 +62,8 @@ void Client::HandleMessage(int code, std::string payload) {
             handler(setup_.upgrade_context, message);
         } catch (const std::exception& e) {
             failed_ = true;
-            std::fputs(fmt::format("[recovery] panic recovered in websocket handler: {}\n", e.what()).c_str(), stderr);
+            std::fputs(fmt::format("[recovery] panic recovered in websocket handler: {}\n", e.what()).c_str(),
+                       stderr);
         } catch (...) {
             failed_ = true;
             std::fputs("[recovery] panic recovered in websocket handler\n", stderr);

@@ -35,7 +35,7 @@ struct ClientContext {
 using ClientHandlerFunc = std::function<void(Context&, ClientContext&)>;
 
 class Client : public std::enable_shared_from_this<Client> {
-public:
+  public:
     // Runs jobs one after the other, off the network threads.
     using SerialRunner = std::function<void(std::function<void()>)>;
 
@@ -52,8 +52,8 @@ public:
     };
 
     // Starts a client on an upgraded connection: the handshake answer goes out first.
-    static std::shared_ptr<Client> Start(std::shared_ptr<ws::Connection> connection, std::string handshake_answer,
-                                         Setup setup);
+    static std::shared_ptr<Client> Start(std::shared_ptr<ws::Connection> connection,
+                                         std::string handshake_answer, Setup setup);
 
     const std::string& Token() const { return setup_.token; }
 
@@ -68,7 +68,7 @@ public:
 
     Client(std::shared_ptr<ws::Connection> connection, Setup setup);
 
-private:
+  private:
     void HandleMessage(int code, std::string payload);
     void Finish(const ws::EndReason& reason);
 

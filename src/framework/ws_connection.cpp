@@ -128,8 +128,8 @@ void Connection::ProcessBuffer() {
             break;
         }
         size_t consumed = 0;
-        auto event =
-            reader_.Feed(std::string_view(buffer_.data() + buffer_begin_, buffer_end_ - buffer_begin_), consumed);
+        auto event = reader_.Feed(
+            std::string_view(buffer_.data() + buffer_begin_, buffer_end_ - buffer_begin_), consumed);
         buffer_begin_ += consumed;
         switch (event.kind) {
             case FrameReader::Event::Kind::NeedMore:
@@ -163,7 +163,8 @@ void Connection::OnControl(Opcode opcode, std::string payload) {
         case Opcode::Ping: {
             {
                 std::lock_guard lock(mutex_);
-                if (std::find(control_queue_.begin(), control_queue_.end(), PongFrame()) != control_queue_.end()) {
+                if (std::find(control_queue_.begin(), control_queue_.end(), PongFrame()) !=
+                    control_queue_.end()) {
                     return;
                 }
             }
@@ -251,12 +252,13 @@ void Connection::WriteNext() {
     writing_ = true;
     write_timer_.expires_after(settings_.write_deadline);
     write_timer_.async_wait([self = shared_from_this()](const std::error_code& error) {
-        if (error || !self->writing_ || self->write_timer_.expiry() > std::chrono::steady_clock::now()) return;
+        if (error || !self->writing_ || self->write_timer_.expiry() > std::chrono::steady_clock::now())
+            return;
         self->End(Failure(EndReason::Kind::WriteFailed, "write deadline passed"));
     });
     asio::async_write(socket_, asio::buffer(writing_frame_),
-                      asio::bind_executor(strand_, [self = shared_from_this(), is_close](const std::error_code& error,
-                                                                                         size_t) {
+                      asio::bind_executor(strand_, [self = shared_from_this(), is_close](
+                                                       const std::error_code& error, size_t) {
                           self->OnWritten(error, is_close);
                       }));
 }

@@ -49,7 +49,7 @@ struct EndReason {
 };
 
 class Connection : public std::enable_shared_from_this<Connection> {
-public:
+  public:
     struct Callbacks {
         // A whole message. Reading pauses until ResumeReading, so messages are handled one at a time.
         std::function<void(Opcode opcode, std::string payload)> on_message;
@@ -72,7 +72,7 @@ public:
     void Close(CloseReason reason);
     bool Closing() const;
 
-private:
+  private:
     enum class Phase { Open, Closing, Ended };
 
     void ReadMore();

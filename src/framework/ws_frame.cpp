@@ -6,9 +6,13 @@ namespace kodrun::framework::ws {
 
 namespace {
 
-bool IsControl(Opcode opcode) { return (static_cast<uint8_t>(opcode) & 0x8) != 0; }
+bool IsControl(Opcode opcode) {
+    return (static_cast<uint8_t>(opcode) & 0x8) != 0;
+}
 
-bool IsKnown(uint8_t opcode) { return opcode <= 0x2 || (opcode >= 0x8 && opcode <= 0xA); }
+bool IsKnown(uint8_t opcode) {
+    return opcode <= 0x2 || (opcode >= 0x8 && opcode <= 0xA);
+}
 
 constexpr size_t kMaxControlPayload = 125;
 
@@ -27,7 +31,8 @@ std::string EncodeFrame(Opcode opcode, std::string_view payload, bool fin) {
         frame.push_back(static_cast<char>(size & 0xFF));
     } else {
         frame.push_back(static_cast<char>(127));
-        for (int shift = 56; shift >= 0; shift -= 8) frame.push_back(static_cast<char>((size >> shift) & 0xFF));
+        for (int shift = 56; shift >= 0; shift -= 8)
+            frame.push_back(static_cast<char>((size >> shift) & 0xFF));
     }
     frame.append(payload);
     return frame;
@@ -122,7 +127,8 @@ FrameReader::Event FrameReader::StartFrame() {
     payload_pos_ = 0;
 
     if (IsControl(opcode_)) {
-        if (!fin_ || length > kMaxControlPayload) return Fail(close_code::kProtocolError, "bad control frame");
+        if (!fin_ || length > kMaxControlPayload)
+            return Fail(close_code::kProtocolError, "bad control frame");
         control_.clear();
         return {};
     }

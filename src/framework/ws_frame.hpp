@@ -42,7 +42,7 @@ CloseReason DecodeClosePayload(std::string_view payload);
 // a message (all fragments together) longer than the limit fails with 1009 as soon as a frame header
 // announces it, before its payload is read.
 class FrameReader {
-public:
+  public:
     explicit FrameReader(size_t max_message_bytes) : max_message_bytes_(max_message_bytes) {}
 
     struct Event {
@@ -57,7 +57,7 @@ public:
     // After a Failure the reader is spent.
     Event Feed(std::string_view data, size_t& consumed);
 
-private:
+  private:
     bool FillHeader(std::string_view data, size_t& consumed);
     Event StartFrame();
     Event FinishFrame();

@@ -13,7 +13,9 @@ namespace {
 
 constexpr std::string_view kKeyGuid = "258EAFA5-E914-47DA-95CA-C5AB0DC85B11";
 
-HandshakeFailure Refuse(int status, std::string text) { return HandshakeFailure{status, std::move(text), {}}; }
+HandshakeFailure Refuse(int status, std::string text) {
+    return HandshakeFailure{status, std::move(text), {}};
+}
 
 bool IsValidKey(const std::string& key) {
     const auto decoded = restinio::utils::base64::try_decode(key);
@@ -34,8 +36,10 @@ std::string ComputeAcceptKey(std::string_view key) {
 }
 
 std::optional<HandshakeFailure> CheckUpgradeRequest(
-    const HttpRequest& request, const std::optional<std::function<bool(const UpgradeRequest&)>>& check_origin) {
-    if (request.Method != "GET") return Refuse(405, "websocket upgrade refused: the request method is not GET");
+    const HttpRequest& request,
+    const std::optional<std::function<bool(const UpgradeRequest&)>>& check_origin) {
+    if (request.Method != "GET")
+        return Refuse(405, "websocket upgrade refused: the request method is not GET");
     if (!HeaderListHas(request.Headers.Get("Upgrade").value_or(""), "websocket")) {
         return Refuse(400, "websocket upgrade refused: the Upgrade header does not name websocket");
     }
@@ -53,7 +57,8 @@ std::optional<HandshakeFailure> CheckUpgradeRequest(
     if (check_origin && *check_origin) {
         const UpgradeRequest upgrade{request.Headers.Get("Origin").value_or(""), request.Path};
         if (!(*check_origin)(upgrade)) {
-            return Refuse(403, fmt::format("websocket upgrade refused: origin '{}' is not allowed", upgrade.origin));
+            return Refuse(
+                403, fmt::format("websocket upgrade refused: origin '{}' is not allowed", upgrade.origin));
         }
     }
     return std::nullopt;

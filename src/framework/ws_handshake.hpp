@@ -21,7 +21,8 @@ struct HandshakeFailure {
 // A GET with "Upgrade: websocket", a "Connection" that lists "upgrade", version 13 and a key of 16 bytes
 // in base64; then the origin check (absent: every origin is allowed).
 std::optional<HandshakeFailure> CheckUpgradeRequest(
-    const HttpRequest& request, const std::optional<std::function<bool(const UpgradeRequest&)>>& check_origin);
+    const HttpRequest& request,
+    const std::optional<std::function<bool(const UpgradeRequest&)>>& check_origin);
 
 // The extra headers of the upgrade answer: when the request asks for sub-protocols,
 // "Sec-Websocket-Protocol" with all of them joined by ","; otherwise none.

@@ -467,12 +467,20 @@ std::optional<Error> LoadParam(std::span<const Value> args, typename Param<P>::S
     }
 }
 
+template <typename P, std::size_t I>
+bool LoadInto(std::span<const Value> args, typename Param<P>::Storage& out, Error& error) {
+    auto failure = LoadParam<P, I>(args, out);
+    if (!failure) return true;
+    error = std::move(*failure);
+    return false;
+}
+
 template <typename... P, typename Body, std::size_t... I>
-Result<Value> CallWithArgs(std::span<const Value> args, Body&& body, std::index_sequence<I...>) {
+Result<Value> CallWithArgs([[maybe_unused]] std::span<const Value> args, Body&& body, std::index_sequence<I...>) {
     std::tuple<typename Param<P>::Storage...> storage;
-    std::optional<Error> error;
-    bool loaded = ((error = LoadParam<P, I>(args, std::get<I>(storage)), !error) && ...);
-    if (!loaded) return tl::unexpected(std::move(*error));
+    Error error;
+    bool loaded = (LoadInto<P, I>(args, std::get<I>(storage), error) && ...);
+    if (!loaded) return tl::unexpected(std::move(error));
     return body(Param<P>::Pass(std::get<I>(storage))...);
 }
 

@@ -9,12 +9,12 @@
 
 #include <unistd.h>
 
+#include <fmt/format.h>
 #include <asio/connect.hpp>
 #include <asio/io_context.hpp>
 #include <asio/ip/tcp.hpp>
 #include <asio/read.hpp>
 #include <asio/write.hpp>
-#include <fmt/format.h>
 
 namespace kodrun::test_support {
 
@@ -23,21 +23,22 @@ namespace {
 using Clock = std::chrono::steady_clock;
 
 bool SameText(std::string_view a, std::string_view b) {
-    return std::equal(a.begin(), a.end(), b.begin(), b.end(),
-                      [](char x, char y) { return std::tolower(static_cast<unsigned char>(x)) ==
-                                                  std::tolower(static_cast<unsigned char>(y)); });
+    return std::equal(a.begin(), a.end(), b.begin(), b.end(), [](char x, char y) {
+        return std::tolower(static_cast<unsigned char>(x)) == std::tolower(static_cast<unsigned char>(y));
+    });
 }
 
 std::string Trim(std::string_view text) {
     while (!text.empty() && (text.front() == ' ' || text.front() == '\t')) text.remove_prefix(1);
-    while (!text.empty() && (text.back() == ' ' || text.back() == '\t' || text.back() == '\r')) text.remove_suffix(1);
+    while (!text.empty() && (text.back() == ' ' || text.back() == '\t' || text.back() == '\r'))
+        text.remove_suffix(1);
     return std::string(text);
 }
 
 // A socket whose every operation is bounded: the operation runs on a private io_context for at most the
 // time left, and is cancelled when that passes.
 class Wire {
-public:
+  public:
     Wire() : socket_(io_) {}
 
     Result<void> Connect(const std::string& host, uint16_t port, Clock::time_point deadline) {
@@ -45,7 +46,9 @@ public:
         const auto address = asio::ip::make_address(host == "localhost" ? "127.0.0.1" : host, error);
         if (error) return fail("bad host '{}': {}", host, error.message());
         const asio::ip::tcp::endpoint endpoint(address, port);
-        return Run(deadline, [&](auto done) { socket_.async_connect(endpoint, [done](std::error_code e) { done(e); }); });
+        return Run(deadline, [&](auto done) {
+            socket_.async_connect(endpoint, [done](std::error_code e) { done(e); });
+        });
     }
 
     Result<void> Write(std::string_view bytes, Clock::time_point deadline) {
@@ -85,7 +88,7 @@ public:
 
     std::string inbox;
 
-private:
+  private:
     template <typename Start>
     Result<void> Run(Clock::time_point deadline, Start start) {
         std::optional<std::error_code> outcome;
@@ -112,21 +115,25 @@ private:
 Result<HttpReply> ReadReplyHead(Wire& wire, Clock::time_point deadline) {
     size_t end = 0;
     while ((end = wire.inbox.find("\r\n\r\n")) == std::string::npos) {
-        if (auto read = wire.ReadSome(deadline); !read) return fail("no complete answer: {}", read.error().text);
+        if (auto read = wire.ReadSome(deadline); !read)
+            return fail("no complete answer: {}", read.error().text);
     }
     const std::string head = wire.inbox.substr(0, end);
     wire.inbox.erase(0, end + 4);
     HttpReply reply;
     size_t line_end = head.find("\r\n");
     const std::string status_line = head.substr(0, line_end);
-    if (status_line.size() < 12 || !status_line.starts_with("HTTP/1.")) return fail("bad status line '{}'", status_line);
+    if (status_line.size() < 12 || !status_line.starts_with("HTTP/1."))
+        return fail("bad status line '{}'", status_line);
     reply.status = std::stoi(status_line.substr(9, 3));
     while (line_end != std::string::npos) {
         const size_t start = line_end + 2;
         line_end = head.find("\r\n", start);
-        const std::string line = head.substr(start, line_end == std::string::npos ? std::string::npos : line_end - start);
+        const std::string line =
+            head.substr(start, line_end == std::string::npos ? std::string::npos : line_end - start);
         const auto colon = line.find(':');
-        if (colon != std::string::npos) reply.headers.emplace_back(Trim(line.substr(0, colon)), Trim(line.substr(colon + 1)));
+        if (colon != std::string::npos)
+            reply.headers.emplace_back(Trim(line.substr(0, colon)), Trim(line.substr(colon + 1)));
     }
     return reply;
 }
@@ -163,12 +170,14 @@ Result<HttpReply> SendHttp(const std::string& host, uint16_t port, const HttpCal
     const auto deadline = Clock::now() + limit;
     Wire wire;
     if (auto connected = wire.Connect(host, port, deadline); !connected) return fail(connected.error());
-    if (auto sent = wire.Write(RequestText(call, host, port, true), deadline); !sent) return fail(sent.error());
+    if (auto sent = wire.Write(RequestText(call, host, port, true), deadline); !sent)
+        return fail(sent.error());
     auto reply = ReadReplyHead(wire, deadline);
     if (!reply) return reply;
     if (const auto length = reply->Header("Content-Length")) {
         const size_t size = std::stoul(*length);
-        if (auto filled = wire.Fill(size, deadline); !filled) return fail("short body: {}", filled.error().text);
+        if (auto filled = wire.Fill(size, deadline); !filled)
+            return fail("short body: {}", filled.error().text);
         reply->body = wire.inbox.substr(0, size);
     } else if (call.method != "HEAD" && reply->status != 204 && reply->status != 304) {
         while (wire.ReadSome(deadline)) {
@@ -190,7 +199,9 @@ uint16_t WsFrame::CloseCode() const {
     return static_cast<uint16_t>((static_cast<uint8_t>(payload[0]) << 8) | static_cast<uint8_t>(payload[1]));
 }
 
-std::string WsFrame::CloseText() const { return payload.size() > 2 ? payload.substr(2) : std::string(); }
+std::string WsFrame::CloseText() const {
+    return payload.size() > 2 ? payload.substr(2) : std::string();
+}
 
 struct WsTestClient::Impl {
     Wire wire;
@@ -199,10 +210,13 @@ struct WsTestClient::Impl {
 
 WsTestClient::WsTestClient(std::unique_ptr<Impl> impl) : impl_(std::move(impl)) {}
 
-WsTestClient::~WsTestClient() { impl_->wire.Close(); }
+WsTestClient::~WsTestClient() {
+    impl_->wire.Close();
+}
 
 Result<std::unique_ptr<WsTestClient>> WsTestClient::Connect(const std::string& host, uint16_t port,
-                                                            const std::string& target, const WsOptions& options,
+                                                            const std::string& target,
+                                                            const WsOptions& options,
                                                             std::chrono::milliseconds limit) {
     const auto deadline = Clock::now() + limit;
     auto impl = std::make_unique<Impl>();
@@ -220,7 +234,8 @@ Result<std::unique_ptr<WsTestClient>> WsTestClient::Connect(const std::string& h
     }
     if (options.origin) call.headers.emplace_back("Origin", *options.origin);
     call.headers.insert(call.headers.end(), options.headers.begin(), options.headers.end());
-    if (auto sent = impl->wire.Write(RequestText(call, host, port, false), deadline); !sent) return fail(sent.error());
+    if (auto sent = impl->wire.Write(RequestText(call, host, port, false), deadline); !sent)
+        return fail(sent.error());
     auto reply = ReadReplyHead(impl->wire, deadline);
     if (!reply) return fail(reply.error());
     if (reply->status != 101) return fail("status {}", reply->status);
@@ -228,7 +243,9 @@ Result<std::unique_ptr<WsTestClient>> WsTestClient::Connect(const std::string& h
     return std::make_unique<WsTestClient>(std::move(impl));
 }
 
-const HttpReply& WsTestClient::Handshake() const { return impl_->handshake; }
+const HttpReply& WsTestClient::Handshake() const {
+    return impl_->handshake;
+}
 
 Result<void> WsTestClient::SendFrame(uint8_t opcode, std::string_view payload, bool fin) {
     std::string frame;
@@ -242,11 +259,12 @@ Result<void> WsTestClient::SendFrame(uint8_t opcode, std::string_view payload, b
         frame.push_back(static_cast<char>(size & 0xFF));
     } else {
         frame.push_back(static_cast<char>(0x80 | 127));
-        for (int shift = 56; shift >= 0; shift -= 8) frame.push_back(static_cast<char>((size >> shift) & 0xFF));
+        for (int shift = 56; shift >= 0; shift -= 8)
+            frame.push_back(static_cast<char>((size >> shift) & 0xFF));
     }
     const uint32_t mask = NextMask();
-    const char key[4] = {static_cast<char>(mask >> 24), static_cast<char>(mask >> 16), static_cast<char>(mask >> 8),
-                         static_cast<char>(mask)};
+    const char key[4] = {static_cast<char>(mask >> 24), static_cast<char>(mask >> 16),
+                         static_cast<char>(mask >> 8), static_cast<char>(mask)};
     frame.append(key, 4);
     for (size_t i = 0; i < payload.size(); ++i) frame.push_back(static_cast<char>(payload[i] ^ key[i % 4]));
     return SendRaw(frame);
@@ -260,7 +278,9 @@ Result<void> WsTestClient::SendClose(uint16_t code, std::string_view reason) {
     return SendFrame(ws_opcode::kClose, payload);
 }
 
-Result<void> WsTestClient::SendRaw(std::string_view bytes) { return impl_->wire.Write(bytes, Clock::now() + 10s); }
+Result<void> WsTestClient::SendRaw(std::string_view bytes) {
+    return impl_->wire.Write(bytes, Clock::now() + 10s);
+}
 
 Result<WsFrame> WsTestClient::ReadFrame(std::chrono::milliseconds limit) {
     const auto deadline = Clock::now() + limit;
@@ -317,7 +337,9 @@ bool WsTestClient::WaitClosed(std::chrono::milliseconds limit) {
     }
 }
 
-void WsTestClient::Disconnect() { impl_->wire.Close(); }
+void WsTestClient::Disconnect() {
+    impl_->wire.Close();
+}
 
 void Gate::Open() {
     std::lock_guard lock(mutex_);
@@ -352,7 +374,9 @@ std::string ReadLogFile(const std::string& path) {
 BackgroundServer::BackgroundServer(framework::EventServer server)
     : server_(std::move(server)), thread_([this] { outcome_ = server_.Listen(); }) {}
 
-BackgroundServer::~BackgroundServer() { (void)Stop(); }
+BackgroundServer::~BackgroundServer() {
+    (void)Stop();
+}
 
 Result<void> BackgroundServer::Stop() {
     if (thread_.joinable()) {

@@ -69,11 +69,12 @@ struct WsOptions {
 };
 
 class WsTestClient {
-public:
+  public:
     // Connects and upgrades. Fails when the server answers anything but 101; the error text then starts
     // with "status " and the status.
     static Result<std::unique_ptr<WsTestClient>> Connect(const std::string& host, uint16_t port,
-                                                         const std::string& target, const WsOptions& options = {},
+                                                         const std::string& target,
+                                                         const WsOptions& options = {},
                                                          std::chrono::milliseconds limit = 10s);
     ~WsTestClient();
     WsTestClient(const WsTestClient&) = delete;
@@ -103,18 +104,18 @@ public:
     struct Impl;
     explicit WsTestClient(std::unique_ptr<Impl> impl);
 
-private:
+  private:
     std::unique_ptr<Impl> impl_;
 };
 
 // A one-time signal between test threads. Wait is bounded, so a test that fails early never hangs.
 class Gate {
-public:
+  public:
     void Open();
     // Whether the gate opened within the limit.
     bool Wait(std::chrono::milliseconds limit = 10s);
 
-private:
+  private:
     std::mutex mutex_;
     std::condition_variable opened_;
     bool open_ = false;
@@ -129,7 +130,7 @@ std::string ReadLogFile(const std::string& path);
 
 // Runs Listen of an event server on a thread of its own; the destructor shuts it down and joins.
 class BackgroundServer {
-public:
+  public:
     explicit BackgroundServer(framework::EventServer server);
     ~BackgroundServer();
     BackgroundServer(const BackgroundServer&) = delete;
@@ -142,7 +143,7 @@ public:
     // Shuts down and joins; what Listen returned.
     Result<void> Stop();
 
-private:
+  private:
     framework::EventServer server_;
     Result<void> outcome_;
     std::thread thread_;

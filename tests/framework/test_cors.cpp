@@ -80,7 +80,8 @@ TEST(Cors, ServerSendsTheHeadersForAllowedOriginsOnly) {
     ASSERT_TRUE(running.WaitServing());
 
     auto call = [&](std::string method, std::string target, test_support::HeaderList headers) {
-        auto reply = SendHttp("127.0.0.1", running.Port(), HttpCall{std::move(method), std::move(target), headers, ""});
+        auto reply = SendHttp("127.0.0.1", running.Port(),
+                              HttpCall{std::move(method), std::move(target), headers, ""});
         EXPECT_TRUE(reply) << reply.error().text;
         return reply.value_or(test_support::HttpReply{});
     };
@@ -100,7 +101,8 @@ TEST(Cors, ServerSendsTheHeadersForAllowedOriginsOnly) {
     EXPECT_EQ(preflight.status, 204);
     EXPECT_EQ(preflight.Header("Access-Control-Allow-Origin"), "http://panel.test");
     EXPECT_EQ(preflight.Header("Access-Control-Allow-Methods"), "GET,POST,PUT,PATCH,DELETE,HEAD,OPTIONS");
-    EXPECT_EQ(preflight.Header("Access-Control-Allow-Headers"), "Origin,Content-Length,Content-Type,Authorization");
+    EXPECT_EQ(preflight.Header("Access-Control-Allow-Headers"),
+              "Origin,Content-Length,Content-Type,Authorization");
     EXPECT_EQ(preflight.Header("Access-Control-Allow-Credentials"), "true");
     EXPECT_EQ(preflight.Header("Access-Control-Max-Age"), "43200");
 
@@ -122,13 +124,16 @@ TEST(Cors, WithoutAllowedOriginsNoHeadersAreSent) {
 
     for (const std::string method : {"GET", "OPTIONS"}) {
         SCOPED_TRACE(method);
-        auto reply = SendHttp("127.0.0.1", running.Port(),
-                              HttpCall{method, "/v1/items",
-                                       {{"Origin", "http://panel.test"}, {"Access-Control-Request-Method", "GET"}},
-                                       ""});
+        auto reply =
+            SendHttp("127.0.0.1", running.Port(),
+                     HttpCall{method,
+                              "/v1/items",
+                              {{"Origin", "http://panel.test"}, {"Access-Control-Request-Method", "GET"}},
+                              ""});
         ASSERT_TRUE(reply);
         EXPECT_EQ(reply->status, method == "GET" ? 200 : 404);
-        for (const auto& [name, value] : reply->headers) EXPECT_THAT(name, ::testing::Not(HasSubstr("Access-Control")));
+        for (const auto& [name, value] : reply->headers)
+            EXPECT_THAT(name, ::testing::Not(HasSubstr("Access-Control")));
     }
 }
 

@@ -6,14 +6,14 @@
 #include <mutex>
 #include <thread>
 
-#include <asio/io_context.hpp>
-#include <asio/ip/tcp.hpp>
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
+#include <asio/io_context.hpp>
+#include <asio/ip/tcp.hpp>
 #include <nlohmann/json.hpp>
 
-#include "framework/event_emitter.hpp"
 #include "fake_http_server.hpp"
+#include "framework/event_emitter.hpp"
 #include "framework/event_server.hpp"
 #include "test_client.hpp"
 
@@ -45,14 +45,15 @@ HandlerFunc Mark(std::string name) {
 }
 
 void AnswerTrace(Context& ctx) {
-    ctx.JSON(200, Res{{"trace", ctx.GetAs<std::vector<std::string>>("trace").value_or(std::vector<std::string>{})},
-                      {"param", ctx.Param("platform")},
-                      {"method", ctx.Method()}});
+    ctx.JSON(200,
+             Res{{"trace", ctx.GetAs<std::vector<std::string>>("trace").value_or(std::vector<std::string>{})},
+                 {"param", ctx.Param("platform")},
+                 {"method", ctx.Method()}});
 }
 
 // Collects the values published on one bus topic.
 class TopicRecorder {
-public:
+  public:
     TopicRecorder(const std::shared_ptr<EventEmitter>& bus, const std::string& topic) : bus_(bus) {
         stop_ = bus->Subscribe(topic, [this](const std::any& value) {
             std::lock_guard lock(mutex_);
@@ -69,7 +70,7 @@ public:
         return values_.front();
     }
 
-private:
+  private:
     std::shared_ptr<EventEmitter> bus_;
     StopSignal stop_;
     std::mutex mutex_;
@@ -88,7 +89,12 @@ TEST(EventServerRoutes, GroupsMiddlewareOrderAndParameters) {
     v1.POST("/after", AnswerTrace);
     v1.Group("/inner/").GET("/deep", AnswerTrace);
     server.Group("/late").Any("/any", AnswerTrace);
-    server.GET("/guarded", [](Context& ctx) { ctx.AbortWithStatusJSON(401, Res{{"error", "no"}}); }, AnswerTrace);
+    server.GET(
+        "/guarded",
+        [](Context& ctx) {
+            ctx.AbortWithStatusJSON(401, Res{{"error", "no"}});
+        },
+        AnswerTrace);
     EXPECT_EQ(v1.RouterGroup(), "/v1");
     EXPECT_EQ(server.RouterGroup(), "/");
 
@@ -136,7 +142,9 @@ TEST(EventServerRoutes, GroupsMiddlewareOrderAndParameters) {
 
 TEST(EventServerRoutes, AnswersAreJsonObjectsWithAscendingKeys) {
     auto server = NewServer(LoopbackConfig("json"));
-    server.GET("/res", [](Context& ctx) { ctx.JSON(200, Res{{"zeta", 1}, {"alpha", {{"b", 2}, {"a", 1}}}}); });
+    server.GET("/res", [](Context& ctx) {
+        ctx.JSON(200, Res{{"zeta", 1}, {"alpha", {{"b", 2}, {"a", 1}}}});
+    });
     server.POST("/echo", [](Context& ctx) {
         auto body = ctx.BindJSON();
         if (!body) {
@@ -311,7 +319,8 @@ TEST(EventServerListen, RefusesWhatItCannotServe) {
     tls.Key = "key.pem";
     EXPECT_FALSE(EventServer::New(tls));
 
-    for (const std::string url : {"127.0.0.1", "127.0.0.1:http", "::1:80", "127.0.0.1:70000", "no-such-host.invalid:0"}) {
+    for (const std::string url :
+         {"127.0.0.1", "127.0.0.1:http", "::1:80", "127.0.0.1:70000", "no-such-host.invalid:0"}) {
         SCOPED_TRACE(url);
         auto config = LoopbackConfig("bad-url");
         config.URL = url;
@@ -349,7 +358,8 @@ TEST(EventServerListen, ShutdownLetsRunningRequestsFinishWithinTheLimit) {
     BackgroundServer running(server);
     ASSERT_TRUE(running.WaitServing());
 
-    auto reply = std::async(std::launch::async, [&] { return HttpGet("127.0.0.1", running.Port(), "/work"); });
+    auto reply =
+        std::async(std::launch::async, [&] { return HttpGet("127.0.0.1", running.Port(), "/work"); });
     ASSERT_TRUE(entered.Wait());
     server.Shutdown();
     release.Open();
@@ -382,7 +392,8 @@ TEST(EventServerListen, ShutdownPastTheLimitIsReportedButListenSucceeds) {
     auto published = errors.First();
     ASSERT_TRUE(published);
     EXPECT_THAT(std::any_cast<Error>(*published).text, HasSubstr("1 request still running"));
-    EXPECT_THAT(test_support::ReadLogFile(config.LogPath), HasSubstr("server shutdown did not finish within 100ms"));
+    EXPECT_THAT(test_support::ReadLogFile(config.LogPath),
+                HasSubstr("server shutdown did not finish within 100ms"));
     held.reset();  // an answer into a stopped server is dropped quietly
 }
 

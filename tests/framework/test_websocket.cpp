@@ -28,7 +28,7 @@ using ::testing::Not;
 
 // Records "connected <token>" and "disconnected <token>" from the bus.
 class BusEvents {
-public:
+  public:
     explicit BusEvents(std::shared_ptr<EventEmitter> bus) : bus_(std::move(bus)) {
         for (const std::string topic : {"connected", "disconnected"}) {
             stops_.push_back(bus_->Subscribe(topic, [this, topic](const std::any& value) {
@@ -46,10 +46,11 @@ public:
     }
     bool WaitFor(const std::string& entry) {
         std::unique_lock lock(mutex_);
-        return changed_.wait_for(lock, 10s, [&] { return std::find(entries_.begin(), entries_.end(), entry) != entries_.end(); });
+        return changed_.wait_for(
+            lock, 10s, [&] { return std::find(entries_.begin(), entries_.end(), entry) != entries_.end(); });
     }
 
-private:
+  private:
     std::shared_ptr<EventEmitter> bus_;
     std::vector<StopSignal> stops_;
     std::mutex mutex_;
@@ -80,7 +81,7 @@ struct EchoRoute {
 
 // A running server with one WebSocket route "/ws" that echoes.
 class WebSocketTest : public ::testing::Test {
-protected:
+  protected:
     void Start(Config config) {
         log_path_ = config.LogPath;
         auto server = EventServer::New(std::move(config));
@@ -139,7 +140,9 @@ TEST_F(WebSocketTest, PlainGetIsRefusedAndTheServerGoesOn) {
 
 TEST_F(WebSocketTest, OriginCheckDecidesTheUpgrade) {
     auto config = LoopbackConfig("websocket-origin");
-    config.SocketCheckOrigin = [](const UpgradeRequest& upgrade) { return upgrade.origin == "http://panel.test"; };
+    config.SocketCheckOrigin = [](const UpgradeRequest& upgrade) {
+        return upgrade.origin == "http://panel.test";
+    };
     Start(config);
     WsOptions options;
     options.origin = "http://panel.test";
@@ -317,6 +320,37 @@ TEST_F(WebSocketTest, SlowPeerNeverBlocksTheSenderAndIsClosed) {
     EXPECT_LT(sent, 10000);
     EXPECT_TRUE(server_side->Ended());
     EXPECT_FALSE(server_side->Emit("dropped")) << "a send to an ended client returns at once";
+}
+
+TEST_F(WebSocketTest, PeerThatStopsReadingIsDroppedAtTheWriteDeadline) {
+    auto config = LoopbackConfig("websocket-write-deadline");
+    config.WriteDeadline = 200ms;
+    config.MaxSendQueueBytes = 256 * 1024 * 1024;
+    Start(config);
+    auto client = Connect();
+    ASSERT_TRUE(client);
+    ASSERT_TRUE(client->SendText("hi"));
+    ASSERT_EQ(client->ReadMessage().value_or(""), "text:hi");
+    auto server_side = echo_.LastClient();
+    ASSERT_TRUE(server_side);
+
+    // More than the socket buffers hold, far less than the queue limit: only the deadline can end it.
+    const std::string chunk(256 * 1024, 'x');
+    for (int i = 0; i < 256 && server_side->Emit(chunk); ++i) {
+    }
+    EXPECT_TRUE(WaitDisconnected());
+    EXPECT_TRUE(server_side->Ended());
+}
+
+TEST_F(WebSocketTest, ManyClientsAreServedAtOnce) {
+    Start();
+    std::vector<std::unique_ptr<WsTestClient>> clients;
+    for (int i = 0; i < 200; ++i) {
+        clients.push_back(Connect());
+        ASSERT_TRUE(clients.back());
+    }
+    for (size_t i = 0; i < clients.size(); ++i) ASSERT_TRUE(clients[i]->SendText(std::to_string(i)));
+    for (size_t i = 0; i < clients.size(); ++i) EXPECT_EQ(clients[i]->ReadMessage().value_or(""), "text:" + std::to_string(i));
 }
 
 TEST_F(WebSocketTest, ConnectedAndDisconnectedCarryTheToken) {

@@ -91,7 +91,8 @@ TEST(WebSocketFrames, MessagesOverTheLimitFailBeforeTheirPayload) {
     const std::vector<Case> cases = {
         {"exactly the limit", ClientFrame(0x1, std::string(kLimit, 'a')), false},
         {"one byte over", ClientFrame(0x1, std::string(kLimit + 1, 'a')), true},
-        {"fragments over", ClientFrame(0x1, std::string(600, 'a'), false) + ClientFrame(0x0, std::string(600, 'a')), true},
+        {"fragments over",
+         ClientFrame(0x1, std::string(600, 'a'), false) + ClientFrame(0x0, std::string(600, 'a')), true},
         {"announced 1 GiB", huge_header, true},
     };
     for (const auto& c : cases) {
@@ -183,7 +184,9 @@ TEST(WebSocketHandshake, RefusesRequestsThatAreNotUpgrades) {
         {"foreign origin", {{"Origin", "http://elsewhere.test"}}, 403},
     };
     const std::optional<std::function<bool(const UpgradeRequest&)>> only_panel =
-        [](const UpgradeRequest& upgrade) { return upgrade.origin.empty() || upgrade.origin == "http://panel.test"; };
+        [](const UpgradeRequest& upgrade) {
+            return upgrade.origin.empty() || upgrade.origin == "http://panel.test";
+        };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
         const auto failure = CheckUpgradeRequest(UpgradeRequestWith(c.changes), only_panel);

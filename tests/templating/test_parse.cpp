@@ -45,7 +45,7 @@ TEST(Parse, ErrorsNameTheTemplateAndLine) {
         {"{{.a.b#}}", "bad character U+0023 '#'"},
         {"{{\x01}}", "unrecognized character in action: U+0001"},
         {R"({{"a" | "b"}})", "non executable command in pipeline stage 2"},
-        {"{{.a | | .b}}", "empty command"},
+        {"{{.a | | .b}}", R"(unexpected "|" in command)"},
         {"{{nil.x}}", R"(unexpected . after term "nil")"},
         {"{{range $a, $b, $c := .}}{{end}}", "too many declarations in range"},
         {"{{with $a, $b := .}}{{end}}", "too many declarations in with"},

@@ -18,25 +18,39 @@ struct RegexPattern::Impl {
 
 namespace {
 
-// The index of the ")" closing the group opened at `open`, or npos.
-size_t GroupEnd(std::string_view pattern, size_t open) {
+// Walks the pattern from `from`, stepping over escapes and character classes, and gives the first index
+// at which `stop` (index, group depth including a "(" there) holds, or npos.
+template <typename Stop>
+size_t Walk(std::string_view pattern, size_t from, Stop stop) {
     int depth = 0;
-    for (size_t at = open; at < pattern.size(); ++at) {
+    for (size_t at = from; at < pattern.size(); ++at) {
         const char c = pattern[at];
         if (c == '\\') {
             ++at;
-        } else if (c == '[') {
+            continue;
+        }
+        if (c == '[') {
             // A "]" right after "[" or "[^" is a literal member of the class.
             at += pattern.substr(at + 1, 1) == "^" ? 2 : 1;
             if (pattern.substr(at, 1) == "]") ++at;
             while (at < pattern.size() && pattern[at] != ']') at += pattern[at] == '\\' ? 2 : 1;
-        } else if (c == '(') {
-            ++depth;
-        } else if (c == ')' && --depth == 0) {
-            return at;
+            continue;
         }
+        if (c == '(') ++depth;
+        if (stop(at, depth)) return at;
+        if (c == ')') --depth;
     }
     return std::string_view::npos;
+}
+
+// The index of the ")" closing the group opened at `open`, or npos.
+size_t GroupEnd(std::string_view pattern, size_t open) {
+    return Walk(pattern, open, [pattern](size_t at, int depth) { return pattern[at] == ')' && depth == 1; });
+}
+
+bool HasTopLevelAlternative(std::string_view pattern) {
+    return Walk(pattern, 0, [pattern](size_t at, int depth) { return pattern[at] == '|' && depth == 0; }) !=
+           std::string_view::npos;
 }
 
 std::unique_ptr<RE2> CompileRe2(const std::string& pattern) {
@@ -47,9 +61,11 @@ std::unique_ptr<RE2> CompileRe2(const std::string& pattern) {
     return compiled;
 }
 
-// "^(?!A)(?!B)rest" as RE2 parts, or false when some part is beyond RE2.
+// "^(?!A)(?!B)rest" as RE2 parts, or false when some part is beyond RE2. With a top-level "|" the
+// anchor and the look-aheads belong to the first alternative only: that form is left to std::regex.
 bool CompileWithRe2(std::string_view pattern, RegexPattern::Impl& impl) {
     if (pattern.starts_with("^(?!")) {
+        if (HasTopLevelAlternative(pattern)) return false;
         std::string_view rest = pattern.substr(1);
         while (rest.starts_with("(?!")) {
             const size_t end = GroupEnd(rest, 0);

@@ -1,6 +1,6 @@
 #pragma once
 // The request log: one JSON object per line and request, written as the request is answered, so that
-// tests and users see exactly what a client sent. Keys: "seq" (1, 2, ...), "time" (UTC, RFC 3339),
+// tests and users see exactly what a client sent. Keys: "seq" (1, 2, ...), "time" (RFC 3339, local time),
 // "request" (the body as JSON; "body" with the raw text instead when it is not JSON), "results" (the
 // number of get and set results and how many of them are not "ok") or "error".
 #include <cstdint>

@@ -1,0 +1,348 @@
+// Reading the objects' data points in one request, filing them, and writing Modbus addressing back.
+#include <string>
+#include <vector>
+
+#include <gtest/gtest.h>
+
+#include "common/progress_recorder.hpp"
+#include "common/yaml_read.hpp"
+#include "dms/source_system.hpp"
+#include "test_source_system_dms.hpp"
+
+namespace kodrun::dms {
+namespace {
+
+using test_dms::Json;
+using test_dms::PlantDms;
+using Entry = ProgressRecorder::Entry;
+
+constexpr auto kTestTimeLimit = std::chrono::seconds(20);
+
+const char* kPumpDeclaration = R"(
+general: {name: Pump, type: FB_Pump, nonPersistent: true, globalStruct: {structureName: ST_Pumps, variableName: gPumps}}
+inputs:
+  - {name: Cmd_On, type: {baseType: BOOL}, parameters: [PAR_IN]}
+  - {name: Speed, type: {baseType: INT}}
+  - {name: Values, type: {baseType: INT, array: {size: 2}}}
+  - name: Set_Up
+    type:
+      baseType: ST_Setup
+      variables: [{name: Limit, type: {baseType: REAL}}]
+  - {name: Twincat_Only, type: {baseType: BOOL}, platform: [TWINCAT]}
+outputs:
+  - {name: Out, type: {baseType: REAL}, parameters: [PAR_OUT]}
+)";
+
+catalogue::PLCLibs Catalogue() {
+    auto lib = yaml::Decode<catalogue::PLCLib>(kPumpDeclaration, "Pump.yaml", catalogue::DecodePLCLib);
+    EXPECT_TRUE(lib) << lib.error().text;
+    catalogue::PLCLibs libs;
+    catalogue::PLCLib& pump = libs.AddLibVersion("1.0.5")["Pump"] = lib ? *lib : catalogue::PLCLib{};
+    pump.LibraryName = "NorvikLib";
+    return libs;
+}
+
+// Two pumps with a program, one without. Pump1 answers every read; Pump2 lacks three points and links
+// to a pump that does not exist.
+void PutPlant(PlantDms& dms) {
+    dms.PutObject("PLC1:Area:Pump1", "Pump", "1.0.5", "Heating", "Pump 1");
+    dms.Put("PLC1:Area:Pump1:Cmd:On", true);
+    dms.Put("PLC1:Area:Pump1:Cmd:On:PAR_IN", "PLC1:Area:Pump2:Out");
+    dms.Put("PLC1:Area:Pump1:Speed", 12.7, "int");
+    dms.Put("PLC1:Area:Pump1:Values:Values[0]", -3.9, "int");
+    dms.Put("PLC1:Area:Pump1:Values:Values[1]", 7, "int");
+    dms.Put("PLC1:Area:Pump1:Set:Up:Limit", 3.5);
+    dms.Put("PLC1:Area:Pump1:Out:PAR_OUT", "%QW4");
+    dms.PutObject("PLC1:Area:Pump2", "Pump", "1.0.5", "Heating", "Pump 2");
+    dms.Put("PLC1:Area:Pump2:Cmd:On", false);
+    dms.Put("PLC1:Area:Pump2:Cmd:On:PAR_IN", "PLC1:Area:Pump9:Out");
+    dms.Put("PLC1:Area:Pump2:Speed", 12.0, "int");
+    dms.Put("PLC1:Area:Pump2:Set:Up:Limit", 1e30, "int");
+    dms.PutObject("PLC1:Area:Pump3", "Pump", "1.0.5");
+}
+
+// A reader that has found the plant's objects.
+struct Discovered {
+    PlantDms dms;
+    ProgressRecorder progress;
+    SourceSystemHandler reader{progress, kTestTimeLimit};
+
+    explicit Discovered(const std::vector<catalogue::Application>& applications = {{"PLC1", ""}}) {
+        PutPlant(dms);
+        EXPECT_TRUE(reader.Init(dms.Source()));
+        auto objects = reader.GetOBJECTs(Catalogue(), "", 0, applications);
+        EXPECT_TRUE(objects) << objects.error().text;
+    }
+
+    void Answer(std::string body) {
+        dms.Server().SetHandler([body](const test_support::FakeRequest&) {
+            return test_support::FakeResponse{200, body, false};
+        });
+    }
+};
+
+// One line per read of a request: its path, then its tag.
+std::vector<std::string> ReadLines(const Json& body, const std::string& object_path) {
+    std::vector<std::string> lines;
+    for (const Json& get : body["get"]) {
+        const std::string path = get["path"];
+        if (path.rfind(object_path + ":", 0) == 0) lines.push_back(path + " " + get["tag"].dump());
+    }
+    return lines;
+}
+
+TEST(SourceSystemValues, AllObjectsAreReadInOneRequestWithTheirTags) {
+    Discovered plant;
+    const size_t before = plant.dms.Server().Requests().size();
+    auto values = plant.reader.GetDMSValues(Catalogue(), "CODESYS");
+    ASSERT_TRUE(values) << values.error().text;
+    const auto requests = plant.dms.Requests();
+    ASSERT_EQ(requests.size(), before + 1);
+    const Json& body = requests.back();
+    EXPECT_FALSE(body.contains("whois"));
+    EXPECT_FALSE(body.contains("user"));
+    EXPECT_EQ(
+        ReadLines(body, "PLC1:Area:Pump1"),
+        (std::vector<std::string>{
+            R"(PLC1:Area:Pump1:Cmd:On {"Path":"PLC1:Area:Pump1:Cmd:On","plcType":"bool","plcVarName":"Cmd_On"})",
+            R"(PLC1:Area:Pump1:Cmd:On:PAR_IN {"Path":"PLC1:Area:Pump1:Cmd:On","parameter":"PAR_IN","plcType":"bool","plcVarName":"Cmd_On","VariableType":"Input"})",
+            R"(PLC1:Area:Pump1:Speed {"Path":"PLC1:Area:Pump1:Speed","plcType":"int","plcVarName":"Speed"})",
+            R"(PLC1:Area:Pump1:Values:Values[0] {"Path":"PLC1:Area:Pump1","plcType":"int","plcVarName":"Values"})",
+            R"(PLC1:Area:Pump1:Values:Values[1] {"Path":"PLC1:Area:Pump1","plcType":"int","plcVarName":"Values"})",
+            R"(PLC1:Area:Pump1:Set:Up:Limit {"Path":"PLC1:Area:Pump1:Set:Up:Limit","plcType":"real","plcVarName":"Limit","structName":"Set_Up"})",
+            R"(PLC1:Area:Pump1:Out:PAR_OUT {"Path":"PLC1:Area:Pump1:Out","parameter":"PAR_OUT","plcType":"real","plcVarName":"Out","VariableType":"Output"})",
+        }));
+    EXPECT_EQ(ReadLines(body, "PLC1:Area:Pump2").size(), 7u);
+    // The object without program is not read.
+    EXPECT_TRUE(ReadLines(body, "PLC1:Area:Pump3").empty());
+    EXPECT_EQ(body["get"].size(), 14u);
+
+    // Items of another platform are read on that platform only.
+    ASSERT_TRUE(plant.reader.Init(plant.dms.Source()));
+    ASSERT_TRUE(plant.reader.GetOBJECTs(Catalogue(), "", 0, {{"PLC1", ""}}));
+    ASSERT_TRUE(plant.reader.GetDMSValues(Catalogue(), "TWINCAT"));
+    const auto twincat = ReadLines(plant.dms.Requests().back(), "PLC1:Area:Pump1");
+    ASSERT_EQ(twincat.size(), 8u);
+    EXPECT_EQ(twincat[6].substr(0, twincat[6].find(' ')), "PLC1:Area:Pump1:Twincat:Only");
+}
+
+TEST(SourceSystemValues, AnswersAreFiledWithIntegersTruncatedAndMissingPointsCounted) {
+    Discovered plant;
+    auto values = plant.reader.GetDMSValues(Catalogue(), "CODESYS");
+    ASSERT_TRUE(values) << values.error().text;
+    ASSERT_EQ(values->Items.size(), 3u);
+
+    const DMSObjectPtr pump1 = values->GetObject("PLC1:Area:Pump1");
+    EXPECT_EQ(pump1->Type, "FB_Pump");
+    EXPECT_EQ(pump1->Namespace, "NorvikLib");
+    ASSERT_TRUE(pump1->HasGlobalStruct);
+    EXPECT_EQ(pump1->HasGlobalStruct->StructureName, "ST_Pumps");
+    EXPECT_TRUE(pump1->NonPersistent);
+    std::map<std::string, std::string> filed;
+    for (const Value& value : pump1->Values) {
+        filed[value.Name] = value.Array ? Json(value.Array->InitialValues).dump() : value.Value.dump();
+    }
+    EXPECT_EQ(filed, (std::map<std::string, std::string>{{"Cmd:On", "true"},
+                                                         {"PAR_IN", R"("PLC1:Area:Pump2:Out")"},
+                                                         {"Speed", "12"},
+                                                         {"Values", "[-3,7]"},
+                                                         {"PAR_OUT", R"("%QW4")"}}));
+    ASSERT_EQ(pump1->StructureValues["Set_Up"].size(), 1u);
+    EXPECT_EQ(pump1->StructureValues["Set_Up"][0].Value, 3.5);
+
+    const DMSObjectPtr pump2 = values->GetObject("PLC1:Area:Pump2");
+    ASSERT_FALSE(pump2->Values.empty());
+    EXPECT_EQ(pump2->Values[2].Name, "Speed");
+    EXPECT_TRUE(pump2->Values[2].Value.is_number_integer());
+    EXPECT_EQ(pump2->Values[2].Value, 12);
+    // Out of the 64-bit range: left as it came.
+    EXPECT_EQ(pump2->StructureValues["Set_Up"][0].Value, 1e30);
+    // The object without program is kept, without values.
+    EXPECT_TRUE(values->GetObject("PLC1:Area:Pump3")->Values.empty());
+
+    const auto infos = plant.progress.OfKind("info");
+    const std::vector<Entry> last_four(infos.end() - 4, infos.end());
+    EXPECT_EQ(last_four,
+              (std::vector<Entry>{
+                  {"info", "dms path:PLC1:Area:Pump2:Values:Values[0] message: datapoint not found", ""},
+                  {"info", "dms path:PLC1:Area:Pump2:Values:Values[1] message: datapoint not found", ""},
+                  {"info", "dms path:PLC1:Area:Pump2:Out:PAR_OUT message: datapoint not found", ""},
+                  {"info", "total: 3 dms path(s) not found", ""}}));
+
+    // Links resolve to PLC names; one that points nowhere is a warning, not a failure.
+    ASSERT_TRUE(pump1->Parameters && pump1->Parameters->PAR_IN);
+    const Parameter& link = pump1->Parameters->PAR_IN->Items.at(0);
+    EXPECT_EQ(link.Name, "Area.Pump1.Cmd_On");
+    EXPECT_EQ(link.Value, "Area.Pump2.Out");
+    EXPECT_EQ(link.ValueBaseType, "real");
+    EXPECT_EQ(link.Comment, "'PAR_IN' from 'Pump 2'Area.Pump2''");
+    EXPECT_EQ(pump1->Parameters->PAR_OUT->Items.at(0).ValueBaseType, "word");
+    EXPECT_EQ(plant.progress.OfKind("warning"),
+              (std::vector<Entry>{{"warning", "parameters.SetParameterInfos",
+                                   "PAR_IN: Area.Pump2.Cmd_On value: PLC1:Area:Pump9:Out not found"}}));
+
+    // The reader's own map holds the very same objects.
+    EXPECT_EQ(plant.reader.Objects().GetObject("PLC1:Area:Pump1"), pump1);
+}
+
+TEST(SourceSystemValues, BadObjectsAndBadAnswersAreErrors) {
+    struct Case {
+        const char* name;
+        const char* body;
+        const char* error;
+    };
+    const std::vector<Case> answers = {
+        {"empty body", "", "dms respond empty"},
+        {"garbage", "not json", "dms respond empty"},
+        {"an undecodable tag",
+         R"({"get":[{"code":"ok","path":"PLC1:Area:Pump1:Speed","value":1,"type":"int","tag":{"plcType":5}}]})",
+         "unmarshal tag response 'map[plcType:5]': "},
+        {"a parameter value without text form",
+         R"({"get":[{"code":"ok","path":"PLC1:Area:Pump1:Cmd:On:PAR_IN","value":true,"type":"bool",
+                     "tag":{"Path":"PLC1:Area:Pump1:Cmd:On","parameter":"PAR_IN","plcType":"bool","plcVarName":"Cmd_On"}}]})",
+         "path 'PLC1:Area:Pump1:Cmd:On:PAR_IN' type 'boolean' is not supported"},
+    };
+    for (const Case& c : answers) {
+        Discovered plant;
+        plant.Answer(c.body);
+        auto values = plant.reader.GetDMSValues(Catalogue(), "CODESYS");
+        ASSERT_FALSE(values) << c.name;
+        EXPECT_EQ(values.error().text.substr(0, std::string(c.error).size()), c.error) << c.name;
+    }
+
+    // The same path met twice (here by naming an application twice) stops before anything is read.
+    Discovered twice({{"PLC1", ""}, {"PLC1", ""}});
+    const size_t before = twice.dms.Server().Requests().size();
+    EXPECT_EQ(twice.reader.GetDMSValues(Catalogue(), "CODESYS").error().text,
+              "error path 'PLC1:Area:Pump1'exists multiple times");
+    EXPECT_EQ(twice.dms.Server().Requests().size(), before);
+
+    Discovered digit;
+    digit.dms.PutObject("PLC1:Area:2Pump", "Pump", "1.0.5", "Heating");
+    ASSERT_TRUE(digit.reader.Init(digit.dms.Source()));
+    ASSERT_TRUE(digit.reader.GetOBJECTs(Catalogue(), "", 0, {{"PLC1", ""}}));
+    EXPECT_EQ(digit.reader.GetDMSValues(Catalogue(), "CODESYS").error().text,
+              "PLC1:Area:2Pump last path element's '2Pump' first character can not be number must be alphabetical");
+}
+
+TEST(SourceSystemValues, HungDmsIsAnErrorWithinTheTimeLimit) {
+    ProgressRecorder progress;
+    SourceSystemHandler reader(progress, std::chrono::milliseconds(500));
+    PlantDms dms;
+    PutPlant(dms);
+    ASSERT_TRUE(reader.Init(dms.Source()));
+    ASSERT_TRUE(reader.GetOBJECTs(Catalogue(), "", 0, {{"PLC1", ""}}));
+    dms.Server().SetHandler(
+        [](const test_support::FakeRequest&) { return test_support::FakeResponse{200, "", true}; });
+    auto values = reader.GetDMSValues(Catalogue(), "CODESYS");
+    ASSERT_FALSE(values);
+    EXPECT_EQ(values.error().text.rfind("Post", 0), 0u) << values.error().text;
+}
+
+ModBusPoint Point(uint64_t address, const std::string& type, const std::string& aks_name) {
+    ModBusPoint point;
+    point.MB_address = address;
+    point.MB_ip = "192.168.1.10";
+    point.MB_type = type;
+    point.AKSName = aks_name;
+    return point;
+}
+
+TEST(SourceSystemModbus, PointsAreWrittenBelowTheApplicationInOneRequest) {
+    PlantDms dms;
+    ProgressRecorder progress;
+    SourceSystemHandler reader(progress, kTestTimeLimit);
+    ASSERT_TRUE(reader.Init(dms.Source()));
+    const std::vector<ModBusPoint> points = {Point(4, "Coil", "Area:Pump1:Cmd:On"),
+                                             Point(12, "Register16usg", "Area:Pump1:Speed")};
+    ASSERT_TRUE(reader.DMSSetModbusData("KodrunX", "PLC1", points, 502));
+
+    const auto requests = dms.Server().Requests();
+    ASSERT_EQ(requests.size(), 2u);
+    const Json body = Json::parse(requests[1].body);
+    EXPECT_EQ(body["whois"], "KodrunX");
+    EXPECT_EQ(body["user"], "PLC1");
+    ASSERT_EQ(body["set"].size(), 17u);
+    const Json coil(body["set"].begin(), body["set"].begin() + 7);
+    EXPECT_EQ(
+        coil.dump(),
+        R"([{"path":"PLC1:Area:Pump1:Cmd:On:MODBUS","value":"192.168.1.10:502 [4]","type":"string","create":true},)"
+        R"({"path":"PLC1:Area:Pump1:Cmd:On:MODBUS:MB_ADDRESS","value":4,"type":"int","create":true},)"
+        R"({"path":"PLC1:Area:Pump1:Cmd:On:MODBUS:MB_IP","value":"192.168.1.10:502","type":"string","create":true},)"
+        R"({"path":"PLC1:Area:Pump1:Cmd:On:MODBUS:MB_STATION","value":1,"type":"int","create":true},)"
+        R"({"path":"PLC1:Area:Pump1:Cmd:On:MODBUS:MB_TELEGRAM","value":1,"type":"int","create":true},)"
+        R"({"path":"PLC1:Area:Pump1:Cmd:On:MODBUS:MB_TYPE","value":"Coil","type":"string","create":true},)"
+        R"({"path":"PLC1:Area:Pump1:Cmd:On:MODBUS:MB_LOGIC","value":false,"type":"bool","create":true}])");
+    std::vector<std::string> register_points;
+    for (auto set = body["set"].begin() + 7; set != body["set"].end(); ++set) {
+        register_points.push_back((*set)["path"].get<std::string>() + "=" + (*set)["value"].dump() + " " +
+                                  (*set)["type"].get<std::string>());
+    }
+    const std::string node = "PLC1:Area:Pump1:Speed:MODBUS";
+    EXPECT_EQ(register_points, (std::vector<std::string>{
+                                   node + "=\"192.168.1.10:502 [12]\" string", node + ":MB_ADDRESS=12 int",
+                                   node + ":MB_IP=\"192.168.1.10:502\" string", node + ":MB_STATION=1 int",
+                                   node + ":MB_TELEGRAM=1 int", node + ":MB_TYPE=\"Register16usg\" string",
+                                   node + ":MB_PLC_LO=0.0 double", node + ":MB_PLC_HI=1.0 double",
+                                   node + ":MB_UNIT_LO=0.0 double", node + ":MB_UNIT_HI=1.0 double"}));
+}
+
+TEST(SourceSystemModbus, RefusedOrUnconfirmedWritesAreErrors) {
+    PlantDms dms;
+    ProgressRecorder progress;
+    SourceSystemHandler reader(progress, kTestTimeLimit);
+    ASSERT_TRUE(reader.Init(dms.Source()));
+    const std::vector<ModBusPoint> points = {Point(12, "Register16", "Area:Pump1:Speed")};
+
+    dms.RefuseWritesTo("PLC1:Area:Pump1:Speed:MODBUS:MB_TYPE", "readonly");
+    EXPECT_EQ(reader.DMSSetModbusData("KodrunX", "PLC1", points, 502).error().text,
+              "error set request: 'readonly' in path 'PLC1:Area:Pump1:Speed:MODBUS:MB_TYPE'");
+
+    dms.Server().SetHandler(
+        [](const test_support::FakeRequest&) { return test_support::FakeResponse{200, "", false}; });
+    EXPECT_EQ(reader.DMSSetModbusData("KodrunX", "PLC1", points, 502).error().text, "dms respond empty");
+
+    // Nothing to write sends nothing.
+    const size_t before = dms.Server().Requests().size();
+    EXPECT_TRUE(reader.DMSSetModbusData("KodrunX", "PLC1", {}, 502));
+    EXPECT_EQ(dms.Server().Requests().size(), before);
+}
+
+TEST(ModBusPoint, TypesByAreaAndMappingFileForm) {
+    struct Case {
+        const char* element_type;
+        ModbusMode mode;
+        const char* mb_type;
+    };
+    const std::vector<Case> cases = {
+        {"BOOL", ModbusMode::Coil, "Coil"},
+        {"BOOL", ModbusMode::DiscreteInput, "Input"},
+        {"INT", ModbusMode::InputRegister16, "InputRegister16"},
+        {"UINT", ModbusMode::InputRegister16, "InputRegister16usg"},
+        {"REAL", ModbusMode::InputRegister32, "InputRegisterFloat"},
+        {"UDINT", ModbusMode::InputRegister32, "InputRegister32usg"},
+        {"INT", ModbusMode::HoldingRegister16, "Register16"},
+        {"REAL", ModbusMode::HoldingRegister32, "RegisterFloat"},
+        {"UDINT", ModbusMode::HoldingRegister32, "Register32usg"},
+        {"DINT", ModbusMode::HoldingRegister32, "Register32"},
+    };
+    for (const Case& c : cases) {
+        ModBusPoint point;
+        point.SetMBType(c.element_type, c.mode);
+        EXPECT_EQ(point.MB_type, c.mb_type) << c.element_type << " " << static_cast<int>(c.mode);
+    }
+
+    EXPECT_EQ(Json(Point(0, "Coil", "Area:P:On")).dump(),
+              R"({"mb_address":0,"mb_ip":"192.168.1.10","scaleParams":{},"mb_type":"Coil","aksName":"Area:P:On"})");
+    ModBusPoint full;
+    full.ScaleParams = {100.0f, 0.1f, 0, -5.5f};
+    full.MB_diff = 0.01f;
+    full.MB_station = 2;
+    full.MB_logic = true;
+    full.Value = 3;
+    EXPECT_EQ(Json(full).dump(),
+              R"({"mb_address":0,"scaleParams":{"plcHi":100.0,"plcLo":0.1,"unitLo":-5.5},"mb_diff":0.01,"mb_station":2,"mb_logic":true,"value":3})");
+}
+
+}  // namespace
+}  // namespace kodrun::dms

@@ -1,0 +1,45 @@
+// JSON data as template values.
+#include <gtest/gtest.h>
+
+#include "render.hpp"
+
+namespace kodrun::templating::test {
+namespace {
+
+TEST(JsonValue, NumbersKeepTheirKind) {
+    auto data = ParseJsonValue(R"({"i":9007199254740993,"neg":-5,"u":18446744073709551615,"f":1.0,"e":1e2,"huge":1e400})");
+    // 1e400 is beyond a double: nlohmann refuses it.
+    EXPECT_FALSE(data);
+    data = ParseJsonValue(R"({"i":9007199254740993,"neg":-5,"u":18446744073709551615,"f":1.0,"e":1e2})");
+    ASSERT_TRUE(data) << data.error().text;
+    EXPECT_EQ(Render(R"({{range $k, $v := .}}{{$k}}={{$v}}:{{printf "%T" $v}} {{end}})", *data),
+              "e=100:float64 f=1:float64 i=9007199254740993:int neg=-5:int u=18446744073709551615:uint ");
+}
+
+TEST(JsonValue, ObjectsArraysAndNull) {
+    auto data = ParseJsonValue(R"({"z":[true,null,"s",{"k":[]}],"a":null})");
+    ASSERT_TRUE(data);
+    EXPECT_EQ(Render("{{.}}", *data), "map[a:<nil> z:[true <nil> s map[k:[]]]]");
+    EXPECT_EQ(data->kind(), Value::Kind::Map);
+
+    // A null document is no data at all, as when no data file is given.
+    auto nothing = ParseJsonValue("null");
+    ASSERT_TRUE(nothing);
+    EXPECT_EQ(nothing->kind(), Value::Kind::Nil);
+    EXPECT_EQ(Render("{{.a.b}}", *nothing), "<no value>");
+}
+
+TEST(JsonValue, FaultsAreErrors) {
+    auto broken = ParseJsonValue(R"({"a": })");
+    ASSERT_FALSE(broken);
+    EXPECT_NE(broken.error().text.find("invalid JSON"), std::string::npos) << broken.error().text;
+
+    std::string deep(10000, '[');
+    deep += std::string(10000, ']');
+    auto too_deep = ParseJsonValue(deep);
+    ASSERT_FALSE(too_deep);
+    EXPECT_NE(too_deep.error().text.find("nested deeper than"), std::string::npos) << too_deep.error().text;
+}
+
+}  // namespace
+}  // namespace kodrun::templating::test

@@ -1,0 +1,25 @@
+#include "kodrunx-dms-sim/interrupt.hpp"
+
+#include <csignal>
+
+#include <asio.hpp>
+
+namespace kodrun::dmssim {
+
+struct Interrupt::Impl {
+    asio::io_context io;
+    asio::signal_set signals{io, SIGINT, SIGTERM};
+};
+
+Interrupt::Interrupt() : impl_(std::make_unique<Impl>()) {}
+
+Interrupt::~Interrupt() = default;
+
+int Interrupt::Wait() {
+    int received = 0;
+    impl_->signals.async_wait([&received](const std::error_code&, int number) { received = number; });
+    impl_->io.run();
+    return received;
+}
+
+}  // namespace kodrun::dmssim
