@@ -21,8 +21,8 @@ std::string EndpointForLog(std::string_view url) {
     return std::string(url.substr(0, authority_begin)) + std::string(url.substr(authority_begin + at + 1));
 }
 
-// The next page's offset, which must lie beyond the current one: a DMS that names the same page again
-// would otherwise keep the reading going for ever.
+// The next page's offset, which must lie beyond the current one (and within 64 bits): a DMS that names
+// the same page again would otherwise keep the reading going for ever.
 Result<int64_t> NextPageOffset(const Any& next_offset, int64_t offset) {
     const double next = next_offset.get<double>();
     if (!(next >= static_cast<double>(offset) + 1) || next >= 9.2e18) {

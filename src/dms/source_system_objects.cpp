@@ -53,7 +53,8 @@ Result<DMSObjects> SourceSystemHandler::GetOBJECTs(const catalogue::PLCLibs& cat
                                                    const std::vector<catalogue::Application>& applications) {
     bool path_too_short = false;
     for (const catalogue::Application& application : applications) {
-        if (auto read = ReadApplicationObjects(catalogue, value_pattern, application, path_too_short); !read) {
+        if (auto read = ReadApplicationObjects(catalogue, value_pattern, application, path_too_short);
+            !read) {
             return fail(read.error());
         }
     }
@@ -125,8 +126,8 @@ Result<void> SourceSystemHandler::AddDiscoveredObject(const ResGet& type_point, 
     if (!type_point.Value.is_string()) return fail(Error{WrongTypeText(type_point)});
     // Object names become PLC names made of the path below the application and one more element.
     if (dms_path::CountColons(object_path) < 2) {
-        progress_.UpdateError(kGetObjectsStep,
-                              fmt::format("path '{}' is to short has to be in one more subpath", object_path));
+        progress_.UpdateError(
+            kGetObjectsStep, fmt::format("path '{}' is to short has to be in one more subpath", object_path));
         path_too_short = true;
     }
     if (!version_point.Value.is_string()) {
@@ -136,8 +137,8 @@ Result<void> SourceSystemHandler::AddDiscoveredObject(const ResGet& type_point, 
     const std::string& type = type_point.Value.get_ref<const std::string&>();
     const std::string& version = version_point.Value.get_ref<const std::string&>();
     if (!catalogue.HasVersion(version)) {
-        progress_.UpdateWarning(kGetObjectsStep,
-                                fmt::format("library version '{}' not found path: '{}'", version, object_path));
+        progress_.UpdateWarning(
+            kGetObjectsStep, fmt::format("library version '{}' not found path: '{}'", version, object_path));
         return {};
     }
     if (!catalogue.Find(version, type)) {

@@ -49,12 +49,16 @@ Connection::Connection(asio::ip::tcp::socket socket, ConnectionSettings settings
       linger_timer_(strand_) {}
 
 void Connection::Start(std::string handshake_answer, Callbacks callbacks) {
-    asio::dispatch(strand_, [self = shared_from_this(), answer = std::move(handshake_answer),
-                             callbacks = std::move(callbacks)]() mutable {
+    {
+        // Queued at once, so that nothing a sender queues meanwhile can go out before it.
+        std::lock_guard lock(mutex_);
+        control_queue_.push_back(std::move(handshake_answer));
+    }
+    asio::dispatch(strand_, [self = shared_from_this(), callbacks = std::move(callbacks)]() mutable {
         self->callbacks_ = std::move(callbacks);
         std::error_code ignored;
         self->socket_.set_option(asio::ip::tcp::no_delay(true), ignored);
-        self->QueueControl(std::move(answer));
+        self->WriteNext();
         self->ArmReadDeadline();
         self->SchedulePing();
         self->ReadMore();
@@ -237,7 +241,7 @@ void Connection::WriteNext() {
         if (!control_queue_.empty()) {
             writing_frame_ = std::move(control_queue_.front());
             control_queue_.pop_front();
-        } else if (close_queued_) {
+        } else if (close_queued_ && draining_) {  // draining_: the strand has taken up the close
             writing_frame_ = std::move(close_frame_);
             close_queued_ = false;
             is_close = true;

@@ -20,11 +20,14 @@ Result<void> KodrunConfig::Init(Arguments& args) {
         WithDefault(args.PlatformFile, "../cfg/KodrunX/platforms.yaml"), progress_);
     PLCDefintion = std::make_unique<catalogue::PLCDefinitionHandler>(
         WithDefault(args.DefinitionDir, "../cfg/KodrunX/PLCDefinitions"), progress_);
-    LibraryDir = &WithDefault(args.LibraryDir, "../cfg/KodrunX/PLCLibs");
+    PLCLibs = std::make_unique<catalogue::PLCLibsHandler>(WithDefault(args.LibraryDir, "../cfg/KodrunX/PLCLibs"),
+                                                          progress_);
     ProtocolHandler = std::make_unique<catalogue::PLCProtocolHandler>(
         WithDefault(args.ProtocolDir, "../cfg/KodrunX/PLCProtocols"), progress_);
     PLCTypes = std::make_unique<catalogue::PLCTypesHandler>(WithDefault(args.TypeDir, "../cfg/KodrunX/PLCTypes"),
                                                             progress_);
+
+    SourceSystem = std::make_unique<dms::SourceSystemHandler>(progress_);
 
     TemplateDir = &args.TemplateDir;
     IOMapConfigDir = &args.IOMapConfigDir;

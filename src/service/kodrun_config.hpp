@@ -6,17 +6,28 @@
 #include <string>
 
 #include "catalogue/platform_handler.hpp"
+#include "catalogue/plc_lib_handler.hpp"
 #include "catalogue/plc_definition_handler.hpp"
 #include "catalogue/plc_protocol_handler.hpp"
 #include "catalogue/plc_types_handler.hpp"
 #include "common/progress.hpp"
+#include "dms/source_system.hpp"
 #include "common/result.hpp"
 #include "service/arguments.hpp"
+#include "service/generation_worker.hpp"
 #include "service/generator_handler.hpp"
 
 namespace kodrun::service {
 
 inline constexpr const char* kCfgDir = "../cfg/KodrunX";
+
+// Where a generation ends for now: the stages after task assignment arrive later.
+inline constexpr const char* kStagesNotBuilt = "generation stages after task assignment are not built yet";
+
+struct GenerationResult {
+    catalogue::PLCDefinition Definition;
+    std::string Status;  // the target generator's result text
+};
 
 class KodrunConfig {
 public:
@@ -27,16 +38,23 @@ public:
     Result<void> Init(Arguments& args);
     Result<void> InitHandlers();
 
+    // Runs one generation for the request; every stage reports through the progress reporter, and the
+    // first failing stage ends it. Callers run generations one at a time.
+    Result<GenerationResult> Generate(const catalogue::PLCGeneral& request);
+
     std::unique_ptr<GeneratorHandler> Generator;
     std::unique_ptr<catalogue::PlatformHandler> Platforms;
     std::unique_ptr<catalogue::PLCDefinitionHandler> PLCDefintion;
     std::unique_ptr<catalogue::PLCProtocolHandler> ProtocolHandler;
     std::unique_ptr<catalogue::PLCTypesHandler> PLCTypes;
+    std::unique_ptr<catalogue::PLCLibsHandler> PLCLibs;
+    std::unique_ptr<dms::SourceSystemHandler> SourceSystem;
     std::string* TemplateDir = nullptr;
     std::string* IOMapConfigDir = nullptr;
     std::string* RIOLibsDir = nullptr;
-    std::string* LibraryDir = nullptr;
     std::string CfgDir;
+    // Runs the generations, one at a time.
+    GenerationWorker Worker;
 
     Progress& progress() { return progress_; }
 

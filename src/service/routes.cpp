@@ -1,6 +1,7 @@
 #include "service/routes.hpp"
 
 #include "service/catalogue_controllers.hpp"
+#include "service/generation_controllers.hpp"
 
 namespace kodrun::service {
 
@@ -10,7 +11,9 @@ void RegisterRoutes(framework::Server& reporter) {
     v1.GET("/platforms/:platform/definitions", GetPlatformPLCDefinition);
     v1.GET("/platforms/:platform/protocols", GetProtocols);
     v1.GET("/platforms/:platform/types", GetPlatformPLCTypes);
+    v1.POST("/platforms/generatePLC", PostPlatformGeneratePLC);
     v1.POST("/external/generate/state", [&reporter](framework::Context& ctx) { reporter.PostState(ctx); });
+    v1.GET("/libraries/versions", GetPLCLibVersions);
     v1.GET("/external/generate/state", [&reporter](framework::Context& ctx) { reporter.GetState(ctx); });
 }
 

@@ -67,11 +67,15 @@ struct CommandNode : Node {
     std::vector<NodePtr> args;  // args[0] is the operator: a function, field, variable, literal, ...
 };
 
+struct FieldNode;
+
 struct PipeNode : Node {
     explicit PipeNode(std::size_t p) : Node(NodeType::Pipe, p) {}
     bool is_assign = false;
     std::vector<VariableTarget> decls;
     std::vector<std::unique_ptr<CommandNode>> cmds;
+    // Set when the pipeline is nothing but one field of dot, {{.Name}}: the executor's short way.
+    const FieldNode* single_field = nullptr;
 };
 
 struct ActionNode : Node {

@@ -269,6 +269,12 @@ private:
     // ---- evaluation ----
 
     Value EvalPipeline(const Value& dot, const PipeNode& pipe) {
+        if (pipe.single_field) {
+            const FieldNode& field = *pipe.single_field;
+            Value value = EvalField(dot, field.idents[0], field, {}, nullptr, dot);
+            if (value.kind() == Value::Kind::Null) return Value();
+            return value;
+        }
         Value value;
         bool has_final = false;
         for (const auto& command : pipe.cmds) {

@@ -356,6 +356,12 @@ private:
             }
         }
         CheckPipeline(*pipe, context);
+        if (declared.empty() && pipe->cmds.size() == 1 && pipe->cmds[0]->args.size() == 1) {
+            const Node& only = *pipe->cmds[0]->args[0];
+            if (only.type == NodeType::Field && static_cast<const FieldNode&>(only).idents.size() == 1) {
+                pipe->single_field = &static_cast<const FieldNode&>(only);
+            }
+        }
         // Declared after the commands: "$x := $x" reads the $x declared before.
         for (auto& name : declared) {
             int slot = 0;

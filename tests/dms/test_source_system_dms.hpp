@@ -34,7 +34,7 @@ struct Point {
 };
 
 class PlantDms {
-public:
+  public:
     PlantDms() : server_([this](const FakeRequest& request) { return Answer(request); }) {
         Put("System:Project", "C:\\Plants\\Hall7");
     }
@@ -78,13 +78,8 @@ public:
         }
         return parsed;
     }
-    const Point* Find(const std::string& path) const {
-        std::lock_guard lock(mutex_);
-        const auto found = points_.find(path);
-        return found == points_.end() ? nullptr : &found->second;
-    }
 
-private:
+  private:
     static std::string TypeOf(const Json& value) {
         if (value.is_string()) return "string";
         if (value.is_boolean()) return "bool";

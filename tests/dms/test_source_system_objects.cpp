@@ -67,16 +67,22 @@ TEST(SourceSystemInit, OpensTheProjectAndNamesItsFolder) {
     EXPECT_EQ(progress.OfKind("info"), (std::vector<Entry>{{"info", "dms endpoint " + dms.Endpoint(), ""}}));
 
     // Credentials in the endpoint stay out of the log.
-    const std::string with_user = "http://reader:s3cret@127.0.0.1:" + std::to_string(dms.Server().Port()) +
-                                  "/json_data";
+    const std::string with_user =
+        "http://reader:s3cret@127.0.0.1:" + std::to_string(dms.Server().Port()) + "/json_data";
     ASSERT_TRUE(reader.Init({"", with_user}));
     EXPECT_EQ(progress.OfKind("info").back().text, "dms endpoint " + dms.Endpoint());
 }
 
 TEST(SourceSystemInit, ProjectNameIsTheFoldersLastElement) {
     const std::vector<std::pair<std::string, std::string>> cases = {
-        {"C:\\Plants\\Hall7", "Hall7"}, {"/srv/plants/hall7/", "hall7"}, {"Hall7", "Hall7"},
-        {"C:\\Plants\\Hall 7\\\\", "Hall 7"}, {"", "."}, {"///", "/"}, {"\\", "/"}, {"C:", "C:"},
+        {"C:\\Plants\\Hall7", "Hall7"},
+        {"/srv/plants/hall7/", "hall7"},
+        {"Hall7", "Hall7"},
+        {"C:\\Plants\\Hall 7\\\\", "Hall 7"},
+        {"", "."},
+        {"///", "/"},
+        {"\\", "/"},
+        {"C:", "C:"},
     };
     for (const auto& [folder, name] : cases) EXPECT_EQ(ProjectNameFromFolder(folder), name) << folder;
 }
@@ -161,7 +167,8 @@ TEST(SourceSystemObjects, SendsTheExactQueriesAndKeepsDeclaredObjects) {
     // A value pattern goes into the query as it is.
     ASSERT_TRUE(reader.Init(dms.Source()));
     ASSERT_TRUE(reader.GetOBJECTs(Catalogue(), "^(Pump|1\\.0\\.5)$", 0, kPlc1));
-    EXPECT_EQ(Json::parse(dms.Server().Requests()[5].body)["get"][0]["query"]["regExValue"], "^(Pump|1\\.0\\.5)$");
+    EXPECT_EQ(Json::parse(dms.Server().Requests()[5].body)["get"][0]["query"]["regExValue"],
+              "^(Pump|1\\.0\\.5)$");
 }
 
 TEST(SourceSystemObjects, ObjectsWithMissingOrUnknownPointsAreWarnedAboutAndLeftOut) {
@@ -274,17 +281,21 @@ TEST(SourceSystemObjects, DmsDownOrHungIsAnErrorWithinTheTimeLimit) {
     }
     auto down = reader.GetOBJECTs(Catalogue(), "", 0, kPlc1);
     ASSERT_FALSE(down);
-    EXPECT_EQ(down.error().text.rfind("dms datapoint:PLC1 not found message:Post", 0), 0u) << down.error().text;
+    EXPECT_EQ(down.error().text.rfind("dms datapoint:PLC1 not found message:Post", 0), 0u)
+        << down.error().text;
 
     PlantDms hung;
     ASSERT_TRUE(reader.Init(hung.Source()));
-    hung.Server().SetHandler([](const test_support::FakeRequest&) { return test_support::FakeResponse{200, "", true}; });
+    hung.Server().SetHandler([](const test_support::FakeRequest&) {
+        return test_support::FakeResponse{200, "", true};
+    });
     EXPECT_FALSE(reader.GetOBJECTs(Catalogue(), "", 0, kPlc1));
 }
 
 TEST(SourceSystemObjects, QueriesAreReadOverAsManyPagesAsTheDmsNeeds) {
     PlantDms dms;
-    for (int i = 1; i <= 5; ++i) dms.PutObject("PLC1:Area:Pump" + std::to_string(i), "Pump", "1.0.5", "Heating");
+    for (int i = 1; i <= 5; ++i)
+        dms.PutObject("PLC1:Area:Pump" + std::to_string(i), "Pump", "1.0.5", "Heating");
     dms.SetMaxResults(4);
     ProgressRecorder progress;
     SourceSystemHandler reader(progress, kTestTimeLimit);
@@ -301,7 +312,8 @@ TEST(SourceSystemObjects, QueriesAreReadOverAsManyPagesAsTheDmsNeeds) {
             pages.emplace_back(get["path"].get<std::string>(), get["query"]["offset"].get<int>());
         }
     }
-    EXPECT_EQ(pages, (std::vector<std::pair<std::string, int>>{{"PLC1", 0}, {"PLC1", 4}, {"PLC1", 8}, {"", 0}, {"", 4}}));
+    EXPECT_EQ(pages, (std::vector<std::pair<std::string, int>>{
+                         {"PLC1", 0}, {"PLC1", 4}, {"PLC1", 8}, {"", 0}, {"", 4}}));
 
     // A limit of the caller's goes into every page; the results come back in page order.
     ReqGet read;

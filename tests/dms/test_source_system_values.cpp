@@ -221,8 +221,9 @@ TEST(SourceSystemValues, BadObjectsAndBadAnswersAreErrors) {
     digit.dms.PutObject("PLC1:Area:2Pump", "Pump", "1.0.5", "Heating");
     ASSERT_TRUE(digit.reader.Init(digit.dms.Source()));
     ASSERT_TRUE(digit.reader.GetOBJECTs(Catalogue(), "", 0, {{"PLC1", ""}}));
-    EXPECT_EQ(digit.reader.GetDMSValues(Catalogue(), "CODESYS").error().text,
-              "PLC1:Area:2Pump last path element's '2Pump' first character can not be number must be alphabetical");
+    EXPECT_EQ(
+        digit.reader.GetDMSValues(Catalogue(), "CODESYS").error().text,
+        "PLC1:Area:2Pump last path element's '2Pump' first character can not be number must be alphabetical");
 }
 
 TEST(SourceSystemValues, HungDmsIsAnErrorWithinTheTimeLimit) {
@@ -232,8 +233,9 @@ TEST(SourceSystemValues, HungDmsIsAnErrorWithinTheTimeLimit) {
     PutPlant(dms);
     ASSERT_TRUE(reader.Init(dms.Source()));
     ASSERT_TRUE(reader.GetOBJECTs(Catalogue(), "", 0, {{"PLC1", ""}}));
-    dms.Server().SetHandler(
-        [](const test_support::FakeRequest&) { return test_support::FakeResponse{200, "", true}; });
+    dms.Server().SetHandler([](const test_support::FakeRequest&) {
+        return test_support::FakeResponse{200, "", true};
+    });
     auto values = reader.GetDMSValues(Catalogue(), "CODESYS");
     ASSERT_FALSE(values);
     EXPECT_EQ(values.error().text.rfind("Post", 0), 0u) << values.error().text;
@@ -298,8 +300,9 @@ TEST(SourceSystemModbus, RefusedOrUnconfirmedWritesAreErrors) {
     EXPECT_EQ(reader.DMSSetModbusData("KodrunX", "PLC1", points, 502).error().text,
               "error set request: 'readonly' in path 'PLC1:Area:Pump1:Speed:MODBUS:MB_TYPE'");
 
-    dms.Server().SetHandler(
-        [](const test_support::FakeRequest&) { return test_support::FakeResponse{200, "", false}; });
+    dms.Server().SetHandler([](const test_support::FakeRequest&) {
+        return test_support::FakeResponse{200, "", false};
+    });
     EXPECT_EQ(reader.DMSSetModbusData("KodrunX", "PLC1", points, 502).error().text, "dms respond empty");
 
     // Nothing to write sends nothing.
@@ -332,16 +335,18 @@ TEST(ModBusPoint, TypesByAreaAndMappingFileForm) {
         EXPECT_EQ(point.MB_type, c.mb_type) << c.element_type << " " << static_cast<int>(c.mode);
     }
 
-    EXPECT_EQ(Json(Point(0, "Coil", "Area:P:On")).dump(),
-              R"({"mb_address":0,"mb_ip":"192.168.1.10","scaleParams":{},"mb_type":"Coil","aksName":"Area:P:On"})");
+    EXPECT_EQ(
+        Json(Point(0, "Coil", "Area:P:On")).dump(),
+        R"({"mb_address":0,"mb_ip":"192.168.1.10","scaleParams":{},"mb_type":"Coil","aksName":"Area:P:On"})");
     ModBusPoint full;
     full.ScaleParams = {100.0f, 0.1f, 0, -5.5f};
     full.MB_diff = 0.01f;
     full.MB_station = 2;
     full.MB_logic = true;
     full.Value = 3;
-    EXPECT_EQ(Json(full).dump(),
-              R"({"mb_address":0,"scaleParams":{"plcHi":100.0,"plcLo":0.1,"unitLo":-5.5},"mb_diff":0.01,"mb_station":2,"mb_logic":true,"value":3})");
+    EXPECT_EQ(
+        Json(full).dump(),
+        R"({"mb_address":0,"scaleParams":{"plcHi":100.0,"plcLo":0.1,"unitLo":-5.5},"mb_diff":0.01,"mb_station":2,"mb_logic":true,"value":3})");
 }
 
 }  // namespace

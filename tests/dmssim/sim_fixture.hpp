@@ -91,7 +91,7 @@ inline dms::ReqGet QueryRead(std::string path, std::string path_pattern, Json ex
     return read;
 }
 
-inline std::vector<std::string> Paths(const std::vector<dms::ResGet>& results) {
+inline std::vector<std::string> PathsOf(const std::vector<dms::ResGet>& results) {
     std::vector<std::string> paths;
     for (const auto& result : results) paths.push_back(result.Path);
     return paths;

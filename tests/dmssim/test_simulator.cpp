@@ -44,7 +44,7 @@ TEST(SimulatorQuery, SelectsBelowThePathThroughEveryFilterSortedByPath) {
         read.Query->IsType = c.type;
         read.Query->MaxDepth = c.max_depth;
         const auto results = Ask(simulator, read);
-        EXPECT_EQ(Paths(results), c.expected) << c.name;
+        EXPECT_EQ(PathsOf(results), c.expected) << c.name;
         for (const auto& result : results) EXPECT_EQ(result.Code, "ok") << c.name;
     }
 }
@@ -58,7 +58,7 @@ std::vector<Paths> Pages(Simulator& simulator, const Json& limit) {
         read.Query->Limit = limit;
         read.Query->Offset = offset;
         const auto results = Ask(simulator, read);
-        pages.push_back(Paths(results));
+        pages.push_back(PathsOf(results));
         for (size_t i = 0; i + 1 < results.size(); ++i) EXPECT_TRUE(results[i].NextOffset.is_null());
         if (results.empty() || results.back().NextOffset.is_null()) break;
         offset = results.back().NextOffset.get<double>();
@@ -151,7 +151,7 @@ TEST(SimulatorRead, AnswersEveryReadOfARequestInOrder) {
     dms::Request request;
     request.AddGet({Read("PLC1:Area:Valve:Vers_"), Read("PLC1:Nope"), Read("PLC1:Area:Pump1:Vers_")});
     const auto results = simulator.Handle(request).Response.Get;
-    EXPECT_EQ(Paths(results), (Paths{"PLC1:Area:Valve:Vers_", "PLC1:Nope", "PLC1:Area:Pump1:Vers_"}));
+    EXPECT_EQ(PathsOf(results), (Paths{"PLC1:Area:Valve:Vers_", "PLC1:Nope", "PLC1:Area:Pump1:Vers_"}));
     EXPECT_EQ(results[1].Code, "error");
 }
 

@@ -96,7 +96,9 @@ class WebSocketTest : public ::testing::Test {
     // Every connection gets a key of its own, so that its bus events can be told apart.
     std::unique_ptr<WsTestClient> Connect(WsOptions options = {}) {
         std::string key(16, 'k');
-        key[0] = static_cast<char>(++connections_);
+        ++connections_;
+        key[0] = static_cast<char>(connections_ & 0xFF);
+        key[1] = static_cast<char>(connections_ >> 8);
         options.key = restinio::utils::base64::encode(key);
         last_key_ = options.key;
         auto client = WsTestClient::Connect("127.0.0.1", running_->Port(), "/ws", options);
@@ -350,7 +352,8 @@ TEST_F(WebSocketTest, ManyClientsAreServedAtOnce) {
         ASSERT_TRUE(clients.back());
     }
     for (size_t i = 0; i < clients.size(); ++i) ASSERT_TRUE(clients[i]->SendText(std::to_string(i)));
-    for (size_t i = 0; i < clients.size(); ++i) EXPECT_EQ(clients[i]->ReadMessage().value_or(""), "text:" + std::to_string(i));
+    for (size_t i = 0; i < clients.size(); ++i)
+        EXPECT_EQ(clients[i]->ReadMessage().value_or(""), "text:" + std::to_string(i));
 }
 
 TEST_F(WebSocketTest, ConnectedAndDisconnectedCarryTheToken) {

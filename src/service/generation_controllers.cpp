@@ -1,0 +1,37 @@
+#include "service/generation_controllers.hpp"
+
+#include "catalogue/plc_general_binding.hpp"
+#include "common/time_text.hpp"
+#include "framework/http_context.hpp"
+#include "service/controller_support.hpp"
+#include "service/kodrun_config.hpp"
+
+namespace kodrun::service {
+
+using nlohmann::ordered_json;
+
+void PostPlatformGeneratePLC(framework::Context& ctx) {
+    auto& kodrun = KodrunFrom(ctx);
+    auto request = catalogue::BindPLCGeneral(ctx.Body());
+    if (!request) return ReplyError(ctx, request.error().text);
+    // The context is shared: the answer leaves from the worker when the generation ends.
+    kodrun.Worker.Submit([ctx, &kodrun, general = std::move(*request)]() mutable {
+        framework::RecoverPanics(ctx, [&](framework::Context& answer) {
+            auto generated = kodrun.Generate(general);
+            if (!generated) return ReplyError(answer, generated.error().text);
+            ReplyRecords(answer, 200,
+                         {{"result", ordered_json(generated->Definition)},
+                          {"status", generated->Status},
+                          {"timestamp", FormatRFC3339(Now())}});
+        });
+    });
+}
+
+void GetPLCLibVersions(framework::Context& ctx) {
+    auto& kodrun = KodrunFrom(ctx);
+    auto versions = kodrun.PLCLibs->GetPLCLibGenVersions();
+    if (!versions) return ReplyError(ctx, versions.error().text);
+    ReplyRecords(ctx, 200, {{"versions", ordered_json(*versions)}});
+}
+
+}  // namespace kodrun::service

@@ -1,0 +1,12 @@
+#pragma once
+// The HTTP handlers of generation and of the library catalogue's versions.
+#include "framework/http_context.hpp"
+
+namespace kodrun::service {
+
+// Binds the body into the PLC's settings and answers when its generation has ended; generations wait
+// for each other on the generation worker, so this handler never holds a server thread meanwhile.
+void PostPlatformGeneratePLC(framework::Context& ctx);
+void GetPLCLibVersions(framework::Context& ctx);
+
+}  // namespace kodrun::service
