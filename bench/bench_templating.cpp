@@ -122,14 +122,16 @@ void Render(benchmark::State& state, const Value& data, bool html) {
         return;
     }
     std::size_t bytes = 0;
+    std::string out;
     for (auto _ : state) {
-        auto out = Execute(**tmpl, data);
-        if (!out) {
-            state.SkipWithError(out.error().text.c_str());
+        out.clear();  // the buffer is reused, as a caller generating many programs would
+        auto run = ExecuteInto(out, **tmpl, (*tmpl)->Name(), data);
+        if (!run) {
+            state.SkipWithError(run.error().text.c_str());
             return;
         }
-        bytes += out->size();
-        benchmark::DoNotOptimize(out->data());
+        bytes += out.size();
+        benchmark::DoNotOptimize(out.data());
     }
     state.SetBytesProcessed(static_cast<std::int64_t>(bytes));
 }

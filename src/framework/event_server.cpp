@@ -152,6 +152,7 @@ Result<void> EventServer::Listen() const {
         return fail(error);
     };
 
+    // Told of the interrupt from the start, so that none arriving while serving is lost.
     auto interrupt = InterruptNotifier::Install();
     if (!interrupt) return refuse(interrupt.error());
     core.workers.emplace(static_cast<size_t>(std::max(1, core.config->WorkerThreads)));
@@ -162,6 +163,7 @@ Result<void> EventServer::Listen() const {
     }
     core.listener = std::move(*listener);
 
+    // Serving: the network threads, the Origin from the bound address, "listen", the registration.
     auto work = asio::make_work_guard(core.io);
     std::vector<std::thread> io_threads;
     for (int i = 0; i < std::max(1, core.config->IOThreads); ++i)
@@ -188,6 +190,7 @@ Result<void> EventServer::Listen() const {
         registration->Start();
     }
 
+    // Until the interrupt or Shutdown, then the graceful shutdown.
     (*interrupt)->Wait();
     if (registration) registration->Stop();
     {

@@ -65,60 +65,38 @@ HttpRequest ToHttpRequest(const restinio::request_t& request) {
 }
 
 std::string ReasonPhrase(int status) {
-    switch (status) {
-        case 200:
-            return "OK";
-        case 201:
-            return "Created";
-        case 202:
-            return "Accepted";
-        case 204:
-            return "No Content";
-        case 301:
-            return "Moved Permanently";
-        case 302:
-            return "Found";
-        case 304:
-            return "Not Modified";
-        case 400:
-            return "Bad Request";
-        case 401:
-            return "Unauthorized";
-        case 403:
-            return "Forbidden";
-        case 404:
-            return "Not Found";
-        case 405:
-            return "Method Not Allowed";
-        case 409:
-            return "Conflict";
-        case 413:
-            return "Payload Too Large";
-        case 415:
-            return "Unsupported Media Type";
-        case 422:
-            return "Unprocessable Entity";
-        case 426:
-            return "Upgrade Required";
-        case 429:
-            return "Too Many Requests";
-        case 500:
-            return "Internal Server Error";
-        case 501:
-            return "Not Implemented";
-        case 502:
-            return "Bad Gateway";
-        case 503:
-            return "Service Unavailable";
-        case 504:
-            return "Gateway Timeout";
-        default:
-            return "Status " + std::to_string(status);
-    }
+    static const std::map<int, std::string> phrases = {
+        {200, "OK"},
+        {201, "Created"},
+        {202, "Accepted"},
+        {204, "No Content"},
+        {301, "Moved Permanently"},
+        {302, "Found"},
+        {304, "Not Modified"},
+        {400, "Bad Request"},
+        {401, "Unauthorized"},
+        {403, "Forbidden"},
+        {404, "Not Found"},
+        {405, "Method Not Allowed"},
+        {409, "Conflict"},
+        {413, "Payload Too Large"},
+        {415, "Unsupported Media Type"},
+        {422, "Unprocessable Entity"},
+        {426, "Upgrade Required"},
+        {429, "Too Many Requests"},
+        {500, "Internal Server Error"},
+        {501, "Not Implemented"},
+        {502, "Bad Gateway"},
+        {503, "Service Unavailable"},
+        {504, "Gateway Timeout"},
+    };
+    const auto found = phrases.find(status);
+    return found == phrases.end() ? "Status " + std::to_string(status) : found->second;
 }
 
 void SendResponse(PendingRequest& pending, HttpResponse response) {
-    const auto in_flight = std::move(pending.in_flight);
+    // The request counts as running until its answer is on the wire, so that a shutdown waits for it.
+    auto in_flight = std::move(pending.in_flight);
     auto& request = *pending.request;
     if (!restinio::impl::access_req_connection(request)) return;  // taken over by a WebSocket
     try {
@@ -127,7 +105,7 @@ void SendResponse(PendingRequest& pending, HttpResponse response) {
                                          ReasonPhrase(response.Status)});
         for (const auto& [name, value] : response.Headers.Fields()) builder.append_header(name, value);
         builder.set_body(std::move(response.Body));
-        builder.done();
+        builder.done([in_flight](const asio::error_code&) {});
     } catch (const std::exception&) {
         // The client has gone; nobody is left to answer.
     }

@@ -79,7 +79,8 @@ struct PipeNode : Node {
 };
 
 struct ActionNode : Node {
-    ActionNode(std::size_t p, std::unique_ptr<PipeNode> pp) : Node(NodeType::Action, p), pipe(std::move(pp)) {}
+    ActionNode(std::size_t p, std::unique_ptr<PipeNode> pp)
+        : Node(NodeType::Action, p), pipe(std::move(pp)) {}
     std::unique_ptr<PipeNode> pipe;
 };
 
@@ -122,7 +123,8 @@ struct ChainNode : Node {
 
 // $x.A.B: the variable's slot in its tree's frame and the fields that follow.
 struct VariableNode : Node {
-    VariableNode(std::size_t p, std::string n, int s) : Node(NodeType::Variable, p), name(std::move(n)), slot(s) {}
+    VariableNode(std::size_t p, std::string n, int s)
+        : Node(NodeType::Variable, p), name(std::move(n)), slot(s) {}
     std::string name;
     int slot;
     Idents fields;

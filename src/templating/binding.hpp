@@ -54,12 +54,11 @@ constexpr void CheckReturnsValue() {
 
 template <typename T>
 class RecordBinder {
-public:
+  public:
     explicit RecordBinder(RecordType& type) : type_(type) {}
 
     template <typename M>
-        requires(!std::is_function_v<M>)
-    RecordBinder& Field(std::string name, M T::*member) {
+    requires(!std::is_function_v<M>) RecordBinder& Field(std::string name, M T::*member) {
         RecordType::Member entry;
         entry.name = std::move(name);
         entry.field = [member](const RecordSelf& self) {
@@ -87,11 +86,10 @@ public:
 
     // A callable whose first parameter is the record (const T& or T&), followed by the arguments.
     template <typename F>
-        requires(!std::is_member_function_pointer_v<F>)
-    RecordBinder& Method(std::string name, F function) {
+    requires(!std::is_member_function_pointer_v<F>) RecordBinder& Method(std::string name, F function) {
         using Traits = detail::CallableTraits<std::decay_t<F>>;
         return MethodFromList<typename Traits::Return>(std::move(name), std::move(function),
-                                                      typename Traits::Args{});
+                                                       typename Traits::Args{});
     }
 
     // How the record prints, instead of its fields in braces: text(const T&) -> std::string.
@@ -103,7 +101,7 @@ public:
         return *this;
     }
 
-private:
+  private:
     template <typename R, typename... P, typename Invoke>
     RecordBinder& AddMethod(std::string name, bool needs_mutable, Invoke invoke) {
         detail::CheckReturnsValue<R>();
@@ -131,9 +129,10 @@ private:
         static_assert(std::is_same_v<std::remove_cvref_t<Self>, T> && std::is_lvalue_reference_v<Self>,
                       "the first parameter of a bound method is the record, as const T& or T&");
         constexpr bool kNeedsMutable = !std::is_const_v<std::remove_reference_t<Self>>;
-        return AddMethod<R, P...>(std::move(name), kNeedsMutable, [function](void* object, auto&&... args) -> R {
-            return function(*static_cast<T*>(object), std::forward<decltype(args)>(args)...);
-        });
+        return AddMethod<R, P...>(
+            std::move(name), kNeedsMutable, [function](void* object, auto&&... args) -> R {
+                return function(*static_cast<T*>(object), std::forward<decltype(args)>(args)...);
+            });
     }
 
     RecordType& type_;

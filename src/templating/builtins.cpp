@@ -21,12 +21,18 @@ enum class Basic { Invalid, Bool, Int, Uint, Float, String };
 
 Basic BasicOf(const Value& v) {
     switch (v.kind()) {
-        case Value::Kind::Bool: return Basic::Bool;
-        case Value::Kind::Int: return Basic::Int;
-        case Value::Kind::Uint: return Basic::Uint;
-        case Value::Kind::Float: return Basic::Float;
-        case Value::Kind::String: return Basic::String;
-        default: return Basic::Invalid;
+        case Value::Kind::Bool:
+            return Basic::Bool;
+        case Value::Kind::Int:
+            return Basic::Int;
+        case Value::Kind::Uint:
+            return Basic::Uint;
+        case Value::Kind::Float:
+            return Basic::Float;
+        case Value::Kind::String:
+            return Basic::String;
+        default:
+            return Basic::Invalid;
     }
 }
 
@@ -56,16 +62,23 @@ Result<bool> EqualPair(const Value& a, const Value& b) {
         return false;
     }
     switch (ka) {
-        case Basic::Bool: return a.AsBool() == b.AsBool();
-        case Basic::Int: return a.AsInt() == b.AsInt();
-        case Basic::Uint: return a.AsUint() == b.AsUint();
-        case Basic::Float: return a.AsFloat() == b.AsFloat();
-        case Basic::String: return a.AsString() == b.AsString();
-        case Basic::Invalid: break;
+        case Basic::Bool:
+            return a.AsBool() == b.AsBool();
+        case Basic::Int:
+            return a.AsInt() == b.AsInt();
+        case Basic::Uint:
+            return a.AsUint() == b.AsUint();
+        case Basic::Float:
+            return a.AsFloat() == b.AsFloat();
+        case Basic::String:
+            return a.AsString() == b.AsString();
+        case Basic::Invalid:
+            break;
     }
     if (a.IsNil() || b.IsNil()) return a.IsNil() == b.IsNil();
     if (a.kind() != b.kind() || a.Type() != b.Type()) {
-        return fail("non-comparable types {}: {}, {}: {}", Describe(a), TypeName(a), TypeName(b), Describe(b));
+        return fail("non-comparable types {}: {}, {}: {}", Describe(a), TypeName(a), TypeName(b),
+                    Describe(b));
     }
     if (a.kind() != Value::Kind::Record) return fail("non-comparable type {}: {}", Describe(b), TypeName(b));
     return a.Address() == b.Address();  // records compare by identity, as pointers do
@@ -95,11 +108,16 @@ Result<bool> Less(const Value& a, const Value& b) {
         return fail("incompatible types for comparison");
     }
     switch (ka) {
-        case Basic::Int: return a.AsInt() < b.AsInt();
-        case Basic::Uint: return a.AsUint() < b.AsUint();
-        case Basic::Float: return a.AsFloat() < b.AsFloat();
-        case Basic::String: return a.AsString() < b.AsString();
-        default: return fail("invalid type for comparison");
+        case Basic::Int:
+            return a.AsInt() < b.AsInt();
+        case Basic::Uint:
+            return a.AsUint() < b.AsUint();
+        case Basic::Float:
+            return a.AsFloat() < b.AsFloat();
+        case Basic::String:
+            return a.AsString() < b.AsString();
+        default:
+            return fail("invalid type for comparison");
     }
 }
 
@@ -121,7 +139,8 @@ Result<std::size_t> IndexArgument(const Value& index, std::size_t limit) {
     if (index.kind() == Value::Kind::Int) {
         x = index.AsInt();
     } else if (index.kind() == Value::Kind::Uint) {
-        if (index.AsUint() > static_cast<std::uint64_t>(INT64_MAX)) return fail("index out of range: {}", index.AsUint());
+        if (index.AsUint() > static_cast<std::uint64_t>(INT64_MAX))
+            return fail("index out of range: {}", index.AsUint());
         x = static_cast<std::int64_t>(index.AsUint());
     } else if (index.IsNil()) {
         return fail("cannot index slice/array with nil");
@@ -166,7 +185,8 @@ Result<Value> Index(Args args) {
             }
             case Value::Kind::Map: {
                 if (index.IsNil()) return fail("value is nil; should be of type string");
-                if (index.kind() != Value::Kind::String) return fail("value has type {}; should be string", TypeName(index));
+                if (index.kind() != Value::Kind::String)
+                    return fail("value has type {}; should be string", TypeName(index));
                 Value found;
                 item = item.Find(index.AsString(), found) ? found : Value::Null();
                 break;
@@ -197,7 +217,8 @@ Result<Value> Slice(Args args) {
         bounds[i] = *x;
     }
     if (bounds[0] > bounds[1]) return fail("invalid slice index: {} > {}", bounds[0], bounds[1]);
-    if (indexes.size() == 3 && bounds[1] > bounds[2]) return fail("invalid slice index: {} > {}", bounds[1], bounds[2]);
+    if (indexes.size() == 3 && bounds[1] > bounds[2])
+        return fail("invalid slice index: {} > {}", bounds[1], bounds[2]);
     if (item.kind() == Value::Kind::String) {
         return Value::StringRef(item.AsString().substr(bounds[0], bounds[1] - bounds[0]), item.GetOwner());
     }
@@ -266,7 +287,8 @@ const std::map<std::string, Builtin, std::less<>>& Table() {
                           }),
                      BuiltinKind::Html};
         t["js"] = {Make(0, -1, [](Args a) -> Result<Value> { return Value(JsEscape(EscaperInput(a))); })};
-        t["urlquery"] = {Make(0, -1, [](Args a) -> Result<Value> { return Value(UrlQueryEscape(EscaperInput(a))); })};
+        t["urlquery"] = {
+            Make(0, -1, [](Args a) -> Result<Value> { return Value(UrlQueryEscape(EscaperInput(a))); })};
         t["eq"] = {Make(1, -1, [](Args a) { return AsValue(Equal(a[0], a.subspan(1))); })};
         t["ne"] = {Make(2, 2, [](Args a) -> Result<Value> {
             auto equal = EqualPair(a[0], a[1]);

@@ -124,9 +124,10 @@ struct TextMapOps {
         return true;
     }
     static void Entries(const void* map, const Owner& owner, bool is_mutable, MapEntries& out) {
-        for (const auto& [key, value] : Get(map)) out.emplace_back(key, ValueOfStored(value, owner, is_mutable));
-        if constexpr (!std::is_same_v<M, std::map<std::string, typename M::mapped_type, typename M::key_compare,
-                                                  typename M::allocator_type>>) {
+        for (const auto& [key, value] : Get(map))
+            out.emplace_back(key, ValueOfStored(value, owner, is_mutable));
+        if constexpr (!std::is_same_v<M, std::map<std::string, typename M::mapped_type,
+                                                  typename M::key_compare, typename M::allocator_type>>) {
             std::sort(out.begin(), out.end(), [](const auto& a, const auto& b) { return a.first < b.first; });
         }
     }
@@ -173,7 +174,8 @@ Value ValueOfStored(const T& stored, const Owner& owner, bool is_mutable) {
         return Value::RecordRef(const_cast<T*>(&stored), &RecordTypeOf<T>(), owner, is_mutable);
     } else {
         static_assert(kAlwaysFalse<T>,
-                      "this type cannot be shown to templates: bind it with RecordBinding or specialise ValueConverter");
+                      "this type cannot be shown to templates: bind it with RecordBinding or specialise "
+                      "ValueConverter");
     }
 }
 
@@ -301,8 +303,7 @@ struct ValueParam<bool> {
 };
 
 template <typename I>
-    requires(std::is_integral_v<I> && !std::is_same_v<I, bool>)
-struct ValueParam<I> {
+requires(std::is_integral_v<I> && !std::is_same_v<I, bool>) struct ValueParam<I> {
     static std::string Name() { return std::is_signed_v<I> ? "int" : "uint"; }
     static std::optional<Error> Load(const Value& v, I& out) {
         bool fits = false;
@@ -321,7 +322,7 @@ struct ValueParam<I> {
 };
 
 template <typename F>
-    requires std::is_floating_point_v<F>
+requires std::is_floating_point_v<F>
 struct ValueParam<F> {
     static std::string Name() { return "float64"; }
     static std::optional<Error> Load(const Value& v, F& out) {
@@ -401,17 +402,20 @@ struct Param {
 };
 
 template <typename P>
-    requires BoundRecord<std::remove_cvref_t<P>>
+requires BoundRecord<std::remove_cvref_t<P>>
 struct Param<P> {
     using T = std::remove_cvref_t<P>;
-    static constexpr bool kMutable = std::is_lvalue_reference_v<P> && !std::is_const_v<std::remove_reference_t<P>>;
+    static constexpr bool kMutable =
+        std::is_lvalue_reference_v<P> && !std::is_const_v<std::remove_reference_t<P>>;
     using Storage = T*;
-    static std::optional<Error> Load(const Value& v, Storage& out) { return LoadRecord<T, kMutable>(v, out, false); }
+    static std::optional<Error> Load(const Value& v, Storage& out) {
+        return LoadRecord<T, kMutable>(v, out, false);
+    }
     static P Pass(Storage& stored) { return *stored; }
 };
 
 template <typename T>
-    requires BoundRecord<std::remove_const_t<T>>
+requires BoundRecord<std::remove_const_t<T>>
 struct Param<T*> {
     using R = std::remove_const_t<T>;
     using Storage = R*;
@@ -422,8 +426,7 @@ struct Param<T*> {
 };
 
 template <typename P>
-    requires IsRest<std::remove_cvref_t<P>>::value
-struct Param<P> {
+requires IsRest<std::remove_cvref_t<P>>::value struct Param<P> {
     using Storage = std::remove_cvref_t<P>;
     using Item = decltype(Storage::items)::value_type;
     static std::optional<Error> LoadRest(std::span<const Value> values, Storage& out) {
@@ -476,7 +479,8 @@ bool LoadInto(std::span<const Value> args, typename Param<P>::Storage& out, Erro
 }
 
 template <typename... P, typename Body, std::size_t... I>
-Result<Value> CallWithArgs([[maybe_unused]] std::span<const Value> args, Body&& body, std::index_sequence<I...>) {
+Result<Value> CallWithArgs([[maybe_unused]] std::span<const Value> args, Body&& body,
+                           std::index_sequence<I...>) {
     std::tuple<typename Param<P>::Storage...> storage;
     Error error;
     bool loaded = (LoadInto<P, I>(args, std::get<I>(storage), error) && ...);

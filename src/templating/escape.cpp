@@ -11,14 +11,22 @@ constexpr char kUpperHex[] = "0123456789ABCDEF";
 
 std::string_view HtmlReplacement(char c, bool escape_plus) {
     switch (c) {
-        case '"': return "&#34;";
-        case '\'': return "&#39;";
-        case '&': return "&amp;";
-        case '<': return "&lt;";
-        case '>': return "&gt;";
-        case '\0': return "\uFFFD";
-        case '+': return escape_plus ? "&#43;" : std::string_view();
-        default: return {};
+        case '"':
+            return "&#34;";
+        case '\'':
+            return "&#39;";
+        case '&':
+            return "&amp;";
+        case '<':
+            return "&lt;";
+        case '>':
+            return "&gt;";
+        case '\0':
+            return "\uFFFD";
+        case '+':
+            return escape_plus ? "&#43;" : std::string_view();
+        default:
+            return {};
     }
 }
 
@@ -43,13 +51,27 @@ std::string JsEscape(std::string_view text) {
         auto c = static_cast<unsigned char>(text[i]);
         if (c < 0x80) {
             switch (c) {
-                case '\\': out += "\\\\"; break;
-                case '\'': out += "\\'"; break;
-                case '"': out += "\\\""; break;
-                case '<': out += "\\u003C"; break;
-                case '>': out += "\\u003E"; break;
-                case '&': out += "\\u0026"; break;
-                case '=': out += "\\u003D"; break;
+                case '\\':
+                    out += "\\\\";
+                    break;
+                case '\'':
+                    out += "\\'";
+                    break;
+                case '"':
+                    out += "\\\"";
+                    break;
+                case '<':
+                    out += "\\u003C";
+                    break;
+                case '>':
+                    out += "\\u003E";
+                    break;
+                case '&':
+                    out += "\\u0026";
+                    break;
+                case '=':
+                    out += "\\u003D";
+                    break;
                 default:
                     if (c < ' ') {
                         out += "\\u00";
@@ -82,8 +104,8 @@ std::string UrlQueryEscape(std::string_view text) {
     out.reserve(text.size());
     for (char ch : text) {
         auto c = static_cast<unsigned char>(ch);
-        bool unreserved = (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9') || c == '-' ||
-                          c == '_' || c == '.' || c == '~';
+        bool unreserved = (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9') ||
+                          c == '-' || c == '_' || c == '.' || c == '~';
         if (unreserved) {
             out += static_cast<char>(c);
         } else if (c == ' ') {

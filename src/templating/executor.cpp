@@ -27,7 +27,7 @@ using Args = std::span<const NodePtr>;
 
 // Arguments of one call; most calls have few, so they live on the stack.
 class ArgBuffer {
-public:
+  public:
     void Push(Value v) {
         if (size_ < inline_.size()) {
             inline_[size_] = std::move(v);
@@ -42,7 +42,7 @@ public:
         return {heap_.data(), heap_.size()};
     }
 
-private:
+  private:
     std::array<Value, 6> inline_;
     std::vector<Value> heap_;
     std::size_t size_ = 0;
@@ -63,9 +63,9 @@ std::string ErrorContext(const Node& node) {
 }
 
 class Executor {
-public:
+  public:
     Executor(const Template& set, const ExecuteOptions& options, std::string& out)
-        : set_(set), options_(options), out_(out) {}
+        : set_(set), options_(options), out_(out), out_start_(out.size()) {}
 
     void Run(const Tree& tree, const Value& data) {
         Frame frame{&tree, std::vector<Value>(static_cast<std::size_t>(tree.slot_count))};
@@ -75,7 +75,7 @@ public:
         WalkList(dot, *tree.root);
     }
 
-private:
+  private:
     // The variables of one run of a tree; slot 0 is $.
     struct Frame {
         const Tree* tree;
@@ -84,10 +84,11 @@ private:
 
     // Counts nesting of template calls and structures; the limit keeps the stack bounded.
     class Depth {
-    public:
+      public:
         Depth(Executor& executor, const Node& node) : executor_(executor) {
             if (executor_.depth_ >= executor_.options_.max_depth) {
-                executor_.Fail(node, fmt::format("exceeded maximum template depth ({})", executor_.options_.max_depth));
+                executor_.Fail(
+                    node, fmt::format("exceeded maximum template depth ({})", executor_.options_.max_depth));
             }
             ++executor_.depth_;
         }
@@ -95,7 +96,7 @@ private:
         Depth(const Depth&) = delete;
         Depth& operator=(const Depth&) = delete;
 
-    private:
+      private:
         Executor& executor_;
     };
 
@@ -108,7 +109,7 @@ private:
     }
 
     void CheckOutput(const Node& node) {
-        if (out_.size() > options_.max_output_bytes) {
+        if (out_.size() - out_start_ > options_.max_output_bytes) {
             Fail(node, fmt::format("output exceeds the limit of {} bytes", options_.max_output_bytes));
         }
     }
@@ -193,8 +194,12 @@ private:
                 break;
             case Value::Kind::Int:
             case Value::Kind::Uint: {
-                if (decls.size() > 1) Fail(range, fmt::format("can't use {} to iterate over more than one variable", Text(value)));
-                std::int64_t count = value.kind() == Value::Kind::Int ? value.AsInt() : static_cast<std::int64_t>(value.AsUint());
+                if (decls.size() > 1)
+                    Fail(range,
+                         fmt::format("can't use {} to iterate over more than one variable", Text(value)));
+                std::int64_t count = value.kind() == Value::Kind::Int
+                                         ? value.AsInt()
+                                         : static_cast<std::int64_t>(value.AsUint());
                 for (std::int64_t i = 0; i < count; ++i) {
                     iterated = true;
                     if (!iterate(Value(i), Value(i))) break;
@@ -293,7 +298,8 @@ private:
         Args args(command.args);
         switch (first.type) {
             case NodeType::Field:
-                return EvalFieldChain(dot, dot, first, static_cast<const FieldNode&>(first).idents, args, final);
+                return EvalFieldChain(dot, dot, first, static_cast<const FieldNode&>(first).idents, args,
+                                      final);
             case NodeType::Chain:
                 return EvalChain(dot, static_cast<const ChainNode&>(first), args, final);
             case NodeType::Identifier:
@@ -348,11 +354,12 @@ private:
     }
 
     // .A.B.C: A and B are read without arguments; C gets the command's arguments if it is a method.
-    Value EvalFieldChain(const Value& dot, const Value& receiver, const Node& node, const Idents& idents, Args args,
-                         const Value* final) {
+    Value EvalFieldChain(const Value& dot, const Value& receiver, const Node& node, const Idents& idents,
+                         Args args, const Value* final) {
         if (idents.size() == 1) return EvalField(dot, idents[0], node, args, final, receiver);
         Value step = EvalField(dot, idents[0], node, {}, nullptr, receiver);
-        for (std::size_t i = 1; i + 1 < idents.size(); ++i) step = EvalField(dot, idents[i], node, {}, nullptr, step);
+        for (std::size_t i = 1; i + 1 < idents.size(); ++i)
+            step = EvalField(dot, idents[i], node, {}, nullptr, step);
         return EvalField(dot, idents.back(), node, args, final, step);
     }
 
@@ -362,7 +369,8 @@ private:
         bool has_args = args.size() > 1 || final;
         switch (receiver.kind()) {
             case Value::Kind::Nil:
-                if (options_.missing_key == MissingKey::Error) Fail(node, fmt::format("nil data; no entry for key {}", Quote(name)));
+                if (options_.missing_key == MissingKey::Error)
+                    Fail(node, fmt::format("nil data; no entry for key {}", Quote(name)));
                 return Value();
             case Value::Kind::Null:
                 Fail(node, fmt::format("nil pointer evaluating interface {{}}.{}", name));
@@ -372,7 +380,8 @@ private:
                 if (!member) break;
                 RecordSelf self{receiver.Object(), receiver.GetOwner(), receiver.IsMutable()};
                 if (member->IsMethod()) return CallMethod(dot, *member, type, self, node, args, final);
-                if (has_args) Fail(node, fmt::format("{} has arguments but cannot be invoked as function", name));
+                if (has_args)
+                    Fail(node, fmt::format("{} has arguments but cannot be invoked as function", name));
                 return member->field(self);
             }
             case Value::Kind::Map: {
@@ -408,7 +417,8 @@ private:
         int given = static_cast<int>(args.empty() ? 0 : args.size() - 1) + (final ? 1 : 0);
         if (max_args < 0) {
             if (given < min_args) {
-                Fail(node, fmt::format("wrong number of args for {}: want at least {} got {}", name, min_args, given));
+                Fail(node, fmt::format("wrong number of args for {}: want at least {} got {}", name, min_args,
+                                       given));
             }
         } else if (given < min_args || given > max_args) {
             Fail(node, fmt::format("wrong number of args for {}: want {} got {}", name, max_args, given));
@@ -465,7 +475,8 @@ private:
             case NodeType::Nil:
                 return Value();
             case NodeType::Field:
-                return EvalFieldChain(dot, dot, node, static_cast<const FieldNode&>(node).idents, {}, nullptr);
+                return EvalFieldChain(dot, dot, node, static_cast<const FieldNode&>(node).idents, {},
+                                      nullptr);
             case NodeType::Variable:
                 return EvalVariable(dot, static_cast<const VariableNode&>(node), {}, nullptr);
             case NodeType::Pipe:
@@ -486,6 +497,7 @@ private:
     const Template& set_;
     const ExecuteOptions& options_;
     std::string& out_;
+    std::size_t out_start_;  // what out_ held before: the limit counts this execution's output
     Frame* frame_ = nullptr;
     int depth_ = 0;
 };

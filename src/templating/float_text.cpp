@@ -14,8 +14,9 @@ namespace {
 std::string ToChars(double value, std::chars_format format, int precision) {
     // Fixed notation of a large number with a large precision needs about 310 + precision characters.
     std::string out(precision < 0 ? 64 : static_cast<std::size_t>(precision) + 400, '\0');
-    auto result = precision < 0 ? std::to_chars(out.data(), out.data() + out.size(), value, format)
-                                : std::to_chars(out.data(), out.data() + out.size(), value, format, precision);
+    auto result = precision < 0
+                      ? std::to_chars(out.data(), out.data() + out.size(), value, format)
+                      : std::to_chars(out.data(), out.data() + out.size(), value, format, precision);
     out.resize(static_cast<std::size_t>(result.ptr - out.data()));
     return out;
 }

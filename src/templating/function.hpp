@@ -35,7 +35,9 @@ Function MakeFunction(F function) {
         made.call = [function = std::move(function)](std::span<const Value> args) -> Result<Value> {
             return CallWithArgs<P...>(args, [&](auto&&... converted) -> Result<Value> {
                 return ProduceValue<R>(
-                    [&]() -> decltype(auto) { return function(std::forward<decltype(converted)>(converted)...); },
+                    [&]() -> decltype(auto) {
+                        return function(std::forward<decltype(converted)>(converted)...);
+                    },
                     nullptr, true);
             });
         };

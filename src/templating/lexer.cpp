@@ -14,16 +14,23 @@ constexpr std::string_view kLeftComment = "/*";
 constexpr std::string_view kRightComment = "*/";
 constexpr std::size_t kTrimMarkerLength = 2;  // the marker and the blank beside it
 
-bool IsSpace(char c) { return c == ' ' || c == '\t' || c == '\r' || c == '\n'; }
+bool IsSpace(char c) {
+    return c == ' ' || c == '\t' || c == '\r' || c == '\n';
+}
 
 // Letters, digits and '_'; any byte of a multi-byte character counts as a letter.
 bool IsAlphaNumeric(char c) {
     auto u = static_cast<unsigned char>(c);
-    return c == '_' || (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9') || u >= 0x80;
+    return c == '_' || (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9') ||
+           u >= 0x80;
 }
 
-bool HasLeftTrimMarker(std::string_view s) { return s.size() >= 2 && s[0] == '-' && IsSpace(s[1]); }
-bool HasRightTrimMarker(std::string_view s) { return s.size() >= 2 && IsSpace(s[0]) && s[1] == '-'; }
+bool HasLeftTrimMarker(std::string_view s) {
+    return s.size() >= 2 && s[0] == '-' && IsSpace(s[1]);
+}
+bool HasRightTrimMarker(std::string_view s) {
+    return s.size() >= 2 && IsSpace(s[0]) && s[1] == '-';
+}
 
 std::size_t LeadingSpaces(std::string_view s) {
     std::size_t n = 0;
@@ -56,7 +63,7 @@ TokenType KeywordType(std::string_view word, const LexOptions& options) {
 }
 
 class Lexer {
-public:
+  public:
     Lexer(std::string_view input, const LexOptions& options) : input_(input), options_(options) {}
 
     LexResult Run() {
@@ -66,8 +73,10 @@ public:
         return std::move(result_);
     }
 
-private:
-    char Peek(std::size_t ahead = 0) const { return pos_ + ahead < input_.size() ? input_[pos_ + ahead] : '\0'; }
+  private:
+    char Peek(std::size_t ahead = 0) const {
+        return pos_ + ahead < input_.size() ? input_[pos_ + ahead] : '\0';
+    }
     bool AtEnd() const { return pos_ >= input_.size(); }
     std::string_view Rest() const { return input_.substr(std::min(pos_, input_.size())); }
 
@@ -86,7 +95,8 @@ private:
     // A right delimiter at pos_, perhaps with its trim marker: {found, trimmed}.
     std::pair<bool, bool> AtRightDelim() const {
         std::string_view rest = Rest();
-        if (HasRightTrimMarker(rest) && rest.substr(kTrimMarkerLength).starts_with(kRightDelim)) return {true, true};
+        if (HasRightTrimMarker(rest) && rest.substr(kTrimMarkerLength).starts_with(kRightDelim))
+            return {true, true};
         return {rest.starts_with(kRightDelim), false};
     }
 
@@ -94,7 +104,12 @@ private:
         char c = Peek();
         if (AtEnd() || IsSpace(c)) return true;
         switch (c) {
-            case '.': case ',': case '|': case ':': case ')': case '(':
+            case '.':
+            case ',':
+            case '|':
+            case ':':
+            case ')':
+            case '(':
                 return true;
             default:
                 return Rest().starts_with(kRightDelim);
@@ -115,7 +130,8 @@ private:
         if (HasLeftTrimMarker(input_.substr(pos_ + kLeftDelim.size()))) {
             text_end -= TrailingSpaces(input_.substr(start_, pos_ - start_));
         }
-        if (text_end > start_) result_.tokens.push_back({TokenType::Text, start_, input_.substr(start_, text_end - start_)});
+        if (text_end > start_)
+            result_.tokens.push_back({TokenType::Text, start_, input_.substr(start_, text_end - start_)});
         start_ = pos_;
         return true;
     }
@@ -164,7 +180,8 @@ private:
                     if (!LexQuote('"', TokenType::String, "unterminated quoted string")) return false;
                     break;
                 case '\'':
-                    if (!LexQuote('\'', TokenType::CharConstant, "unterminated character constant")) return false;
+                    if (!LexQuote('\'', TokenType::CharConstant, "unterminated character constant"))
+                        return false;
                     break;
                 case '`':
                     if (!LexRawQuote()) return false;
@@ -194,7 +211,8 @@ private:
                     } else {
                         --pos_;
                         std::size_t width = 1;
-                        return Fail("unrecognized character in action: {}", DescribeRune(DecodeRune(Rest(), width)));
+                        return Fail("unrecognized character in action: {}",
+                                    DescribeRune(DecodeRune(Rest(), width)));
                     }
             }
         }
@@ -353,7 +371,9 @@ private:
 
 }  // namespace
 
-LexResult Lex(std::string_view input, const LexOptions& options) { return Lexer(input, options).Run(); }
+LexResult Lex(std::string_view input, const LexOptions& options) {
+    return Lexer(input, options).Run();
+}
 
 std::string DescribeToken(const Token& token) {
     switch (token.type) {

@@ -16,19 +16,19 @@ enum class TokenType {
     Assign,        // =
     Declare,       // :=
     Eof,
-    Field,         // .Name
-    Identifier,    // a function name
+    Field,       // .Name
+    Identifier,  // a function name
     LeftDelim,
     LeftParen,
     Number,
     Pipe,
-    RawString,     // `text`
+    RawString,  // `text`
     RightDelim,
     RightParen,
-    Space,         // a run of blanks inside an action
-    String,        // "text"
-    Text,          // template text outside actions
-    Variable,      // $ or $name
+    Space,     // a run of blanks inside an action
+    String,    // "text"
+    Text,      // template text outside actions
+    Variable,  // $ or $name
     // Keywords.
     Block,
     Break,

@@ -11,7 +11,9 @@ namespace {
 
 constexpr std::string_view kInvalidSyntax = "invalid syntax";
 
-char Lower(char c) { return (c >= 'A' && c <= 'Z') ? static_cast<char>(c - 'A' + 'a') : c; }
+char Lower(char c) {
+    return (c >= 'A' && c <= 'Z') ? static_cast<char>(c - 'A' + 'a') : c;
+}
 
 int DigitValue(char c) {
     if (c >= '0' && c <= '9') return c - '0';
@@ -44,14 +46,22 @@ std::optional<Unquoted> UnquoteChar(std::string_view& text, char quote) {
     char escape = text[1];
     text.remove_prefix(2);
     switch (escape) {
-        case 'a': return Unquoted{'\a', false};
-        case 'b': return Unquoted{'\b', false};
-        case 'f': return Unquoted{'\f', false};
-        case 'n': return Unquoted{'\n', false};
-        case 'r': return Unquoted{'\r', false};
-        case 't': return Unquoted{'\t', false};
-        case 'v': return Unquoted{'\v', false};
-        case '\\': return Unquoted{'\\', false};
+        case 'a':
+            return Unquoted{'\a', false};
+        case 'b':
+            return Unquoted{'\b', false};
+        case 'f':
+            return Unquoted{'\f', false};
+        case 'n':
+            return Unquoted{'\n', false};
+        case 'r':
+            return Unquoted{'\r', false};
+        case 't':
+            return Unquoted{'\t', false};
+        case 'v':
+            return Unquoted{'\v', false};
+        case '\\':
+            return Unquoted{'\\', false};
         case '\'':
         case '"':
             if (escape != quote) return std::nullopt;
@@ -72,7 +82,14 @@ std::optional<Unquoted> UnquoteChar(std::string_view& text, char quote) {
             if (value > kMaxRune || (value >= 0xD800 && value <= 0xDFFF)) return std::nullopt;
             return Unquoted{value, true};
         }
-        case '0': case '1': case '2': case '3': case '4': case '5': case '6': case '7': {
+        case '0':
+        case '1':
+        case '2':
+        case '3':
+        case '4':
+        case '5':
+        case '6':
+        case '7': {
             char32_t value = static_cast<char32_t>(escape - '0');
             if (text.size() < 2) return std::nullopt;
             for (std::size_t i = 0; i < 2; ++i) {
@@ -264,14 +281,17 @@ Result<NumberLiteral> ParseNumberLiteral(std::string_view text) {
         n.float_value = static_cast<double>(n.uint_value);
     } else if (auto f = ParseFloatText(text)) {
         // A float reading of what looks like an integer means an integer too large to hold.
-        if (text.find_first_of(".eEpP") == std::string_view::npos) return fail("integer overflow: {}", Quote(text));
+        if (text.find_first_of(".eEpP") == std::string_view::npos)
+            return fail("integer overflow: {}", Quote(text));
         n.is_float = true;
         n.float_value = *f;
-        if (*f >= -9223372036854775808.0 && *f < 9223372036854775808.0 && static_cast<double>(static_cast<std::int64_t>(*f)) == *f) {
+        if (*f >= -9223372036854775808.0 && *f < 9223372036854775808.0 &&
+            static_cast<double>(static_cast<std::int64_t>(*f)) == *f) {
             n.is_int = true;
             n.int_value = static_cast<std::int64_t>(*f);
         }
-        if (*f >= 0 && *f < 18446744073709551616.0 && static_cast<double>(static_cast<std::uint64_t>(*f)) == *f) {
+        if (*f >= 0 && *f < 18446744073709551616.0 &&
+            static_cast<double>(static_cast<std::uint64_t>(*f)) == *f) {
             n.is_uint = true;
             n.uint_value = static_cast<std::uint64_t>(*f);
         }

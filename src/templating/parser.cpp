@@ -29,14 +29,17 @@ struct Item {
     std::size_t pos = 0;
 };
 
-std::string_view MarkerText(Marker marker) { return marker == Marker::End ? "{{end}}" : "{{else}}"; }
+std::string_view MarkerText(Marker marker) {
+    return marker == Marker::End ? "{{end}}" : "{{else}}";
+}
 
 bool IsHexInt(std::string_view s) {
-    return s.size() > 2 && s[0] == '0' && (s[1] == 'x' || s[1] == 'X') && s.find_first_of("pP") == std::string_view::npos;
+    return s.size() > 2 && s[0] == '0' && (s[1] == 'x' || s[1] == 'X') &&
+           s.find_first_of("pP") == std::string_view::npos;
 }
 
 class Parser {
-public:
+  public:
     Parser(std::shared_ptr<const SourceText> source, const FuncMap& functions)
         : source_(std::move(source)), functions_(functions) {
         LexOptions options;
@@ -72,7 +75,7 @@ public:
         }
     }
 
-private:
+  private:
     // The variables in reach while one tree is parsed.
     struct Scope {
         Tree* tree;
@@ -82,15 +85,16 @@ private:
 
     // Tracks the nesting of structures and parentheses.
     class Nesting {
-    public:
+      public:
         explicit Nesting(Parser& parser) : parser_(parser) {
-            if (++parser_.nesting_ > kMaxNesting) parser_.Fail(fmt::format("nesting deeper than {} levels", kMaxNesting));
+            if (++parser_.nesting_ > kMaxNesting)
+                parser_.Fail(fmt::format("nesting deeper than {} levels", kMaxNesting));
         }
         ~Nesting() { --parser_.nesting_; }
         Nesting(const Nesting&) = delete;
         Nesting& operator=(const Nesting&) = delete;
 
-    private:
+      private:
         Parser& parser_;
     };
 
@@ -104,7 +108,9 @@ private:
     // ---- tokens ----
 
     // Past the end, the closing Eof or Error repeats.
-    const Token& TokenAt(std::size_t index) const { return lex_.tokens[std::min(index, lex_.tokens.size() - 1)]; }
+    const Token& TokenAt(std::size_t index) const {
+        return lex_.tokens[std::min(index, lex_.tokens.size() - 1)];
+    }
     const Token& Next() {
         const Token& token = TokenAt(index_++);
         last_pos_ = token.pos;
@@ -154,7 +160,8 @@ private:
             trees_[tree->name] = std::move(tree);
             return;
         }
-        if (!IsEmptyTree(tree->root.get())) Fail(fmt::format("multiple definition of template {}", Quote(tree->name)));
+        if (!IsEmptyTree(tree->root.get()))
+            Fail(fmt::format("multiple definition of template {}", Quote(tree->name)));
     }
 
     std::string TemplateName(const Token& token, std::string_view context) {
@@ -172,7 +179,8 @@ private:
         scope_ = &scope;
         Item end;
         std::tie(tree->root, end) = ItemList();
-        if (end.marker != Marker::End) Fail(fmt::format("unexpected {} in {}", MarkerText(end.marker), context));
+        if (end.marker != Marker::End)
+            Fail(fmt::format("unexpected {} in {}", MarkerText(end.marker), context));
         scope_ = outer;
         return tree;
     }
@@ -238,7 +246,8 @@ private:
     Item ElseControl() {
         // "{{else if ...}}" and "{{else with ...}}" leave the keyword for the enclosing branch.
         const Token& peek = PeekNonSpace();
-        if (peek.type == TokenType::If || peek.type == TokenType::With) return {nullptr, Marker::Else, peek.pos};
+        if (peek.type == TokenType::If || peek.type == TokenType::With)
+            return {nullptr, Marker::Else, peek.pos};
         return {nullptr, Marker::Else, Expect(TokenType::RightDelim, "else").pos};
     }
 
@@ -272,7 +281,8 @@ private:
             } else {
                 Item end;
                 std::tie(branch->else_list, end) = ItemList();
-                if (end.marker != Marker::End) Fail(fmt::format("expected end; found {}", MarkerText(end.marker)));
+                if (end.marker != Marker::End)
+                    Fail(fmt::format("expected end; found {}", MarkerText(end.marker)));
             }
         }
         scope_->vars.resize(vars_before);
@@ -462,7 +472,8 @@ private:
             case TokenType::Nil:
                 return std::make_unique<LiteralNode>(NodeType::Nil, token.pos, token.text);
             case TokenType::Variable:
-                return std::make_unique<VariableNode>(token.pos, std::string(token.text), FindVariable(token.text));
+                return std::make_unique<VariableNode>(token.pos, std::string(token.text),
+                                                      FindVariable(token.text));
             case TokenType::Field:
                 return std::make_unique<FieldNode>(token.pos, Idents{Ident(token.text.substr(1))});
             case TokenType::Bool: {
@@ -503,7 +514,8 @@ private:
         }
         auto number = ParseNumberLiteral(token.text);
         if (!number) Fail(number.error().text);
-        bool written_as_float = !IsHexInt(token.text) && token.text.find_first_of(".eEpP") != std::string_view::npos;
+        bool written_as_float =
+            !IsHexInt(token.text) && token.text.find_first_of(".eEpP") != std::string_view::npos;
         if (number->is_float && written_as_float) {
             literal->value = Value(number->float_value);
         } else if (number->is_int) {

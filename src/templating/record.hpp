@@ -21,7 +21,7 @@ struct RecordSelf {
 };
 
 class RecordType {
-public:
+  public:
     using FieldGetter = std::function<Value(const RecordSelf&)>;
     using MethodCall = std::function<Result<Value>(const RecordSelf&, std::span<const Value>)>;
     using TextForm = std::function<std::string(const RecordSelf&)>;
@@ -52,7 +52,7 @@ public:
     void Add(Member member);
     void SetText(TextForm text) { text_ = std::move(text); }
 
-private:
+  private:
     std::string name_;
     std::vector<Member> members_;
     std::vector<std::size_t> hashes_;  // HashName of each member's name

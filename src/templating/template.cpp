@@ -21,13 +21,15 @@ const Tree* Template::Find(std::string_view name) const {
     return it == trees_.end() ? nullptr : it->second.get();
 }
 
-Result<std::shared_ptr<const Template>> Parse(std::string name, std::string text, const ParseOptions& options) {
+Result<std::shared_ptr<const Template>> Parse(std::string name, std::string text,
+                                              const ParseOptions& options) {
     std::vector<TemplateSource> sources;
     sources.push_back({std::move(name), std::move(text)});
     return ParseSources(std::move(sources), options);
 }
 
-Result<std::shared_ptr<const Template>> ParseSources(std::vector<TemplateSource> sources, const ParseOptions& options) {
+Result<std::shared_ptr<const Template>> ParseSources(std::vector<TemplateSource> sources,
+                                                     const ParseOptions& options) {
     if (sources.empty()) return fail("template: no templates to parse");
     auto functions = std::make_shared<const FuncMap>(options.functions);
     std::string main_name = sources.front().name;
@@ -42,7 +44,8 @@ Result<std::shared_ptr<const Template>> ParseSources(std::vector<TemplateSource>
             trees.insert_or_assign(name, std::move(tree));
         }
     }
-    return std::make_shared<const Template>(std::move(main_name), std::move(trees), std::move(functions), options.html);
+    return std::make_shared<const Template>(std::move(main_name), std::move(trees), std::move(functions),
+                                            options.html);
 }
 
 Result<std::shared_ptr<const Template>> ParseFiles(const std::vector<std::filesystem::path>& files,
@@ -63,11 +66,17 @@ Result<std::string> Execute(const Template& tmpl, const Value& data, const Execu
 
 Result<std::string> ExecuteTemplate(const Template& tmpl, std::string_view name, const Value& data,
                                     const ExecuteOptions& options) {
-    const Tree* tree = tmpl.Find(name);
-    if (!tree) return fail("template: no template {} associated with template {}", Quote(name), Quote(tmpl.Name()));
     std::string out;
-    if (auto run = RunTree(tmpl, *tree, data, options, out); !run) return tl::unexpected(run.error());
+    if (auto run = ExecuteInto(out, tmpl, name, data, options); !run) return tl::unexpected(run.error());
     return out;
+}
+
+Result<void> ExecuteInto(std::string& out, const Template& tmpl, std::string_view name, const Value& data,
+                         const ExecuteOptions& options) {
+    const Tree* tree = tmpl.Find(name);
+    if (!tree)
+        return fail("template: no template {} associated with template {}", Quote(name), Quote(tmpl.Name()));
+    return RunTree(tmpl, *tree, data, options, out);
 }
 
 }  // namespace kodrun::templating

@@ -54,7 +54,7 @@ struct TemplateSource {
 
 // A set of named templates: one per source, plus those the sources define.
 class Template {
-public:
+  public:
     Template(std::string name, TreeMap trees, std::shared_ptr<const FuncMap> functions, bool html);
 
     // The template Execute runs: the first source's.
@@ -64,14 +64,15 @@ public:
     std::vector<std::string> Names() const;
     const Tree* Find(std::string_view name) const;
 
-private:
+  private:
     std::string name_;
     TreeMap trees_;
     std::shared_ptr<const FuncMap> functions_;  // the parse trees point into it
     bool html_;
 };
 
-Result<std::shared_ptr<const Template>> Parse(std::string name, std::string text, const ParseOptions& options = {});
+Result<std::shared_ptr<const Template>> Parse(std::string name, std::string text,
+                                              const ParseOptions& options = {});
 
 // Parses the sources in order into one set. A later definition of a name replaces an earlier one
 // (this is how a {{block}} is overridden), unless it is empty; within one source a name may be
@@ -89,5 +90,10 @@ Result<std::string> Execute(const Template& tmpl, const Value& data, const Execu
 // Runs the template of that name in the set.
 Result<std::string> ExecuteTemplate(const Template& tmpl, std::string_view name, const Value& data,
                                     const ExecuteOptions& options = {});
+
+// Runs the template of that name, appending the output to out (a buffer the caller may reuse); after
+// an error, out holds the output written before it.
+Result<void> ExecuteInto(std::string& out, const Template& tmpl, std::string_view name, const Value& data,
+                         const ExecuteOptions& options = {});
 
 }  // namespace kodrun::templating

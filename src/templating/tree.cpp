@@ -26,7 +26,8 @@ bool IsEmptyTree(const Node* node) {
     switch (node->type) {
         case NodeType::List: {
             const auto& nodes = static_cast<const ListNode*>(node)->nodes;
-            return std::all_of(nodes.begin(), nodes.end(), [](const NodePtr& child) { return IsEmptyTree(child.get()); });
+            return std::all_of(nodes.begin(), nodes.end(),
+                               [](const NodePtr& child) { return IsEmptyTree(child.get()); });
         }
         case NodeType::Text: {
             auto text = static_cast<const TextNode*>(node)->text;

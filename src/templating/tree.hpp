@@ -12,15 +12,15 @@ namespace kodrun::templating {
 
 // A template source with its line starts, so that positions can be reported as line and column.
 class SourceText {
-public:
+  public:
     SourceText(std::string name, std::string text);
 
     const std::string& Name() const { return name_; }
     const std::string& Text() const { return text_; }
-    int Line(std::size_t pos) const;     // from 1
-    int Column(std::size_t pos) const;   // bytes from the start of the line, from 0
+    int Line(std::size_t pos) const;    // from 1
+    int Column(std::size_t pos) const;  // bytes from the start of the line, from 0
 
-private:
+  private:
     std::string name_;  // the name errors give as the location, such as the file's name
     std::string text_;
     std::vector<std::size_t> line_starts_;

@@ -7,7 +7,9 @@ namespace {
 
 using ValueList = std::vector<Value>;
 
-const ValueList& AsList(const void* list) { return *static_cast<const ValueList*>(list); }
+const ValueList& AsList(const void* list) {
+    return *static_cast<const ValueList*>(list);
+}
 
 // An owned map: entries in key order for ranging and printing, and a hash table over them for the
 // field lookups templates make most. A slot holds part of the hash, so a lookup reads one slot and
@@ -48,12 +50,16 @@ struct HashedMap {
     std::vector<Slot> table;
 };
 
-const HashedMap& AsMap(const void* map) { return *static_cast<const HashedMap*>(map); }
+const HashedMap& AsMap(const void* map) {
+    return *static_cast<const HashedMap*>(map);
+}
 
 // Items of an owned list or map are values already; they carry their own owners.
 constexpr ListOps kValueListOps{
     [](const void* list) { return AsList(list).size(); },
-    [](const void* list, std::size_t index, const Owner& owner, bool) { return AsList(list)[index].KeptAliveBy(owner); },
+    [](const void* list, std::size_t index, const Owner& owner, bool) {
+        return AsList(list)[index].KeptAliveBy(owner);
+    },
 };
 
 constexpr MapOps kValueMapOps{

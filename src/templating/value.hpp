@@ -41,7 +41,7 @@ struct MapOps {
 };
 
 class Value {
-public:
+  public:
     // Nil is "no value" (a missing map key, no data); Null is a nil stored in data (JSON null, an empty
     // pointer field). They print alike, but a field of Null is an error while a field of Nil is Nil.
     enum class Kind : std::uint8_t { Nil, Null, Bool, Int, Uint, Float, String, List, Map, Record };
@@ -49,8 +49,7 @@ public:
     Value() = default;
     Value(bool b) : kind_(Kind::Bool) { payload_.scalar.b = b; }
     template <std::integral I>
-        requires(!std::same_as<I, bool> && !std::same_as<I, char>)
-    Value(I i) {
+    requires(!std::same_as<I, bool> && !std::same_as<I, char>) Value(I i) {
         if constexpr (std::is_signed_v<I>) {
             kind_ = Kind::Int;
             payload_.scalar.i = i;
@@ -97,7 +96,9 @@ public:
     static std::size_t KeyHash(std::string_view key) { return std::hash<std::string_view>{}(key); }
     MapEntries Entries() const;
 
-    const RecordType* Type() const { return kind_ == Kind::Record ? static_cast<const RecordType*>(ops_) : nullptr; }
+    const RecordType* Type() const {
+        return kind_ == Kind::Record ? static_cast<const RecordType*>(ops_) : nullptr;
+    }
     void* Object() const { return kind_ == Kind::Record ? payload_.object : nullptr; }
     // Identity of a list, map or record (for comparing records).
     const void* Address() const { return payload_.object; }
@@ -114,7 +115,7 @@ public:
         return *this;
     }
 
-private:
+  private:
     struct TextView {
         const char* data;
         std::size_t size;

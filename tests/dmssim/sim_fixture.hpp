@@ -35,12 +35,13 @@ inline const std::string kDemoPlant = std::string(KODRUN_SOURCE_DIR) + "/demo/pl
 
 // A fresh folder per test, removed at its end.
 class TempFolder {
-public:
+  public:
     TempFolder() {
         static std::atomic<int> counter{0};
         const auto* info = ::testing::UnitTest::GetInstance()->current_test_info();
-        path_ = std::filesystem::temp_directory_path() /
-                ("kodrun-dmssim-" + std::string(info ? info->name() : "test") + "-" + std::to_string(++counter));
+        path_ =
+            std::filesystem::temp_directory_path() /
+            ("kodrun-dmssim-" + std::string(info ? info->name() : "test") + "-" + std::to_string(++counter));
         std::filesystem::remove_all(path_);
         std::filesystem::create_directories(path_);
     }
@@ -50,7 +51,7 @@ public:
     }
     std::filesystem::path operator/(const std::string& name) const { return path_ / name; }
 
-private:
+  private:
     std::filesystem::path path_;
 };
 

@@ -75,7 +75,8 @@ TEST(DemoPlant, MatchesTheDemoCatalogue) {
                 owner = &object;
         }
         ASSERT_NE(owner, nullptr) << path << " -> " << target;
-        EXPECT_TRUE(libs->GetVariable(owner->version, owner->type, owner->path, target)) << path << " -> " << target;
+        EXPECT_TRUE(libs->GetVariable(owner->version, owner->type, owner->path, target))
+            << path << " -> " << target;
         ++links;
     });
     EXPECT_GE(links, 3u);

@@ -88,8 +88,9 @@ TEST(StandInOverHttp, ServesTheProjectFolderPagesAndWritesAndLogsEachRequest) {
 
     const Json first = LogLine(folder, 0);
     EXPECT_EQ(first["seq"], 1);
-    EXPECT_EQ(first["request"].dump(),
-              R"({"whois":"KodrunX","user":"KodrunX","get":[{"path":"System:Project","showExtInfos":null}]})");
+    EXPECT_EQ(
+        first["request"].dump(),
+        R"({"whois":"KodrunX","user":"KodrunX","get":[{"path":"System:Project","showExtInfos":null}]})");
     EXPECT_EQ(first["results"], (Json{{"get", 1}, {"set", 0}, {"notOk", 0}}));
     EXPECT_EQ(LogLine(folder, 1)["request"]["get"][0]["query"]["regExPath"],
               "^(?!(BMO|System)).*(:OBJECT|:Vers_)");

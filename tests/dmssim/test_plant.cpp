@@ -27,16 +27,17 @@ TEST(Plant, BareValuesAndRecordsGiveValueNameAndType) {
         Json value;
         const char* type;
     } cases[] = {
-        {"A:Text", "x", "string"}, {"A:Flag", true, "bool"},   {"A:Count", 3, "int"},
-        {"A:Level", 2.5, "double"}, {"A:None", nullptr, ""},   {"A:List", Json::array({1}), "json"},
-        {"A:Obj", "Pump", "string"}, {"A:Twelve", 12, "int"}, {"A:Odd", 12.7, "int"},
-        {"A:Wrapped", Json{{"k", 1}}, "json"},
+        {"A:Text", "x", "string"},   {"A:Flag", true, "bool"},
+        {"A:Count", 3, "int"},       {"A:Level", 2.5, "double"},
+        {"A:None", nullptr, ""},     {"A:List", Json::array({1}), "json"},
+        {"A:Obj", "Pump", "string"}, {"A:Twelve", 12, "int"},
+        {"A:Odd", 12.7, "int"},      {"A:Wrapped", Json{{"k", 1}}, "json"},
     };
     for (const auto& c : cases) {
         const Point* point = plant.Find(c.path);
         ASSERT_NE(point, nullptr) << c.path;
         EXPECT_EQ(point->Value, c.value) << c.path;
-        EXPECT_EQ(point->Value.type(), c.value.type()) << c.path;  // 12 stored as integer, not 12.0
+        EXPECT_EQ(point->Value.is_number_float(), c.value.is_number_float()) << c.path;  // 12, not 12.0
         EXPECT_EQ(point->Type, c.type) << c.path;
     }
     EXPECT_EQ(plant.Find("A:Obj")->Name, "Pump 1");
@@ -64,19 +65,27 @@ TEST(Plant, RejectsWhatIsNotAPlant) {
 TEST(Plant, DumpReadsBackToTheSamePlantAndStaysShort) {
     const std::string text =
         "{\n"
-        R"(  "A:Count": 3,)" "\n"
-        R"(  "A:Level": {"value": 2.0, "type": "int"},)" "\n"
-        R"(  "A:Obj": {"value": "Pump", "name": "Pump 1"},)" "\n"
-        R"(  "A:Wrapped": {"value": {"k": 1}})" "\n"
+        R"(  "A:Count": 3,)"
+        "\n"
+        R"(  "A:Level": {"value": 2.0, "type": "int"},)"
+        "\n"
+        R"(  "A:Obj": {"value": "Pump", "name": "Pump 1"},)"
+        "\n"
+        R"(  "A:Wrapped": {"value": {"k": 1}})"
+        "\n"
         "}\n";
     const Plant plant = ParseOrDie(text);
     // 2.0 typed "int" became the integer 2, whose type goes without saying.
     EXPECT_EQ(plant.Dump(),
               "{\n"
-              R"(  "A:Count": 3,)" "\n"
-              R"(  "A:Level": 2,)" "\n"
-              R"(  "A:Obj": {"value":"Pump","name":"Pump 1"},)" "\n"
-              R"(  "A:Wrapped": {"value":{"k":1}})" "\n"
+              R"(  "A:Count": 3,)"
+              "\n"
+              R"(  "A:Level": 2,)"
+              "\n"
+              R"(  "A:Obj": {"value":"Pump","name":"Pump 1"},)"
+              "\n"
+              R"(  "A:Wrapped": {"value":{"k":1}})"
+              "\n"
               "}\n");
     EXPECT_EQ(ParseOrDie(plant.Dump()).Dump(), plant.Dump());
 }
@@ -109,7 +118,7 @@ TEST(Plant, ASubtreeIsThePathAndWhatLiesBelowItOnly) {
     using Paths = std::vector<std::string>;
     EXPECT_EQ(subtree("P:Pump1"), (Paths{"P:Pump1", "P:Pump1:Out"}));
     EXPECT_EQ(subtree("P:Pump2"), (Paths{"P:Pump2:Out"}));
-    EXPECT_EQ(subtree("P"), (Paths{"P:Pump1", "P:Pump1!x", "P:Pump1:Out", "P:Pump10:Out", "P:Pump2:Out"}));
+    EXPECT_EQ(subtree("P"), (Paths{"P:Pump1", "P:Pump1!x", "P:Pump10:Out", "P:Pump1:Out", "P:Pump2:Out"}));
     EXPECT_EQ(subtree("").size(), 6u);
     EXPECT_TRUE(subtree("P:Pump").empty());
 

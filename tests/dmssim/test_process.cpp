@@ -3,9 +3,10 @@
 
 #include <chrono>
 #include <future>
+#include <thread>
 
-#include <boost/process.hpp>
 #include <gtest/gtest.h>
+#include <boost/process.hpp>
 
 #include "common/http_client.hpp"
 #include "sim_fixture.hpp"
@@ -33,10 +34,17 @@ std::string AwaitListening(bp::child& child, bp::ipstream& out) {
     return reader.get();
 }
 
+// Polls rather than child.wait_for, which waits out its whole time for a child that has already ended.
 bool AwaitExit(bp::child& child) {
-    if (child.wait_for(kWait)) return true;
-    child.terminate();
-    return false;
+    const auto deadline = std::chrono::steady_clock::now() + kWait;
+    while (child.running()) {
+        if (std::chrono::steady_clock::now() > deadline) {
+            child.terminate();
+            return false;
+        }
+        std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    }
+    return true;
 }
 
 TEST(StandInProcess, EndsCleanlyOnASignalAfterSavingWhatWasSet) {
@@ -54,7 +62,8 @@ TEST(StandInProcess, EndsCleanlyOnASignalAfterSavingWhatWasSet) {
         auto answer = HttpPost(url + "/json_data", R"({"set":[{"path":"PLC1:Area:Pump1:Mode","value":7}]})",
                                {{"Content-Type", "application/json"}}, kWait);
         ASSERT_TRUE(answer) << answer.error().text;
-        EXPECT_EQ(answer->Body, R"({"set":[{"code":"ok","path":"PLC1:Area:Pump1:Mode","value":7,"type":"int"}]})");
+        EXPECT_EQ(answer->Body,
+                  R"({"set":[{"code":"ok","path":"PLC1:Area:Pump1:Mode","value":7,"type":"int"}]})");
 
         ASSERT_EQ(::kill(child.id(), signal_number), 0);
         ASSERT_TRUE(AwaitExit(child)) << "no end after signal " << signal_number;

@@ -28,13 +28,13 @@ TEST(RegexPattern, MatchesLikeAnECMAScriptSearch) {
         {"^(?!A)(?!B)x", "Bx", false},
         {"^(?!A)x|y", "Ax", false},  // the look-ahead belongs to the first alternative only
         {"^(?!A)x|y", "Ay", true},
-        {"^(?![(])a", "(a", false},       // a parenthesis inside a class
-        {"^(?!\\))a", ")a", false},       // an escaped parenthesis
+        {"^(?![(])a", "(a", false},         // a parenthesis inside a class
+        {"^(?!\\))a", ")a", false},         // an escaped parenthesis
         {"Vers_", "PLC1:A:B:Vers_", true},  // unanchored: found anywhere
         {"^Vers_", "PLC1:A:B:Vers_", false},
         {"Pump(?!1)", "P:Pump1", false},  // look-ahead elsewhere: std::regex
         {"Pump(?!1)", "P:Pump2", true},
-        {"(a)\\1", "xaa", true},          // back reference: std::regex
+        {"(a)\\1", "xaa", true},  // back reference: std::regex
     };
     for (const auto& c : cases) {
         auto pattern = RegexPattern::Compile(c.pattern);
@@ -47,7 +47,8 @@ TEST(RegexPattern, AnInvalidPatternIsAnErrorNamingIt) {
     for (const char* text : {"(", "^(?!(BMO", "[a"}) {
         auto pattern = RegexPattern::Compile(text);
         ASSERT_FALSE(pattern) << text;
-        EXPECT_EQ(pattern.error().text.rfind("invalid regular expression '" + std::string(text) + "': ", 0), 0u)
+        EXPECT_EQ(pattern.error().text.rfind("invalid regular expression '" + std::string(text) + "': ", 0),
+                  0u)
             << pattern.error().text;
     }
 }

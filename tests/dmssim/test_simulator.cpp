@@ -22,17 +22,33 @@ TEST(SimulatorQuery, SelectsBelowThePathThroughEveryFilterSortedByPath) {
         double max_depth;
         Paths expected;
     } cases[] = {
-        {"object query: PLC10 is not below PLC1, Pump10 sorts before Pump1", "PLC1", kObjectQuery, "", "", 0,
+        {"object query: PLC10 is not below PLC1, Pump10 sorts before Pump1",
+         "PLC1",
+         kObjectQuery,
+         "",
+         "",
+         0,
          {"PLC1:Area:Pump10:OBJECT", "PLC1:Area:Pump10:Vers_", "PLC1:Area:Pump1:OBJECT",
           "PLC1:Area:Pump1:Vers_", "PLC1:Area:Valve:OBJECT", "PLC1:Area:Valve:Vers_"}},
-        {"program query over the whole tree leaves out BMO", "", kProgramQuery, "", "", 0,
+        {"program query over the whole tree leaves out BMO",
+         "",
+         kProgramQuery,
+         "",
+         "",
+         0,
          {"PLC1:Area:Pump10:Program", "PLC1:Area:Pump1:Program", "PLC1:Area:Valve:Program"}},
         {"value pattern on texts", "PLC1", "", "^1\\.1", "", 0, {"PLC1:Area:Valve:Vers_"}},
         {"value pattern on a number's text", "PLC1:Area:Pump1", "", "^1$", "", 0, {"PLC1:Area:Pump1:Mode"}},
         {"value pattern on a boolean's text", "", "", "false", "", 0, {"PLC1:Area:Pump1:Cmd:On"}},
         {"type filter", "", "", "", "int", 0, {"PLC1:Area:Pump1:Mode"}},
-        {"one level below the path", "PLC1:Area:Pump1", "", "", "", 1,
-         {"PLC1:Area:Pump1:Mode", "PLC1:Area:Pump1:OBJECT", "PLC1:Area:Pump1:Program", "PLC1:Area:Pump1:Vers_"}},
+        {"one level below the path",
+         "PLC1:Area:Pump1",
+         "",
+         "",
+         "",
+         1,
+         {"PLC1:Area:Pump1:Mode", "PLC1:Area:Pump1:OBJECT", "PLC1:Area:Pump1:Program",
+          "PLC1:Area:Pump1:Vers_"}},
         {"depth below the root counts from the first element", "", "", "", "", 2, {"System:Project"}},
         {"a point selects itself", "PLC1:Area:Pump1:Mode", "", "", "", 0, {"PLC1:Area:Pump1:Mode"}},
         {"nothing passes", "PLC1", "^nothing", "", "", 0, {}},
@@ -84,7 +100,8 @@ TEST(SimulatorQuery, PagesCarryNextOffsetOnTheirLastResultWhileMoreRemain) {
 TEST(SimulatorQuery, ResultsEchoTheTagAndCarryTheRequestedExtInfos) {
     Simulator simulator(FixturePlant());
     const Json tag = {{"Path", "PLC1:Area:Pump1:Mode"}, {"plcVarName", "Mode"}};
-    const auto objects = Ask(simulator, QueryRead("PLC1:Area:Pump1", kObjectQuery, Json::array({"name"}), tag));
+    const auto objects =
+        Ask(simulator, QueryRead("PLC1:Area:Pump1", kObjectQuery, Json::array({"name"}), tag));
     ASSERT_EQ(objects.size(), 2u);
     EXPECT_EQ(objects[0].ExtInfos, (Json{{"name", "Pump 1"}}));
     EXPECT_EQ(objects[1].ExtInfos, (Json{{"name", ""}}));
@@ -96,7 +113,8 @@ TEST(SimulatorQuery, ResultsEchoTheTagAndCarryTheRequestedExtInfos) {
         Json expected;
     } cases[] = {
         {"PLC1:Area:Pump1:Mode", Json::array({"accType"}), {{"accType", "int16"}}},
-        {"PLC1:Area:Pump1:Program", Json::array({"accType", "name", "unit"}),
+        {"PLC1:Area:Pump1:Program",
+         Json::array({"accType", "name", "unit"}),
          {{"accType", "string"}, {"name", ""}, {"unit", nullptr}}},
         {"PLC1:Area:Pump1:Program", nullptr, nullptr},
         {"PLC1:Area:Pump1:Program", Json::array(), nullptr},
@@ -180,7 +198,8 @@ TEST(SimulatorSet, StoresWritesAndAnswersThem) {
          "192.168.1.10:502 [4]", "string"},
         {Write("PLC1:Area:Pump1:Mode:MODBUS:MB_ADDRESS", 4.0, "int", true), "ok", "", 4, "int"},
         {Write("PLC1:Area:Pump1:Mode:MODBUS:MB_PLC_HI", 1.0, "double", true), "ok", "", 1.0, "double"},
-        {Write("PLC1:Area:Pump1:Missing", 1.0), "error", "path 'PLC1:Area:Pump1:Missing' not found", nullptr, ""},
+        {Write("PLC1:Area:Pump1:Missing", 1.0), "error", "path 'PLC1:Area:Pump1:Missing' not found", nullptr,
+         ""},
         {Write("", 1.0), "error", "empty path", nullptr, ""},
     };
     for (const auto& c : cases) {
@@ -200,7 +219,7 @@ TEST(SimulatorSet, StoresWritesAndAnswersThem) {
         EXPECT_EQ(result.Type, c.type);
         const auto read = Ask(simulator, Read(c.set.Path));
         EXPECT_EQ(read.at(0).Value, c.stored) << c.set.Path;
-        EXPECT_EQ(read.at(0).Value.type(), c.stored.type()) << c.set.Path;
+        EXPECT_EQ(read.at(0).Value.is_number_float(), c.stored.is_number_float()) << c.set.Path;
         EXPECT_EQ(read.at(0).Type, c.type) << c.set.Path;
     }
 }

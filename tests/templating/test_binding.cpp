@@ -52,7 +52,9 @@ struct Builder {
         return it == Declarations.end() ? nullptr : &it->second;
     }
     std::string Next() { return "n" + std::to_string(++generated); }
-    Object& AddObject(const std::string& prefix) { return Objects.emplace_back(Object{prefix, {}, {}, nullptr}); }
+    Object& AddObject(const std::string& prefix) {
+        return Objects.emplace_back(Object{prefix, {}, {}, nullptr});
+    }
     std::string Describe(const Object& object) const { return "object " + object.Prefix; }
 };
 
@@ -65,9 +67,9 @@ template <>
 struct RecordBinding<test::Attribute> {
     static constexpr std::string_view kName = "Attribute";
     static void Bind(RecordBinder<test::Attribute>& b) {
-        b.Field("Name", &test::Attribute::Name).Field("Value", &test::Attribute::Value).Text([](const test::Attribute& a) {
-            return a.Name + "=" + a.Value;
-        });
+        b.Field("Name", &test::Attribute::Name)
+            .Field("Value", &test::Attribute::Value)
+            .Text([](const test::Attribute& a) { return a.Name + "=" + a.Value; });
     }
 };
 
@@ -103,7 +105,9 @@ struct RecordBinding<test::Object> {
 template <>
 struct RecordBinding<test::Point> {
     static constexpr std::string_view kName = "Point";
-    static void Bind(RecordBinder<test::Point>& b) { b.Field("X", &test::Point::X).Field("Y", &test::Point::Y); }
+    static void Bind(RecordBinder<test::Point>& b) {
+        b.Field("X", &test::Point::X).Field("Y", &test::Point::Y);
+    }
 };
 
 template <>
@@ -117,11 +121,13 @@ struct RecordBinding<test::Builder> {
             .Method("Next", &test::Builder::Next)
             .Method("AddObject", &test::Builder::AddObject)
             .Method("Describe", &test::Builder::Describe)
-            .Method("Join", [](const test::Builder&, const std::string& separator, Rest<std::string> parts) {
-                std::string out;
-                for (std::size_t i = 0; i < parts.items.size(); ++i) out += (i ? separator : "") + parts.items[i];
-                return out;
-            })
+            .Method("Join",
+                    [](const test::Builder&, const std::string& separator, Rest<std::string> parts) {
+                        std::string out;
+                        for (std::size_t i = 0; i < parts.items.size(); ++i)
+                            out += (i ? separator : "") + parts.items[i];
+                        return out;
+                    })
             .Method("Explode", [](const test::Builder&, const std::string& why) -> Result<Value> {
                 return kodrun::fail("{}", why);
             });
@@ -152,15 +158,19 @@ TEST(Binding, FieldsAndMethods) {
         {"{{.GenerateText}}", "(* generated *)"},
         {"{{range .Objects}}{{.GetPrefix}}|{{end}}", "A:P1.|A:P2.|"},
         {"{{(index .Objects 0).Declaration.Type}} {{(index .Objects 1).Parent.Prefix}}", "Pump A:P1"},
-        {"{{with .GetDeclaration \"Pump\"}}{{.Type}} {{.Add 2 3}} {{.HasAttribute \"b\"}}{{end}}", "Pump 5 true"},
-        {"{{.GetDeclaration \"Nope\"}} {{if .GetDeclaration \"Nope\"}}yes{{else}}no{{end}} {{.GetDeclaration nil}}",
+        {"{{with .GetDeclaration \"Pump\"}}{{.Type}} {{.Add 2 3}} {{.HasAttribute \"b\"}}{{end}}",
+         "Pump 5 true"},
+        {"{{.GetDeclaration \"Nope\"}} {{if .GetDeclaration \"Nope\"}}yes{{else}}no{{end}} {{.GetDeclaration "
+         "nil}}",
          "<no value> no <no value>"},
-        {"{{range $k, $d := .Declarations}}{{$k}}:{{$d.Type}},{{end}} {{.Declarations.Pump.Type}}", "Boiler:Boiler,Empty:,Pump:Pump, Pump"},
+        {"{{range $k, $d := .Declarations}}{{$k}}:{{$d.Type}},{{end}} {{.Declarations.Pump.Type}}",
+         "Boiler:Boiler,Empty:,Pump:Pump, Pump"},
         {"{{range .Objects}}{{with .FunctionName}}{{.}}{{else}}none{{end}} {{end}}", "Pump none "},
         {"{{.Declarations.Pump.Attributes}} {{index .Declarations.Pump.Attributes 1}}", "[a=1 b=2] b=2"},
         {"{{.Join \"-\" \"a\" \"b\"}} {{\"x\" | .Join \"-\" \"a\"}} [{{.Join \",\"}}]", "a-b a-x []"},
         {"{{.Describe (index .Objects 1)}}", "object A:P2"},
-        {"{{$o := index .Objects 0}}{{eq $o (index .Objects 0)}} {{eq $o (index .Objects 1)}} {{eq $o nil}}", "true false false"},
+        {"{{$o := index .Objects 0}}{{eq $o (index .Objects 0)}} {{eq $o (index .Objects 1)}} {{eq $o nil}}",
+         "true false false"},
         {"{{len .Objects}} {{(index .Objects 0).Declaration.GetGlobalStructType}}", "2 Pump_struct"},
     };
     for (const auto& [text, want] : cases) EXPECT_EQ(Render(text, ValueRef(builder)), want) << text;
@@ -168,17 +178,22 @@ TEST(Binding, FieldsAndMethods) {
 
 TEST(Binding, RecordsPrintTheirFields) {
     Point p{1, 2.5};
-    EXPECT_EQ(Render("{{.}} {{printf \"%+v %v %d\" . .X .}}", ValueRef(p)), "{1 2.5} {X:1 Y:2.5} 1 {1 %!d(float64=2.5)}");
+    EXPECT_EQ(Render("{{.}} {{printf \"%+v %v %d\" . .X .}}", ValueRef(p)),
+              "{1 2.5} {X:1 Y:2.5} 1 {1 %!d(float64=2.5)}");
 }
 
 TEST(Binding, MethodFaultsEndTheExecution) {
     const Builder builder = MakeBuilder();
     const std::pair<std::string_view, std::string_view> cases[] = {
-        {"{{.Explode \"boom\"}}", R"(template: t:1:2: executing "t" at <.Explode>: error calling Explode: boom)"},
-        {"{{.Declarations.Empty.GetGlobalStructType}}", "error calling GetGlobalStructType: declaration without type"},
-        {"{{.GetDeclaration 5}}", "error calling GetDeclaration: wrong type for value; expected string; got int"},
+        {"{{.Explode \"boom\"}}",
+         R"(template: t:1:2: executing "t" at <.Explode>: error calling Explode: boom)"},
+        {"{{.Declarations.Empty.GetGlobalStructType}}",
+         "error calling GetGlobalStructType: declaration without type"},
+        {"{{.GetDeclaration 5}}",
+         "error calling GetDeclaration: wrong type for value; expected string; got int"},
         {"{{.Describe .GenerateText}}", "wrong type for value; expected Object; got string"},
-        {"{{.Describe (.GetDeclaration \"Pump\")}}", "wrong type for value; expected Object; got Declaration"},
+        {"{{.Describe (.GetDeclaration \"Pump\")}}",
+         "wrong type for value; expected Object; got Declaration"},
         {"{{(index .Objects 0).Declaration.Add 1}}", "wrong number of args for Add: want 2 got 1"},
         {"{{.Join}}", "wrong number of args for Join: want at least 1 got 0"},
         {"{{.Missing}}", "can't evaluate field Missing in type Builder"},
@@ -194,8 +209,9 @@ TEST(Binding, MethodFaultsEndTheExecution) {
 
 TEST(Binding, MutableRecordsCanBeChanged) {
     Builder builder = MakeBuilder();
-    EXPECT_EQ(Render("{{.Next}} {{.Next}} {{(.AddObject \"C:3\").Prefix}} {{len .Objects}}", ValueRef(builder)),
-              "n1 n2 C:3 3");
+    EXPECT_EQ(
+        Render("{{.Next}} {{.Next}} {{(.AddObject \"C:3\").Prefix}} {{len .Objects}}", ValueRef(builder)),
+        "n1 n2 C:3 3");
     EXPECT_EQ(builder.generated, 2);
     EXPECT_EQ(builder.Objects.back().Prefix, "C:3");
 }

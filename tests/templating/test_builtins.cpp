@@ -24,7 +24,8 @@ void ExpectErrors(std::initializer_list<std::pair<std::string_view, std::string_
 
 TEST(Builtins, AndOrReturnTheDecidingOperandAndShortCircuit) {
     ExpectOutputs({
-        {"{{and 1 \"a\"}} {{and 1 0 2}} {{or 0 \"\" \"x\"}} [{{or 0 \"\"}}] {{or .missing \"dflt\"}}", "a 0 x [] dflt"},
+        {"{{and 1 \"a\"}} {{and 1 0 2}} {{or 0 \"\" \"x\"}} [{{or 0 \"\"}}] {{or .missing \"dflt\"}}",
+         "a 0 x [] dflt"},
         {"{{and .missing 1}}", "<no value>"},
         // Operands after the deciding one are not evaluated.
         {"{{and 0 (index nil 1)}} {{or 1 (index nil 1)}}", "0 1"},
@@ -72,7 +73,8 @@ TEST(Builtins, PrintPutsBlanksBetweenNonTexts) {
 
 TEST(Builtins, Escapers) {
     ExpectOutputs({
-        {R"({{html "<a href=\"x\">'&'</a> a+b"}})", "&lt;a href=&#34;x&#34;&gt;&#39;&amp;&#39;&lt;/a&gt; a+b"},
+        {R"({{html "<a href=\"x\">'&'</a> a+b"}})",
+         "&lt;a href=&#34;x&#34;&gt;&#39;&amp;&#39;&lt;/a&gt; a+b"},
         {R"({{html .missing}} {{html 1 "<"}})", "&lt;no value&gt; 1&lt;"},
         {R"({{js "a'b\"c<d>&=\\ é\n"}})", R"(a\'b\"c\u003Cd\u003E\u0026\u003D\\ é\u000A)"},
         {R"({{urlquery "a b&c=d/é~"}})", "a+b%26c%3Dd%2F%C3%A9~"},
@@ -81,12 +83,14 @@ TEST(Builtins, Escapers) {
 
 TEST(Builtins, ComparisonsOfTheSameKind) {
     ExpectOutputs({
-        {"{{eq 1 1}} {{eq 1 2}} {{eq \"a\" \"a\"}} {{eq 1.5 1.5}} {{eq true false}}", "true false true true false"},
+        {"{{eq 1 1}} {{eq 1 2}} {{eq \"a\" \"a\"}} {{eq 1.5 1.5}} {{eq true false}}",
+         "true false true true false"},
         // eq with several arguments stops at the first match.
         {"{{eq 1 2 3 1}} {{eq 1 1 \"x\"}} {{eq 2 1 3}}", "true true false"},
         {"{{eq nil nil}} {{eq .missing nil}} {{eq nil 1}} {{eq .l nil}}", "true true false false"},
         {"{{ne 1 2}} {{ne \"a\" \"a\"}}", "true false"},
-        {"{{lt 1 2}} {{lt 2 1}} {{lt \"a\" \"b\"}} {{lt 2.5 1.5}} {{le 2 2}} {{le 3 2}}", "true false true false true false"},
+        {"{{lt 1 2}} {{lt 2 1}} {{lt \"a\" \"b\"}} {{lt 2.5 1.5}} {{le 2 2}} {{le 3 2}}",
+         "true false true false true false"},
         {"{{gt 3 2}} {{gt 2 2}} {{ge 2 2}} {{ge 2 3}}", "true false true false"},
         // Integers compare across signedness.
         {"{{lt 1 .u}} {{eq .u -1}} {{gt .u 5}} {{eq .big 9007199254740993}} {{eq .big 9007199254740992}}",
@@ -117,15 +121,19 @@ TEST(Builtins, CallerFunctionsAndOverrides) {
         for (std::size_t i = 0; i < parts.items.size(); ++i) out += (i ? separator : "") + parts.items[i];
         return out;
     });
-    options.functions["fail"] = MakeFunction([](const std::string& why) -> Result<Value> { return kodrun::fail("{}", why); });
+    options.functions["fail"] =
+        MakeFunction([](const std::string& why) -> Result<Value> { return kodrun::fail("{}", why); });
     options.functions["len"] = MakeFunction([](const Value&) { return std::string("mine"); });
-    EXPECT_EQ(Render("{{add 1 2}} {{3 | add 4}} {{join \"-\" \"a\" \"b\" \"c\"}} [{{join \",\"}}] {{len 1}}", {}, options),
+    EXPECT_EQ(Render("{{add 1 2}} {{3 | add 4}} {{join \"-\" \"a\" \"b\" \"c\"}} [{{join \",\"}}] {{len 1}}",
+                     {}, options),
               "3 7 a-b-c [] mine");
     EXPECT_EQ(Render("{{fail \"broken\"}}", {}, options),
               R"(error: template: t:1:2: executing "t" at <fail "broken">: error calling fail: broken)");
-    EXPECT_NE(Render("{{add 1 \"x\"}}", {}, options).find("error calling add: wrong type for value; expected int; got string"),
+    EXPECT_NE(Render("{{add 1 \"x\"}}", {}, options)
+                  .find("error calling add: wrong type for value; expected int; got string"),
               std::string::npos);
-    EXPECT_NE(Render("{{add 1}}", {}, options).find("wrong number of args for add: want 2 got 1"), std::string::npos);
+    EXPECT_NE(Render("{{add 1}}", {}, options).find("wrong number of args for add: want 2 got 1"),
+              std::string::npos);
     EXPECT_NE(Render("{{add 1 nil}}", {}, options).find("invalid value; expected int"), std::string::npos);
 }
 

@@ -15,7 +15,8 @@ ParseOptions Html() {
 TEST(Html, EscapesInsertedValuesOnly) {
     constexpr std::string_view kText = "IF a < b AND c > 'd' THEN x := {{.v}}; END_IF";
     Value data = Json(R"({"v":"'a<b' & \"c\" + d"})");
-    EXPECT_EQ(Render(kText, data, Html()), "IF a < b AND c > 'd' THEN x := &#39;a&lt;b&#39; &amp; &#34;c&#34; &#43; d; END_IF");
+    EXPECT_EQ(Render(kText, data, Html()),
+              "IF a < b AND c > 'd' THEN x := &#39;a&lt;b&#39; &amp; &#34;c&#34; &#43; d; END_IF");
     EXPECT_EQ(Render(kText, data), "IF a < b AND c > 'd' THEN x := 'a<b' & \"c\" + d; END_IF");
 }
 
@@ -26,11 +27,14 @@ TEST(Html, FormsOfValues) {
         {"{{printf \"%s>\" .v}}", "a&#43;b&lt;&gt;"},
         // A final html is the variant's own escaper: one escaping, '+' included.
         {"{{.v | html}} {{html .v}}", "a&#43;b&lt; a&#43;b&lt;"},
-        {"{{.nul}}", "a\xEF\xBF\xBD" "b"},
+        {"{{.nul}}",
+         "a\xEF\xBF\xBD"
+         "b"},
         {"{{define \"d\"}}<{{.}}>{{end}}{{template \"d\" .v}}", "<a&#43;b&lt;>"},
         {"{{$x := .v}}{{$x}}", "a&#43;b&lt;"},
     };
-    Value data = Json(R"({"null":null,"n":5,"f":1e21,"b":true,"l":[1,null,"<"],"v":"a+b<","nul":"a\u0000b"})");
+    Value data =
+        Json(R"({"null":null,"n":5,"f":1e21,"b":true,"l":[1,null,"<"],"v":"a+b<","nul":"a\u0000b"})");
     for (const auto& [text, want] : cases) EXPECT_EQ(Render(text, data, Html()), want) << text;
 }
 

@@ -7,7 +7,8 @@ namespace kodrun::templating::test {
 namespace {
 
 TEST(JsonValue, NumbersKeepTheirKind) {
-    auto data = ParseJsonValue(R"({"i":9007199254740993,"neg":-5,"u":18446744073709551615,"f":1.0,"e":1e2,"huge":1e400})");
+    auto data = ParseJsonValue(
+        R"({"i":9007199254740993,"neg":-5,"u":18446744073709551615,"f":1.0,"e":1e2,"huge":1e400})");
     // 1e400 is beyond a double: nlohmann refuses it.
     EXPECT_FALSE(data);
     data = ParseJsonValue(R"({"i":9007199254740993,"neg":-5,"u":18446744073709551615,"f":1.0,"e":1e2})");

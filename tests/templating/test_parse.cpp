@@ -61,7 +61,8 @@ TEST(Parse, ErrorsNameTheTemplateAndLine) {
             ADD_FAILURE() << text << " parsed";
             continue;
         }
-        EXPECT_NE(parsed.error().text.find(want), std::string::npos) << text << "\n got: " << parsed.error().text;
+        EXPECT_NE(parsed.error().text.find(want), std::string::npos)
+            << text << "\n got: " << parsed.error().text;
     }
 }
 

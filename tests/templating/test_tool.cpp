@@ -23,11 +23,13 @@ struct ToolRun {
 };
 
 class ToolTest : public ::testing::Test {
-protected:
+  protected:
     void SetUp() override {
         tool_ = fs::path(KODRUN_BINARY_DIR) / "kodrunx-template";
-        if (!fs::exists(tool_) && !fs::exists(tool_.string() + ".exe")) GTEST_SKIP() << "kodrunx-template is not built";
-        dir_ = fs::temp_directory_path() / ("kodrunx-template-test-" + std::to_string(std::random_device{}()));
+        if (!fs::exists(tool_) && !fs::exists(tool_.string() + ".exe"))
+            GTEST_SKIP() << "kodrunx-template is not built";
+        dir_ =
+            fs::temp_directory_path() / ("kodrunx-template-test-" + std::to_string(std::random_device{}()));
         fs::create_directories(dir_);
     }
     void TearDown() override {
@@ -41,8 +43,8 @@ protected:
     }
 
     ToolRun Run(const std::string& args) {
-        std::string command = "\"" + tool_.string() + "\" " + args + " >\"" + (dir_ / "out").string() + "\" 2>\"" +
-                              (dir_ / "err").string() + "\"";
+        std::string command = "\"" + tool_.string() + "\" " + args + " >\"" + (dir_ / "out").string() +
+                              "\" 2>\"" + (dir_ / "err").string() + "\"";
         int status = std::system(command.c_str());
         ToolRun run;
 #if defined(_WIN32)
@@ -67,8 +69,10 @@ protected:
 };
 
 TEST_F(ToolTest, RendersTemplateWithJsonData) {
-    std::string tmpl = Write("program.tmpl", "PROGRAM {{.name}}\n{{range .vars}}  {{.n}} : {{.t}} := {{.v}};\n{{end}}");
-    std::string data = Write("data.json", R"({"name":"Norvik","vars":[{"n":"a","t":"DINT","v":9007199254740993},
+    std::string tmpl =
+        Write("program.tmpl", "PROGRAM {{.name}}\n{{range .vars}}  {{.n}} : {{.t}} := {{.v}};\n{{end}}");
+    std::string data =
+        Write("data.json", R"({"name":"Norvik","vars":[{"n":"a","t":"DINT","v":9007199254740993},
                                                                       {"n":"b","t":"REAL","v":1.5}]})");
     ToolRun run = Run("\"" + tmpl + "\" \"" + data + "\"");
     EXPECT_EQ(run.exit_code, 0) << run.err;
@@ -102,7 +106,9 @@ TEST_F(ToolTest, ErrorsGoToStandardErrorWithExitCodeOne) {
     std::string data = Write("d.json", R"({"a":5})");
     ToolRun execution = Run("\"" + bad_run + "\" \"" + data + "\"");
     EXPECT_EQ(execution.exit_code, 1);
-    EXPECT_EQ(execution.err, "template: run.tmpl:1:2: executing \"run.tmpl\" at <.a.b>: can't evaluate field b in type int\n");
+    EXPECT_EQ(
+        execution.err,
+        "template: run.tmpl:1:2: executing \"run.tmpl\" at <.a.b>: can't evaluate field b in type int\n");
 
     std::string bad_json = Write("bad.json", "{");
     EXPECT_EQ(Run("\"" + bad_run + "\" \"" + bad_json + "\"").exit_code, 1);

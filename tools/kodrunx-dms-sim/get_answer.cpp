@@ -45,7 +45,8 @@ Any ExtInfos(const Any& requested, const Point* point) {
     return infos;
 }
 
-ResGet PointResult(const Plant& plant, const dms::ReqGet& request, const std::string& path, const Point* point) {
+ResGet PointResult(const Plant& plant, const dms::ReqGet& request, const std::string& path,
+                   const Point* point) {
     ResGet result;
     result.Code = "ok";
     result.Tag = request.Tag;
@@ -68,7 +69,8 @@ Result<size_t> Count(const Any& value, const char* key) {
 }
 
 std::string ValueText(const Any& value) {
-    return value.is_string() ? value.get<std::string>() : value.dump(-1, ' ', false, Any::error_handler_t::replace);
+    return value.is_string() ? value.get<std::string>()
+                             : value.dump(-1, ' ', false, Any::error_handler_t::replace);
 }
 
 // Levels of `path` below `base`: the base itself is 0, its children 1.
@@ -115,11 +117,13 @@ bool Passes(const Filters& filters, std::string_view base, const std::string& pa
     if (filters.max_depth > 0 && Depth(base, path) > filters.max_depth) return false;
     if (!filters.type.empty() && point.Type != filters.type) return false;
     if (filters.path && !filters.path->Matches(path)) return false;
-    if (filters.value && (point.Value.is_null() || !filters.value->Matches(ValueText(point.Value)))) return false;
+    if (filters.value && (point.Value.is_null() || !filters.value->Matches(ValueText(point.Value))))
+        return false;
     return true;
 }
 
-void AnswerQuery(const Plant& plant, const dms::ReqGet& request, size_t page_limit, std::vector<ResGet>& out) {
+void AnswerQuery(const Plant& plant, const dms::ReqGet& request, size_t page_limit,
+                 std::vector<ResGet>& out) {
     auto filters = ReadQuery(*request.Query, page_limit);
     if (!filters) {
         out.push_back(ErrorResult(request, filters.error().text));
@@ -130,15 +134,18 @@ void AnswerQuery(const Plant& plant, const dms::ReqGet& request, size_t page_lim
         if (Passes(*filters, request.Path, path, point)) selected.emplace_back(&path, &point);
     });
     const size_t first = std::min(filters->offset, selected.size());
-    const size_t count = filters->limit == 0 ? selected.size() - first : std::min(filters->limit, selected.size() - first);
+    const size_t count =
+        filters->limit == 0 ? selected.size() - first : std::min(filters->limit, selected.size() - first);
     for (size_t i = first; i < first + count; ++i)
         out.push_back(PointResult(plant, request, *selected[i].first, selected[i].second));
-    if (count > 0 && first + count < selected.size()) out.back().NextOffset = static_cast<int64_t>(first + count);
+    if (count > 0 && first + count < selected.size())
+        out.back().NextOffset = static_cast<int64_t>(first + count);
 }
 
 }  // namespace
 
-void AnswerGet(const Plant& plant, const dms::ReqGet& request, size_t page_limit, std::vector<dms::ResGet>& out) {
+void AnswerGet(const Plant& plant, const dms::ReqGet& request, size_t page_limit,
+               std::vector<dms::ResGet>& out) {
     if (!plant.Exists(request.Path)) {
         out.push_back(ErrorResult(request, fmt::format("path '{}' not found", request.Path)));
         return;

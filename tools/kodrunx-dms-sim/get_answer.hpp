@@ -18,6 +18,7 @@ namespace kodrun::dmssim {
 
 // Appends the results of one read to `out`. `page_limit` caps every page (0: no cap), as a DMS with a
 // result limit does even when the client asks for more.
-void AnswerGet(const Plant& plant, const dms::ReqGet& request, size_t page_limit, std::vector<dms::ResGet>& out);
+void AnswerGet(const Plant& plant, const dms::ReqGet& request, size_t page_limit,
+               std::vector<dms::ResGet>& out);
 
 }  // namespace kodrun::dmssim

@@ -19,15 +19,21 @@ constexpr auto kTimeLimit = std::chrono::minutes(5);
 
 restinio::http_status_line_t StatusLine(int status) {
     switch (status) {
-        case 200: return restinio::status_ok();
-        case 400: return restinio::status_bad_request();
-        case 404: return restinio::status_not_found();
-        case 405: return restinio::status_method_not_allowed();
-        default: return restinio::status_internal_server_error();
+        case 200:
+            return restinio::status_ok();
+        case 400:
+            return restinio::status_bad_request();
+        case 404:
+            return restinio::status_not_found();
+        case 405:
+            return restinio::status_method_not_allowed();
+        default:
+            return restinio::status_internal_server_error();
     }
 }
 
-void Reply(const restinio::request_handle_t& request, int status, std::string content_type, std::string body) {
+void Reply(const restinio::request_handle_t& request, int status, std::string content_type,
+           std::string body) {
     try {
         request->create_response(StatusLine(status))
             .append_header(restinio::http_field::content_type, std::move(content_type))
@@ -69,8 +75,8 @@ HttpServer::~HttpServer() {
     Stop();
 }
 
-Result<std::unique_ptr<HttpServer>> HttpServer::Start(const std::string& host, uint16_t port, std::string path,
-                                                      PostHandler handler) {
+Result<std::unique_ptr<HttpServer>> HttpServer::Start(const std::string& host, uint16_t port,
+                                                      std::string path, PostHandler handler) {
     auto impl = std::make_unique<Impl>();
     impl->path = std::move(path);
     impl->handler = std::move(handler);
@@ -85,7 +91,8 @@ Result<std::unique_ptr<HttpServer>> HttpServer::Start(const std::string& host, u
     settings.write_http_response_timelimit(kTimeLimit);
     settings.handle_request_timeout(kTimeLimit);
     try {
-        impl->server = std::make_unique<LibraryServer>(restinio::external_io_context(impl->io), std::move(settings));
+        impl->server =
+            std::make_unique<LibraryServer>(restinio::external_io_context(impl->io), std::move(settings));
         impl->server->open_sync();
     } catch (const std::exception& e) {
         return fail("cannot listen on {}:{}: {}", host, port, e.what());

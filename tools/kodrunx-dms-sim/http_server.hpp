@@ -19,7 +19,7 @@ struct HttpAnswer {
 using PostHandler = std::function<HttpAnswer(const std::string& body)>;
 
 class HttpServer {
-public:
+  public:
     // Port 0 lets the system choose one; Port() tells which.
     static Result<std::unique_ptr<HttpServer>> Start(const std::string& host, uint16_t port, std::string path,
                                                      PostHandler handler);
@@ -34,7 +34,7 @@ public:
     struct Impl;
     explicit HttpServer(std::unique_ptr<Impl> impl);
 
-private:
+  private:
     std::unique_ptr<Impl> impl_;
 };
 

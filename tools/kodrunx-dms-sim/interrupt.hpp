@@ -5,7 +5,7 @@
 namespace kodrun::dmssim {
 
 class Interrupt {
-public:
+  public:
     // From now on the signals are caught; one that arrives before Wait is kept for it.
     Interrupt();
     ~Interrupt();
@@ -15,7 +15,7 @@ public:
     // Blocks until a signal arrives; gives its number.
     int Wait();
 
-private:
+  private:
     struct Impl;
     std::unique_ptr<Impl> impl_;
 };

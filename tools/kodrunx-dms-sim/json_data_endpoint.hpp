@@ -13,7 +13,7 @@
 namespace kodrun::dmssim {
 
 class JsonDataEndpoint {
-public:
+  public:
     // `log` may be null; an empty `save_file` keeps changes in memory only.
     JsonDataEndpoint(Simulator& simulator, RequestLog* log, std::filesystem::path save_file);
 
@@ -23,7 +23,7 @@ public:
     // retried here, at shutdown).
     Result<void> SaveIfChanged();
 
-private:
+  private:
     Simulator& simulator_;
     RequestLog* log_;
     std::filesystem::path save_file_;

@@ -13,14 +13,14 @@ Result<Options> ParseOptions(const std::vector<std::string>& arguments) {
     Options options;
     unsigned port = options.Port;
     po::options_description described("kodrunx-dms-sim: serves a plant over the DMS JSON data protocol");
-    described.add_options()                                                                        //
-        ("help", "print this help")                                                                //
-        ("host", po::value(&options.Host), "listen address (default 127.0.0.1)")                   //
-        ("port", po::value(&port), "listen port, 0 picks a free one (default 9020)")               //
-        ("path", po::value(&options.Path), "HTTP path answered (default /json_data)")              //
-        ("plant", po::value(&options.PlantFile), "plant file (default ../demo/plant.json)")        //
-        ("save", po::value(&options.SaveFile), "write the plant here after each set")              //
-        ("log", po::value(&options.LogFile), "append one JSON line per request here")              //
+    described.add_options()                                                                  //
+        ("help", "print this help")                                                          //
+        ("host", po::value(&options.Host), "listen address (default 127.0.0.1)")             //
+        ("port", po::value(&port), "listen port, 0 picks a free one (default 9020)")         //
+        ("path", po::value(&options.Path), "HTTP path answered (default /json_data)")        //
+        ("plant", po::value(&options.PlantFile), "plant file (default ../demo/plant.json)")  //
+        ("save", po::value(&options.SaveFile), "write the plant here after each set")        //
+        ("log", po::value(&options.LogFile), "append one JSON line per request here")        //
         ("page-limit", po::value(&options.PageLimit), "most results per query page (default: no cap)");
     const int style = po::command_line_style::allow_long | po::command_line_style::long_allow_adjacent |
                       po::command_line_style::long_allow_next | po::command_line_style::allow_long_disguise |
@@ -33,7 +33,8 @@ Result<Options> ParseOptions(const std::vector<std::string>& arguments) {
     } catch (const po::error& e) {
         return fail("{}", e.what());
     }
-    if (port > std::numeric_limits<uint16_t>::max()) return fail("the argument for option '--port' is invalid");
+    if (port > std::numeric_limits<uint16_t>::max())
+        return fail("the argument for option '--port' is invalid");
     options.Port = static_cast<uint16_t>(port);
     options.Help = values.count("help") > 0;
     std::ostringstream usage;

@@ -39,7 +39,8 @@ Result<Point> ParsePoint(const std::string& path, Json entry) {
 // The bare value when nothing else needs saying, so that saved plants stay as short as written ones.
 Json EntryOf(const Point& point) {
     const bool type_implied = point.Type == InferType(point.Value);
-    if (point.Name.empty() && point.AccType.empty() && type_implied && !point.Value.is_object()) return point.Value;
+    if (point.Name.empty() && point.AccType.empty() && type_implied && !point.Value.is_object())
+        return point.Value;
     Json entry = Json::object();
     entry["value"] = point.Value;
     if (!point.Name.empty()) entry["name"] = point.Name;
@@ -73,18 +74,20 @@ Json ValueForType(Json value, std::string_view type) {
 }
 
 Result<Plant> Plant::Parse(std::string_view text) {
-    Json json;
+    // Parsed into sorted maps: the insertion-ordered kind looks keys up one by one, which is quadratic
+    // in the number of points.
+    nlohmann::json json;
     try {
-        json = Json::parse(text);
-    } catch (const Json::exception& e) {
+        json = nlohmann::json::parse(text);
+    } catch (const nlohmann::json::exception& e) {
         return fail("not JSON: {}", e.what());
     }
     if (!json.is_object()) return fail("not a JSON object of path -> point");
     Plant plant;
     for (auto& [path, entry] : json.items()) {
-        auto point = ParsePoint(path, std::move(entry));
+        auto point = ParsePoint(path, Json(std::move(entry)));
         if (!point) return fail(point.error());
-        plant.points_.insert_or_assign(path, std::move(*point));
+        plant.points_.emplace_hint(plant.points_.end(), path, std::move(*point));
     }
     return plant;
 }

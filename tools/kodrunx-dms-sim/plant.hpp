@@ -40,7 +40,7 @@ std::string InferType(const Json& value);
 Json ValueForType(Json value, std::string_view type);
 
 class Plant {
-public:
+  public:
     using Points = std::map<std::string, Point, std::less<>>;
 
     static Result<Plant> Parse(std::string_view text);
@@ -63,7 +63,7 @@ public:
 
     size_t Size() const { return points_.size(); }
 
-private:
+  private:
     Points points_;
 };
 

@@ -14,7 +14,7 @@
 namespace kodrun::dmssim {
 
 class RegexPattern {
-public:
+  public:
     // The error names the pattern and the engine's reason.
     static Result<RegexPattern> Compile(const std::string& pattern);
 
@@ -23,7 +23,7 @@ public:
     struct Impl;
     explicit RegexPattern(std::shared_ptr<const Impl> impl);
 
-private:
+  private:
     std::shared_ptr<const Impl> impl_;
 };
 

@@ -16,7 +16,7 @@
 namespace kodrun::dmssim {
 
 class RequestLog {
-public:
+  public:
     // Appends to the file, creating it when missing.
     static Result<std::unique_ptr<RequestLog>> Open(const std::filesystem::path& file);
 
@@ -25,7 +25,7 @@ public:
     void Write(const dms::Any& request, const std::string& body, const dms::Response* response,
                const std::string& error);
 
-private:
+  private:
     explicit RequestLog(std::ofstream out) : out_(std::move(out)) {}
 
     std::mutex mutex_;

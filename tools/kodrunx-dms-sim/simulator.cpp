@@ -13,7 +13,8 @@ dms::ResSet AnswerSet(Plant& plant, const dms::ReqSet& request, bool& changed) {
     const Point* existing = plant.Find(request.Path);
     if (request.Path.empty() || (!request.Create && !plant.Exists(request.Path))) {
         result.Code = "error";
-        result.Message = request.Path.empty() ? "empty path" : fmt::format("path '{}' not found", request.Path);
+        result.Message =
+            request.Path.empty() ? "empty path" : fmt::format("path '{}' not found", request.Path);
         return result;
     }
     Point point = existing ? *existing : Point{};

@@ -11,7 +11,7 @@
 namespace kodrun::dmssim {
 
 class Simulator {
-public:
+  public:
     // `page_limit` caps every query page (0: no cap).
     explicit Simulator(Plant plant, size_t page_limit = 0);
 
@@ -25,7 +25,7 @@ public:
     // The plant in its file form, as it stands now.
     std::string Dump() const;
 
-private:
+  private:
     mutable std::mutex mutex_;
     Plant plant_;
     size_t page_limit_;
