@@ -65,7 +65,8 @@ Result<size_t> Count(const Any& value, const char* key) {
     if (value.is_null()) return 0;
     if (!value.is_number() || !std::isfinite(value.get<double>()))
         return fail("query key '{}' must be a number", key);
-    return static_cast<size_t>(std::max<int64_t>(static_cast<int64_t>(value.get<double>()), 0));
+    const double number = std::clamp(value.get<double>(), 0.0, 1e15);  // far beyond any plant
+    return static_cast<size_t>(number);
 }
 
 std::string ValueText(const Any& value) {
