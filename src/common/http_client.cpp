@@ -28,17 +28,6 @@ int CheckCancel(void* cancel, curl_off_t, curl_off_t, curl_off_t, curl_off_t) {
 }
 
 // User information in a URL ("user:secret@host") never reaches an error text.
-std::string UrlForMessages(std::string_view url) {
-    size_t scheme_end = url.find("://");
-    size_t authority_begin = scheme_end == std::string_view::npos ? 0 : scheme_end + 3;
-    size_t authority_end = url.find_first_of("/?#", authority_begin);
-    std::string_view authority = url.substr(authority_begin, authority_end == std::string_view::npos
-                                                                 ? std::string_view::npos
-                                                                 : authority_end - authority_begin);
-    size_t at = authority.rfind('@');
-    if (at == std::string_view::npos) return std::string(url);
-    return std::string(url.substr(0, authority_begin)) + std::string(url.substr(authority_begin + at + 1));
-}
 
 bool HasLineBreak(std::string_view text) {
     return text.find_first_of("\r\n") != std::string_view::npos;
@@ -122,6 +111,18 @@ Result<HttpResponse> Exchange(const char* method, const std::string& url, const 
 }
 
 }  // namespace
+
+std::string UrlForMessages(std::string_view url) {
+    size_t scheme_end = url.find("://");
+    size_t authority_begin = scheme_end == std::string_view::npos ? 0 : scheme_end + 3;
+    size_t authority_end = url.find_first_of("/?#", authority_begin);
+    std::string_view authority = url.substr(authority_begin, authority_end == std::string_view::npos
+                                                                 ? std::string_view::npos
+                                                                 : authority_end - authority_begin);
+    size_t at = authority.rfind('@');
+    if (at == std::string_view::npos) return std::string(url);
+    return std::string(url.substr(0, authority_begin)) + std::string(url.substr(authority_begin + at + 1));
+}
 
 void InitHttpClient() {
     static std::once_flag once;

@@ -4,6 +4,7 @@
 #include <atomic>
 #include <chrono>
 #include <string>
+#include <string_view>
 #include <utility>
 #include <vector>
 
@@ -21,6 +22,9 @@ using HttpHeaders = std::vector<std::pair<std::string, std::string>>;
 
 // No time limit at all: the exchange waits as long as the peer takes.
 inline constexpr std::chrono::milliseconds kNoTimeLimit{0};
+
+// The URL without its user information ("user:secret@"), for messages and logs.
+std::string UrlForMessages(std::string_view url);
 
 // Initialises the transport library once per process. Every request calls it; start-up may call it
 // early, before other threads exist.

@@ -1,25 +1,18 @@
 #include "dms/source_system.hpp"
 
+#include "common/http_client.hpp"
+
 #include <algorithm>
 #include <string_view>
 #include <utility>
 
 #include <fmt/format.h>
 
+#include "common/http_client.hpp"
 #include "dms/value_text.hpp"
 
 namespace kodrun::dms {
 namespace {
-
-// User information in an endpoint ("user:secret@host") stays out of the log.
-std::string EndpointForLog(std::string_view url) {
-    const size_t scheme_end = url.find("://");
-    const size_t authority_begin = scheme_end == std::string_view::npos ? 0 : scheme_end + 3;
-    const size_t authority_end = std::min(url.find_first_of("/?#", authority_begin), url.size());
-    const size_t at = url.substr(authority_begin, authority_end - authority_begin).rfind('@');
-    if (at == std::string_view::npos) return std::string(url);
-    return std::string(url.substr(0, authority_begin)) + std::string(url.substr(authority_begin + at + 1));
-}
 
 // The next page's offset, which must lie beyond the current one (and within 64 bits): a DMS that names
 // the same page again would otherwise keep the reading going for ever.
@@ -49,7 +42,7 @@ SourceSystemHandler::SourceSystemHandler(Progress& progress, std::chrono::millis
 
 Result<void> SourceSystemHandler::Init(const catalogue::SourceSystem& source) {
     const std::string endpoint = source.Endpoint.empty() ? kDefaultDmsEndpoint : source.Endpoint;
-    progress_.LogInfo(fmt::format("dms endpoint {}", EndpointForLog(endpoint)));
+    progress_.LogInfo(fmt::format("dms endpoint {}", UrlForMessages(endpoint)));
     // Nothing of the previous generation survives, not even a failed start.
     project_ = dms::Project{};
     project_.Whois = kSourceSystemWhois;

@@ -44,6 +44,12 @@ struct CallableTraits<R (C::*)(A...)> {
     using Return = R;
     using Args = TypeList<A...>;
 };
+template <typename R, typename... A>
+struct CallableTraits<R (*)(A...) noexcept> : CallableTraits<R (*)(A...)> {};
+template <typename C, typename R, typename... A>
+struct CallableTraits<R (C::*)(A...) const noexcept> : CallableTraits<R (C::*)(A...) const> {};
+template <typename C, typename R, typename... A>
+struct CallableTraits<R (C::*)(A...) noexcept> : CallableTraits<R (C::*)(A...)> {};
 
 template <typename R>
 constexpr void CheckReturnsValue() {
@@ -70,18 +76,22 @@ class RecordBinder {
         return *this;
     }
 
+    // Member functions; a non-const one needs a mutable record.
     template <typename R, typename... P>
     RecordBinder& Method(std::string name, R (T::*method)(P...) const) {
-        return AddMethod<R, P...>(std::move(name), false, [method](void* object, auto&&... args) -> R {
-            return (static_cast<const T*>(object)->*method)(std::forward<decltype(args)>(args)...);
-        });
+        return MemberFunction<R, P...>(std::move(name), false, method);
     }
-
+    template <typename R, typename... P>
+    RecordBinder& Method(std::string name, R (T::*method)(P...) const noexcept) {
+        return MemberFunction<R, P...>(std::move(name), false, method);
+    }
     template <typename R, typename... P>
     RecordBinder& Method(std::string name, R (T::*method)(P...)) {
-        return AddMethod<R, P...>(std::move(name), true, [method](void* object, auto&&... args) -> R {
-            return (static_cast<T*>(object)->*method)(std::forward<decltype(args)>(args)...);
-        });
+        return MemberFunction<R, P...>(std::move(name), true, method);
+    }
+    template <typename R, typename... P>
+    RecordBinder& Method(std::string name, R (T::*method)(P...) noexcept) {
+        return MemberFunction<R, P...>(std::move(name), true, method);
     }
 
     // A callable whose first parameter is the record (const T& or T&), followed by the arguments.
@@ -102,6 +112,14 @@ class RecordBinder {
     }
 
   private:
+    template <typename R, typename... P, typename M>
+    RecordBinder& MemberFunction(std::string name, bool needs_mutable, M method) {
+        return AddMethod<R, P...>(
+            std::move(name), needs_mutable, [method](void* object, auto&&... args) -> R {
+                return (static_cast<T*>(object)->*method)(std::forward<decltype(args)>(args)...);
+            });
+    }
+
     template <typename R, typename... P, typename Invoke>
     RecordBinder& AddMethod(std::string name, bool needs_mutable, Invoke invoke) {
         detail::CheckReturnsValue<R>();

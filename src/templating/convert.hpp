@@ -13,6 +13,7 @@
 #include <type_traits>
 #include <unordered_map>
 #include <utility>
+#include <variant>
 #include <vector>
 
 #include "common/result.hpp"
@@ -72,6 +73,11 @@ template <typename V, typename H, typename E, typename A>
 struct IsTextMap<std::unordered_map<std::string, V, H, E, A>> : std::true_type {};
 
 template <typename T>
+struct IsVariant : std::false_type {};
+template <typename... T>
+struct IsVariant<std::variant<T...>> : std::true_type {};
+
+template <typename T>
 struct IsRest : std::false_type {};
 template <typename T>
 struct IsRest<Rest<T>> : std::true_type {};
@@ -88,6 +94,16 @@ struct IsResult<tl::expected<T, Error>> : std::true_type {};
 // A value viewing stored (a field, an element, a referenced result) kept alive by owner.
 template <typename T>
 Value ValueOfStored(const T& stored, const Owner& owner, bool is_mutable);
+
+// An empty pointer to (or optional of) a T.
+template <typename T>
+Value NilPointerOf() {
+    if constexpr (BoundRecord<std::remove_const_t<T>>) {
+        return Value::NilPointer(&RecordTypeOf<std::remove_const_t<T>>());
+    } else {
+        return Value::NilPointer();
+    }
+}
 
 namespace detail {
 
@@ -155,16 +171,22 @@ Value ValueOfStored(const T& stored, const Owner& owner, bool is_mutable) {
         return Value(static_cast<std::int64_t>(stored));
     } else if constexpr (std::is_same_v<T, std::string> || std::is_same_v<T, std::string_view>) {
         return Value::StringRef(stored, owner);
+    } else if constexpr (std::is_same_v<T, const char*> || std::is_same_v<T, char*>) {
+        return stored ? Value::StringRef(stored, owner) : Value::NilPointer();
+    } else if constexpr (std::is_same_v<T, std::monostate>) {
+        return Value::Null();
+    } else if constexpr (IsVariant<T>::value) {
+        return std::visit([&](const auto& held) { return ValueOfStored(held, owner, is_mutable); }, stored);
     } else if constexpr (IsOptional<T>::value) {
-        return stored ? ValueOfStored(*stored, owner, is_mutable) : Value::Null();
+        return stored ? ValueOfStored(*stored, owner, is_mutable) : NilPointerOf<typename T::value_type>();
     } else if constexpr (IsSharedPtr<T>::value) {
         // The pointer shares ownership of what it points to; its constness is the pointee's.
         using E = typename T::element_type;
-        if (!stored) return Value::Null();
+        if (!stored) return NilPointerOf<E>();
         return ValueOfStored<std::remove_const_t<E>>(*stored, Owner(stored), !std::is_const_v<E>);
     } else if constexpr (std::is_pointer_v<T> || IsUniquePtr<T>::value) {
         using E = std::remove_reference_t<decltype(*stored)>;
-        if (!stored) return Value::Null();
+        if (!stored) return NilPointerOf<E>();
         return ValueOfStored<std::remove_const_t<E>>(*stored, owner, !std::is_const_v<E>);
     } else if constexpr (IsVector<T>::value) {
         return Value::ListRef(&stored, &VectorListOps<T>::kOps, owner, is_mutable);
@@ -192,9 +214,9 @@ Value ValueOfTemporary(T&& value) {
     } else if constexpr (std::is_same_v<D, std::string_view>) {
         return Value(std::string(value));
     } else if constexpr (std::is_same_v<D, const char*> || std::is_same_v<D, char*>) {
-        return value ? Value(std::string(value)) : Value::Null();
+        return value ? Value(std::string(value)) : Value::NilPointer();
     } else if constexpr (detail::IsOptional<D>::value) {
-        return value ? ValueOfTemporary(*std::forward<T>(value)) : Value::Null();
+        return value ? ValueOfTemporary(*std::forward<T>(value)) : NilPointerOf<typename D::value_type>();
     } else if constexpr (detail::IsSharedPtr<D>::value || std::is_pointer_v<D>) {
         return ValueOfStored(value, nullptr, true);
     } else {
@@ -221,7 +243,7 @@ Result<Value> ProduceValue(Produce&& produce, const Owner& owner, bool is_mutabl
     } else if constexpr (std::is_pointer_v<D>) {
         using E = std::remove_pointer_t<D>;
         D pointer = produce();
-        if (!pointer) return Value::Null();
+        if (!pointer) return NilPointerOf<E>();
         return ValueOfStored<std::remove_const_t<E>>(*pointer, owner, !std::is_const_v<E>);
     } else {
         return ValueOfTemporary(produce());

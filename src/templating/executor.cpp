@@ -3,6 +3,7 @@
 #include <fmt/format.h>
 
 #include <array>
+#include <exception>
 #include <span>
 #include <vector>
 
@@ -194,9 +195,10 @@ class Executor {
                 break;
             case Value::Kind::Int:
             case Value::Kind::Uint: {
-                if (decls.size() > 1)
+                if (decls.size() > 1) {
                     Fail(range,
                          fmt::format("can't use {} to iterate over more than one variable", Text(value)));
+                }
                 std::int64_t count = value.kind() == Value::Kind::Int
                                          ? value.AsInt()
                                          : static_cast<std::int64_t>(value.AsUint());
@@ -230,14 +232,16 @@ class Executor {
         frame_ = caller;
     }
 
+    // Pipelines hand on Nil (no value) or NilPointer; the first prints "<no value>", in the HTML
+    // variant nothing, the second "<nil>".
     void Print(const ActionNode& action, const Value& value) {
         if (!set_.Html()) {
-            if (value.IsNil()) {
+            if (value.kind() == Value::Kind::Nil) {
                 out_ += "<no value>";
             } else {
                 AppendValueText(out_, value);
             }
-        } else if (!value.IsNil()) {
+        } else if (value.kind() != Value::Kind::Nil) {
             switch (value.kind()) {
                 case Value::Kind::String:
                     if (EndsWithHtmlEscaper(*action.pipe)) {
@@ -358,8 +362,9 @@ class Executor {
                          Args args, const Value* final) {
         if (idents.size() == 1) return EvalField(dot, idents[0], node, args, final, receiver);
         Value step = EvalField(dot, idents[0], node, {}, nullptr, receiver);
-        for (std::size_t i = 1; i + 1 < idents.size(); ++i)
+        for (std::size_t i = 1; i + 1 < idents.size(); ++i) {
             step = EvalField(dot, idents[i], node, {}, nullptr, step);
+        }
         return EvalField(dot, idents.back(), node, args, final, step);
     }
 
@@ -369,20 +374,23 @@ class Executor {
         bool has_args = args.size() > 1 || final;
         switch (receiver.kind()) {
             case Value::Kind::Nil:
-                if (options_.missing_key == MissingKey::Error)
+                if (options_.missing_key == MissingKey::Error) {
                     Fail(node, fmt::format("nil data; no entry for key {}", Quote(name)));
+                }
                 return Value();
             case Value::Kind::Null:
                 Fail(node, fmt::format("nil pointer evaluating interface {{}}.{}", name));
+            case Value::Kind::NilPointer:
+                Fail(node, fmt::format("nil pointer evaluating {}.{}", TypeName(receiver), name));
             case Value::Kind::Record: {
-                const RecordType& type = *receiver.Type();
-                const RecordType::Member* member = type.Find(name, ident.hash);
+                const RecordType::Member* member = receiver.Type()->Find(name, ident.hash);
                 if (!member) break;
-                RecordSelf self{receiver.Object(), receiver.GetOwner(), receiver.IsMutable()};
-                if (member->IsMethod()) return CallMethod(dot, *member, type, self, node, args, final);
-                if (has_args)
+                if (member->IsMethod()) return CallMethod(dot, *member, receiver, node, args, final);
+                if (has_args) {
                     Fail(node, fmt::format("{} has arguments but cannot be invoked as function", name));
-                return member->field(self);
+                }
+                return member->field(
+                    RecordSelf{receiver.Object(), receiver.GetOwner(), receiver.IsMutable()});
             }
             case Value::Kind::Map: {
                 if (has_args) Fail(node, fmt::format("{} is not a method but has arguments", name));
@@ -425,15 +433,29 @@ class Executor {
         }
     }
 
-    Value CallMethod(const Value& dot, const RecordType::Member& method, const RecordType& type,
-                     const RecordSelf& self, const Node& node, Args args, const Value* final) {
+    // receiver is a copy: evaluating the arguments may assign the variable it came from.
+    Value CallMethod(const Value& dot, const RecordType::Member& method, Value receiver, const Node& node,
+                     Args args, const Value* final) {
         CheckArgCount(node, method.name, method.min_args, method.max_args, args, final);
-        if (method.needs_mutable && !self.is_mutable) {
-            Fail(node, fmt::format("can't call {}: it changes a read-only {}", method.name, type.Name()));
+        if (method.needs_mutable && !receiver.IsMutable()) {
+            Fail(node, fmt::format("can't call {}: it changes a read-only {}", method.name,
+                                   receiver.Type()->Name()));
         }
         ArgBuffer values = EvalArgs(dot, args, final);
-        auto result = method.call(self, values.Span());
-        if (!result) Fail(node, fmt::format("error calling {}: {}", method.name, result.error().text));
+        RecordSelf self{receiver.Object(), receiver.GetOwner(), receiver.IsMutable()};
+        return Call(node, method.name, [&] { return method.call(self, values.Span()); });
+    }
+
+    // A method's or function's result; its error, or an exception it throws, ends the execution.
+    template <typename Invoke>
+    Value Call(const Node& node, std::string_view name, Invoke&& invoke) {
+        Result<Value> result;
+        try {
+            result = invoke();
+        } catch (const std::exception& e) {
+            Fail(node, fmt::format("error calling {}: {}", name, e.what()));
+        }
+        if (!result) Fail(node, fmt::format("error calling {}: {}", name, result.error().text));
         return std::move(*result);
     }
 
@@ -459,13 +481,12 @@ class Executor {
             AppendHtmlEscaped(escaped, EscaperInput(values.Span()), true);
             return Value(std::move(escaped));
         }
-        auto result = function.call(values.Span());
-        if (!result) Fail(command, fmt::format("error calling {}: {}", identifier.name, result.error().text));
-        if (result->kind() == Value::Kind::String && result->Size() > options_.max_output_bytes) {
+        Value result = Call(command, identifier.name, [&] { return function.call(values.Span()); });
+        if (result.kind() == Value::Kind::String && result.Size() > options_.max_output_bytes) {
             Fail(command, fmt::format("result of {} exceeds the output limit of {} bytes", identifier.name,
                                       options_.max_output_bytes));
         }
-        return std::move(*result);
+        return result;
     }
 
     Value EvalArg(const Value& dot, const Node& node) {

@@ -54,6 +54,7 @@ void Printer::PrintValue(const Value& v, char32_t verb, int depth) {
     switch (v.kind()) {
         case Value::Kind::Nil:
         case Value::Kind::Null:
+        case Value::Kind::NilPointer:
             if (depth == 0) {
                 PrintArg(v, verb);
             } else {

@@ -177,6 +177,8 @@ std::string TypeName(const Value& value) {
         case Value::Kind::Nil:
         case Value::Kind::Null:
             return "<nil>";
+        case Value::Kind::NilPointer:
+            return value.PointeeType() ? "*" + value.PointeeType()->Name() : "<nil>";
         case Value::Kind::Bool:
             return "bool";
         case Value::Kind::Int:
@@ -201,6 +203,7 @@ bool IsTrue(const Value& value) {
     switch (value.kind()) {
         case Value::Kind::Nil:
         case Value::Kind::Null:
+        case Value::Kind::NilPointer:
             return false;
         case Value::Kind::Bool:
             return value.AsBool();

@@ -42,9 +42,11 @@ struct MapOps {
 
 class Value {
   public:
-    // Nil is "no value" (a missing map key, no data); Null is a nil stored in data (JSON null, an empty
-    // pointer field). They print alike, but a field of Null is an error while a field of Nil is Nil.
-    enum class Kind : std::uint8_t { Nil, Null, Bool, Int, Uint, Float, String, List, Map, Record };
+    // Three kinds of nil, as templates tell them apart:
+    //  - Nil is no value (a missing map key, absent data): printed "<no value>", its fields are Nil too;
+    //  - Null is a nil stored in data (a JSON null): a pipeline turns it into Nil, a field of it is an error;
+    //  - NilPointer is an empty pointer or optional of a record: printed "<nil>", a field of it is an error.
+    enum class Kind : std::uint8_t { Nil, Null, NilPointer, Bool, Int, Uint, Float, String, List, Map, Record };
 
     Value() = default;
     Value(bool b) : kind_(Kind::Bool) { payload_.scalar.b = b; }
@@ -68,6 +70,13 @@ class Value {
         v.kind_ = Kind::Null;
         return v;
     }
+    // pointee: the record type the pointer would point to, when it is one (for messages).
+    static Value NilPointer(const RecordType* pointee = nullptr) {
+        Value v;
+        v.kind_ = Kind::NilPointer;
+        v.ops_ = pointee;
+        return v;
+    }
     static Value List(std::vector<Value> items);
     static Value Map(ValueMap entries);
 
@@ -78,7 +87,7 @@ class Value {
     static Value RecordRef(void* object, const RecordType* type, Owner owner, bool is_mutable);
 
     Kind kind() const { return kind_; }
-    bool IsNil() const { return kind_ == Kind::Nil || kind_ == Kind::Null; }
+    bool IsNil() const { return kind_ == Kind::Nil || kind_ == Kind::Null || kind_ == Kind::NilPointer; }
 
     bool AsBool() const { return payload_.scalar.b; }
     std::int64_t AsInt() const { return payload_.scalar.i; }
@@ -99,6 +108,10 @@ class Value {
     const RecordType* Type() const {
         return kind_ == Kind::Record ? static_cast<const RecordType*>(ops_) : nullptr;
     }
+    // The record type a NilPointer stands for, if known.
+    const RecordType* PointeeType() const {
+        return kind_ == Kind::NilPointer ? static_cast<const RecordType*>(ops_) : nullptr;
+    }
     void* Object() const { return kind_ == Kind::Record ? payload_.object : nullptr; }
     // Identity of a list, map or record (for comparing records).
     const void* Address() const { return payload_.object; }
@@ -110,7 +123,7 @@ class Value {
     Value KeptAliveBy(const Owner& owner) const;
 
     // A Null turned into Nil: what a pipeline hands on after each command.
-    Value Settled() const& {
+    Value Settled() const {
         if (kind_ == Kind::Null) return Value();
         return *this;
     }

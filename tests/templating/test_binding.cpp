@@ -6,6 +6,7 @@
 #include <memory>
 #include <optional>
 #include <string>
+#include <variant>
 #include <vector>
 
 #include "render.hpp"
@@ -38,10 +39,14 @@ struct Object {
 struct Point {
     int X = 0;
     double Y = 0;
+    double Sum() const noexcept { return X + Y; }
 };
+
+using MetaValue = std::variant<std::monostate, std::string, std::int64_t, std::vector<std::string>>;
 
 struct Builder {
     std::string GenerateText;
+    std::map<std::string, MetaValue> Meta;
     std::vector<Object> Objects;
     std::map<std::string, Declaration> Declarations;
     int generated = 0;
@@ -106,7 +111,7 @@ template <>
 struct RecordBinding<test::Point> {
     static constexpr std::string_view kName = "Point";
     static void Bind(RecordBinder<test::Point>& b) {
-        b.Field("X", &test::Point::X).Field("Y", &test::Point::Y);
+        b.Field("X", &test::Point::X).Field("Y", &test::Point::Y).Method("Sum", &test::Point::Sum);
     }
 };
 
@@ -117,6 +122,7 @@ struct RecordBinding<test::Builder> {
         b.Field("GenerateText", &test::Builder::GenerateText)
             .Field("Objects", &test::Builder::Objects)
             .Field("Declarations", &test::Builder::Declarations)
+            .Field("Meta", &test::Builder::Meta)
             .Method("GetDeclaration", &test::Builder::GetDeclaration)
             .Method("Next", &test::Builder::Next)
             .Method("AddObject", &test::Builder::AddObject)
@@ -142,6 +148,9 @@ namespace {
 Builder MakeBuilder() {
     Builder b;
     b.GenerateText = "(* generated *)";
+    b.Meta = {{"Programs", std::vector<std::string>{"Heating", "Lighting"}},
+              {"Count", std::int64_t{2}},
+              {"None", {}}};
     auto pump = std::make_shared<Declaration>(Declaration{"Pump", {{"a", "1"}, {"b", "2"}}});
     b.Declarations["Pump"] = *pump;
     b.Declarations["Boiler"] = Declaration{"Boiler", {}};
@@ -162,24 +171,31 @@ TEST(Binding, FieldsAndMethods) {
          "Pump 5 true"},
         {"{{.GetDeclaration \"Nope\"}} {{if .GetDeclaration \"Nope\"}}yes{{else}}no{{end}} {{.GetDeclaration "
          "nil}}",
-         "<no value> no <no value>"},
+         "<nil> no <nil>"},
         {"{{range $k, $d := .Declarations}}{{$k}}:{{$d.Type}},{{end}} {{.Declarations.Pump.Type}}",
          "Boiler:Boiler,Empty:,Pump:Pump, Pump"},
-        {"{{range .Objects}}{{with .FunctionName}}{{.}}{{else}}none{{end}} {{end}}", "Pump none "},
+        // Empty pointers and optionals print as <nil>, like nil pointers do.
+        {"{{range .Objects}}{{with .FunctionName}}{{.}}{{else}}none{{end}} {{.FunctionName}} {{end}}",
+         "Pump Pump none <nil> "},
         {"{{.Declarations.Pump.Attributes}} {{index .Declarations.Pump.Attributes 1}}", "[a=1 b=2] b=2"},
         {"{{.Join \"-\" \"a\" \"b\"}} {{\"x\" | .Join \"-\" \"a\"}} [{{.Join \",\"}}]", "a-b a-x []"},
         {"{{.Describe (index .Objects 1)}}", "object A:P2"},
         {"{{$o := index .Objects 0}}{{eq $o (index .Objects 0)}} {{eq $o (index .Objects 1)}} {{eq $o nil}}",
          "true false false"},
         {"{{len .Objects}} {{(index .Objects 0).Declaration.GetGlobalStructType}}", "2 Pump_struct"},
+        // Variants show their alternative.
+        {"{{.Meta.Programs}} {{range .Meta.Programs}}<{{.}}>{{end}} {{.Meta.Count}} {{.Meta.None}} {{.Meta}}",
+         "[Heating Lighting] <Heating><Lighting> 2 <no value> map[Count:2 None:<nil> Programs:[Heating "
+         "Lighting]]"},
     };
     for (const auto& [text, want] : cases) EXPECT_EQ(Render(text, ValueRef(builder)), want) << text;
 }
 
 TEST(Binding, RecordsPrintTheirFields) {
     Point p{1, 2.5};
-    EXPECT_EQ(Render("{{.}} {{printf \"%+v %v %d\" . .X .}}", ValueRef(p)),
-              "{1 2.5} {X:1 Y:2.5} 1 {1 %!d(float64=2.5)}");
+    // Methods are not part of the printed form.
+    EXPECT_EQ(Render("{{.}} {{printf \"%+v %v %d\" . .X .}} {{.Sum}}", ValueRef(p)),
+              "{1 2.5} {X:1 Y:2.5} 1 {1 %!d(float64=2.5)} 3.5");
 }
 
 TEST(Binding, MethodFaultsEndTheExecution) {
@@ -198,7 +214,7 @@ TEST(Binding, MethodFaultsEndTheExecution) {
         {"{{.Join}}", "wrong number of args for Join: want at least 1 got 0"},
         {"{{.Missing}}", "can't evaluate field Missing in type Builder"},
         {"{{.GenerateText 1}}", "GenerateText has arguments but cannot be invoked as function"},
-        {"{{(index .Objects 0).Parent.Prefix}}", "nil pointer evaluating interface {}.Prefix"},
+        {"{{(index .Objects 0).Parent.Prefix}}", "nil pointer evaluating *Object.Prefix"},
         {"{{.Next}}", "can't call Next: it changes a read-only Builder"},
     };
     for (const auto& [text, want] : cases) {

@@ -1,6 +1,8 @@
 // The built-in functions, comparisons among them.
 #include <gtest/gtest.h>
 
+#include <stdexcept>
+
 #include "render.hpp"
 
 namespace kodrun::templating::test {
@@ -124,6 +126,7 @@ TEST(Builtins, CallerFunctionsAndOverrides) {
     options.functions["fail"] =
         MakeFunction([](const std::string& why) -> Result<Value> { return kodrun::fail("{}", why); });
     options.functions["len"] = MakeFunction([](const Value&) { return std::string("mine"); });
+    options.functions["throws"] = MakeFunction([]() -> std::string { throw std::runtime_error("thrown"); });
     EXPECT_EQ(Render("{{add 1 2}} {{3 | add 4}} {{join \"-\" \"a\" \"b\" \"c\"}} [{{join \",\"}}] {{len 1}}",
                      {}, options),
               "3 7 a-b-c [] mine");
@@ -132,6 +135,7 @@ TEST(Builtins, CallerFunctionsAndOverrides) {
     EXPECT_NE(Render("{{add 1 \"x\"}}", {}, options)
                   .find("error calling add: wrong type for value; expected int; got string"),
               std::string::npos);
+    EXPECT_NE(Render("{{throws}}", {}, options).find("error calling throws: thrown"), std::string::npos);
     EXPECT_NE(Render("{{add 1}}", {}, options).find("wrong number of args for add: want 2 got 1"),
               std::string::npos);
     EXPECT_NE(Render("{{add 1 nil}}", {}, options).find("invalid value; expected int"), std::string::npos);

@@ -1,6 +1,8 @@
 // The HTML variant: inserted values are escaped as HTML text; the template's own text is not touched.
 #include <gtest/gtest.h>
 
+#include <optional>
+
 #include "render.hpp"
 
 namespace kodrun::templating::test {
@@ -18,6 +20,13 @@ TEST(Html, EscapesInsertedValuesOnly) {
     EXPECT_EQ(Render(kText, data, Html()),
               "IF a < b AND c > 'd' THEN x := &#39;a&lt;b&#39; &amp; &#34;c&#34; &#43; d; END_IF");
     EXPECT_EQ(Render(kText, data), "IF a < b AND c > 'd' THEN x := 'a<b' & \"c\" + d; END_IF");
+}
+
+TEST(Html, EmptyPointersPrintAsNil) {
+    Value data = Value::Map(
+        {{"p", ToValue(std::optional<std::string>())}, {"s", ToValue(std::optional<std::string>("x"))}});
+    EXPECT_EQ(Render("[{{.p}}][{{.s}}][{{.missing}}]", data, Html()), "[&lt;nil&gt;][x][]");
+    EXPECT_EQ(Render("[{{.p}}][{{.s}}][{{.missing}}]", data), "[<nil>][x][<no value>]");
 }
 
 TEST(Html, FormsOfValues) {
