@@ -318,6 +318,14 @@ void Printer::FormatFloatNumber(double v, char verb, int precision) {
 }
 
 void Printer::FmtString(std::string_view s, char32_t verb, const Value& arg) {
+    // Texts are padded with blanks: the '0' flag is for numbers.
+    bool zero = flags_.zero;
+    flags_.zero = false;
+    FormatText(s, verb, arg);
+    flags_.zero = zero;
+}
+
+void Printer::FormatText(std::string_view s, char32_t verb, const Value& arg) {
     switch (verb) {
         case 'v':
             if (flags_.sharp_v) {

@@ -44,6 +44,7 @@ class Printer {
     void FmtFloat(double v, char32_t verb, const Value& arg);
     void FormatFloatNumber(double v, char verb, int precision);
     void FmtString(std::string_view s, char32_t verb, const Value& arg);
+    void FormatText(std::string_view s, char32_t verb, const Value& arg);
     void FmtS(std::string_view s) { Pad(Truncate(s)); }
     void FmtSx(std::string_view s, std::string_view digits);
     void FmtQ(std::string_view s);

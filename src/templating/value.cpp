@@ -1,5 +1,7 @@
 #include "templating/value.hpp"
 
+#include <cstring>
+
 #include "templating/record.hpp"
 
 namespace kodrun::templating {
@@ -78,9 +80,11 @@ constexpr MapOps kValueMapOps{
 }  // namespace
 
 Value::Value(std::string text) {
-    auto storage = std::make_shared<const std::string>(std::move(text));
+    // The characters share one allocation with the count, so reading the text follows one pointer.
+    auto storage = std::make_shared_for_overwrite<char[]>(text.size() + 1);
+    std::memcpy(storage.get(), text.data(), text.size());
     kind_ = Kind::String;
-    payload_.text = {storage->data(), storage->size()};
+    payload_.text = {storage.get(), text.size()};
     owner_ = std::move(storage);
 }
 

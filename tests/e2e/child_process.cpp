@@ -12,11 +12,12 @@ struct ServiceProcess::Impl {
     bp::child child;
 };
 
-ServiceProcess::ServiceProcess(const std::vector<std::string>& args, const std::filesystem::path& dir)
-    : impl_(std::make_unique<Impl>(Impl{bp::child((BinaryDir() / "kodrunx").string(), bp::args(args),
+ServiceProcess::ServiceProcess(const std::vector<std::string>& args, const std::filesystem::path& dir,
+                               const std::string& program)
+    : impl_(std::make_unique<Impl>(Impl{bp::child((BinaryDir() / program).string(), bp::args(args),
                                                   bp::start_dir(dir.string()),
-                                                  bp::std_out > (dir / "stdout.txt").string(),
-                                                  bp::std_err > (dir / "stderr.txt").string())})) {}
+                                                  bp::std_out > (dir / (program + ".out")).string(),
+                                                  bp::std_err > (dir / (program + ".err")).string())})) {}
 
 ServiceProcess::~ServiceProcess() {
     if (impl_->child.running()) {

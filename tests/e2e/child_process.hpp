@@ -12,8 +12,10 @@ namespace kodrun::e2e {
 
 class ServiceProcess {
 public:
-    // Starts build/kodrunx with args in `dir`; stdout and stderr go to dir/stdout.txt and dir/stderr.txt.
-    ServiceProcess(const std::vector<std::string>& args, const std::filesystem::path& dir);
+    // Starts the build folder's `program` with args in `dir`; stdout and stderr go to dir/<program>.out
+    // and dir/<program>.err.
+    ServiceProcess(const std::vector<std::string>& args, const std::filesystem::path& dir,
+                   const std::string& program = "kodrunx");
     ~ServiceProcess();
 
     // Sends the console interrupt.

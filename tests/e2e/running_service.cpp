@@ -63,7 +63,7 @@ std::string RunningService::Log() const {
 }
 
 std::string RunningService::Stderr() const {
-    return test_support::ReadLogFile((dir_.Path() / "build" / "stderr.txt").string());
+    return test_support::ReadLogFile((dir_.Path() / "build" / "kodrunx.err").string());
 }
 
 }  // namespace kodrun::e2e

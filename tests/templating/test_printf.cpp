@@ -17,8 +17,8 @@ TEST(Printf, Verbs) {
          "ff FF 0xff 10 010 0o10 101 A 'A' U+0041 U+0041 'A'"},
         {R"({{printf "%.3d|%8.3d|%x|%.0d|" 7 7 -255 0}})", "007|     007|-ff||"},
         // texts; widths count characters, not bytes
-        {R"({{printf "%s|%5s|%-5s|%.2s|%5s|%.1s" "abc" "abc" "abc" "abc" "äö" "äö"}})",
-         "abc|  abc|abc  |ab|   äö|ä"},
+        {R"({{printf "%s|%5s|%-5s|%.2s|%5s|%.1s|%05s" "abc" "abc" "abc" "abc" "äö" "äö" "ab"}})",
+         "abc|  abc|abc  |ab|   äö|ä|   ab"},
         {R"({{printf "%q %x % x %X %#q %+q" "a\"b" "hi" "hi" "hi" "abc" "é"}})",
          R"("a\"b" 6869 68 69 6869 `abc` "\u00e9")"},
         {R"({{printf "%q" "é\t\x01"}})", R"("é\t\x01")"},

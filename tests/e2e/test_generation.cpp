@@ -1,0 +1,157 @@
+#include <fstream>
+#include <thread>
+
+#include <gtest/gtest.h>
+#include <nlohmann/json.hpp>
+
+#include "running_service.hpp"
+#include "test_client.hpp"
+
+namespace kodrun::e2e {
+namespace {
+
+using json = nlohmann::json;
+using namespace std::chrono_literals;
+
+// The DMS stand-in serving the demo plant on a free port, with its request log.
+class DmsStandIn {
+public:
+    DmsStandIn() : dir_("dms") {
+        process_ = std::make_unique<ServiceProcess>(
+            std::vector<std::string>{"-port", "0", "-plant", (SourceDir() / "demo" / "plant.json").string(), "-log",
+                                     (dir_.Path() / "requests.log").string()},
+            dir_.Path(), "kodrunx-dms-sim");
+        const std::string marker = "listening on http://127.0.0.1:";
+        auto until = std::chrono::steady_clock::now() + 20s;
+        while (port_ == 0 && std::chrono::steady_clock::now() < until && process_->Running()) {
+            auto out = test_support::ReadLogFile((dir_.Path() / "kodrunx-dms-sim.out").string());
+            if (auto at = out.find(marker); at != std::string::npos && out.find('\n', at) != std::string::npos) {
+                port_ = static_cast<uint16_t>(std::stoi(out.substr(at + marker.size())));
+            } else {
+                std::this_thread::sleep_for(20ms);
+            }
+        }
+    }
+    uint16_t Port() const { return port_; }
+    std::string Endpoint() const { return "http://127.0.0.1:" + std::to_string(port_) + "/json_data"; }
+    std::vector<json> Requests() const {
+        std::vector<json> out;
+        std::ifstream in(dir_.Path() / "requests.log");
+        for (std::string line; std::getline(in, line);) out.push_back(json::parse(line)["request"]);
+        return out;
+    }
+
+private:
+    TempDir dir_;
+    std::unique_ptr<ServiceProcess> process_;
+    uint16_t port_ = 0;
+};
+
+json DemoRequest(const std::string& endpoint) {
+    return {{"platform", "CODESYS"},    {"name", "PLC1"},          {"ip", "10.0.0.2"},
+            {"subnet", "255.255.255.0"}, {"gateway", "10.0.0.1"},   {"port", 11740},
+            {"plcType", "DemoControl S"}, {"protocol", "Modbus"},    {"libraryName", "NorvikLib"},
+            {"libraryVersion", "1.0.0"},  {"source", {{"endpoint", endpoint}}}};
+}
+
+class GenerationTest : public ::testing::Test {
+protected:
+    static void SetUpTestSuite() {
+        dms_ = new DmsStandIn();
+        ASSERT_NE(dms_->Port(), 0) << "the DMS stand-in did not start";
+        discovery_ = DiscoveryStandIn().release();
+        service_ = new RunningService("generation", {}, discovery_->Port());
+        ASSERT_TRUE(discovery_->WaitForRequests(2, 20s));
+        port_ = PortOfRegistration(*discovery_);
+    }
+    static void TearDownTestSuite() {
+        delete service_;
+        delete discovery_;
+        delete dms_;
+    }
+
+    static test_support::HttpReply Generate(const std::string& body) {
+        auto reply = test_support::SendHttp(
+            "127.0.0.1", port_, {"POST", "/v1/platforms/generatePLC", {{"Content-Type", "application/json"}}, body},
+            120s);
+        EXPECT_TRUE(reply) << reply.error().text;
+        return reply ? *reply : test_support::HttpReply{};
+    }
+    static json LastState() {
+        auto states = test_support::HttpGet("127.0.0.1", port_, "/v1/external/generate/state");
+        EXPECT_TRUE(states);
+        auto list = json::parse(states->body)["Result"];
+        return list.empty() ? json() : list.back();
+    }
+
+    static inline DmsStandIn* dms_ = nullptr;
+    static inline test_support::FakeHttpServer* discovery_ = nullptr;
+    static inline RunningService* service_ = nullptr;
+    static inline uint16_t port_ = 0;
+};
+
+TEST_F(GenerationTest, RefusedRequestsAnswer400WithTheStageError) {
+    struct Case {
+        std::string name;
+        json body;
+        std::string error_start;
+        std::string state_error;  // empty: no generation starts
+    };
+    auto request = DemoRequest(dms_->Endpoint());
+    auto with = [&](const char* key, json value) {
+        auto changed = request;
+        changed[key] = std::move(value);
+        return changed;
+    };
+    auto dms_down = request;
+    dms_down["source"]["endpoint"] = "http://127.0.0.1:" + std::to_string(FreePort()) + "/json_data";
+    const Case cases[] = {
+        {"empty body", json::object(), "Key: 'PLCGeneral.Platform' Error:Field validation for 'Platform'", ""},
+        {"unknown platform", with("platform", "NOPE"), "no types found for platform 'NOPE'",
+         "GetPLCType: no types found for platform 'NOPE'"},
+        {"unknown type", with("plcType", "Nope"), "type 'Nope' not found for platform 'CODESYS'",
+         "GetPLCType: type 'Nope' not found"},
+        {"colon in name", with("name", "PLC:1"), "invalid character in PLC:1",
+         "PLCDefintion.Generate: invalid character in PLC:1"},
+        {"dms down", dms_down, "Post \"http://127.0.0.1:", "SourceSystem.Init: Post"},
+    };
+    for (const auto& c : cases) {
+        auto reply = Generate(c.body.dump());
+        EXPECT_EQ(reply.status, 400) << c.name;
+        auto error = json::parse(reply.body)["error"].get<std::string>();
+        EXPECT_EQ(error.rfind(c.error_start, 0), 0u) << c.name << ": " << error;
+        if (c.state_error.empty()) continue;
+        auto state = LastState();
+        EXPECT_EQ(state["Message"], "Finished with error") << c.name;
+        EXPECT_EQ(state["Error"].get<std::string>().rfind(c.state_error, 0), 0u) << c.name << ": " << state;
+    }
+}
+
+TEST_F(GenerationTest, DemoPlantIsReadWithOneValuesRequest) {
+    size_t before = dms_->Requests().size();
+    auto reply = Generate(DemoRequest(dms_->Endpoint()).dump());
+    EXPECT_EQ(reply.status, 400);
+    EXPECT_EQ(reply.body, R"({"error":"generation stages after task assignment are not built yet"})");
+    auto state = LastState();
+    EXPECT_EQ(state["Error"], "Precompiling: generation stages after task assignment are not built yet");
+
+    // The project, the objects, the programs, then every value of the plant in a single request.
+    auto requests = dms_->Requests();
+    ASSERT_EQ(requests.size() - before, 4u);
+    auto values = requests.back()["get"];
+    EXPECT_GT(values.size(), 20u);
+    for (const auto& read : values) EXPECT_TRUE(read.contains("tag")) << read;
+
+    auto states = test_support::HttpGet("127.0.0.1", port_, "/v1/external/generate/state");
+    ASSERT_TRUE(states);
+    std::vector<std::string> messages;
+    auto list = json::parse(states->body)["Result"];
+    for (const auto& s : list) messages.push_back(s.value("Message", ""));
+    const std::vector<std::string> expected = {"Generating... - Initialisation", "Generating... - Reading objects",
+                                               "Generating... - Reading values", "Generating... - Precompiling",
+                                               "Finished with error"};
+    EXPECT_EQ(messages, expected) << states->body;
+}
+
+}  // namespace
+}  // namespace kodrun::e2e
