@@ -36,6 +36,7 @@ using ClientHandlerFunc = std::function<void(Context&, ClientContext&)>;
 
 class Client : public std::enable_shared_from_this<Client> {
   public:
+    // Clients are made by the event server (Setup, Start); everything else only holds and uses them.
     // Runs jobs one after the other, off the network threads.
     using SerialRunner = std::function<void(std::function<void()>)>;
 
