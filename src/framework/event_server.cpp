@@ -43,7 +43,10 @@ std::shared_ptr<void> EventServerCore::TrackRequest() {
         std::lock_guard lock(idle_mutex_);
         ++in_flight_;
     }
-    return std::shared_ptr<void>(nullptr, [self = shared_from_this()](void*) {
+    // Held by answers queued on io, so it must not keep the core (and with it io) alive.
+    return std::shared_ptr<void>(nullptr, [weak = weak_from_this()](void*) {
+        const auto self = weak.lock();
+        if (!self) return;
         std::lock_guard lock(self->idle_mutex_);
         --self->in_flight_;
         self->idle_changed_.notify_all();

@@ -140,8 +140,9 @@ struct TextMapOps {
         return true;
     }
     static void Entries(const void* map, const Owner& owner, bool is_mutable, MapEntries& out) {
-        for (const auto& [key, value] : Get(map))
+        for (const auto& [key, value] : Get(map)) {
             out.emplace_back(key, ValueOfStored(value, owner, is_mutable));
+        }
         if constexpr (!std::is_same_v<M, std::map<std::string, typename M::mapped_type,
                                                   typename M::key_compare, typename M::allocator_type>>) {
             std::sort(out.begin(), out.end(), [](const auto& a, const auto& b) { return a.first < b.first; });

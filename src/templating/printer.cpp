@@ -13,6 +13,8 @@ constexpr std::string_view kUpperDigits = "0123456789ABCDEFX";
 constexpr std::string_view kNil = "<nil>";
 // Records inside records print as "{...}" from this depth on: bound records may point back to their parents.
 constexpr int kMaxRecordDepth = 2;
+// Lists and maps nested deeper than this print as "[...]", so printing never recurses without bound.
+constexpr int kMaxDepth = 100;
 
 }  // namespace
 
@@ -401,6 +403,10 @@ void Printer::FmtQ(std::string_view s) {
 }
 
 void Printer::PrintList(const Value& list, char32_t verb, int depth) {
+    if (depth > kMaxDepth) {
+        out_ += "[...]";
+        return;
+    }
     std::size_t size = list.Size();
     if (flags_.sharp_v) {
         out_ += TypeName(list);
@@ -416,6 +422,10 @@ void Printer::PrintList(const Value& list, char32_t verb, int depth) {
 }
 
 void Printer::PrintMap(const Value& map, char32_t verb, int depth) {
+    if (depth > kMaxDepth) {
+        out_ += "map[...]";
+        return;
+    }
     if (flags_.sharp_v) {
         out_ += TypeName(map);
         out_ += '{';

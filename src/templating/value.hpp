@@ -46,7 +46,19 @@ class Value {
     //  - Nil is no value (a missing map key, absent data): printed "<no value>", its fields are Nil too;
     //  - Null is a nil stored in data (a JSON null): a pipeline turns it into Nil, a field of it is an error;
     //  - NilPointer is an empty pointer or optional of a record: printed "<nil>", a field of it is an error.
-    enum class Kind : std::uint8_t { Nil, Null, NilPointer, Bool, Int, Uint, Float, String, List, Map, Record };
+    enum class Kind : std::uint8_t {
+        Nil,
+        Null,
+        NilPointer,
+        Bool,
+        Int,
+        Uint,
+        Float,
+        String,
+        List,
+        Map,
+        Record
+    };
 
     Value() = default;
     Value(bool b) : kind_(Kind::Bool) { payload_.scalar.b = b; }

@@ -45,6 +45,13 @@ TEST(Limits, OutputIsCapped) {
         << doubling;
 }
 
+TEST(Limits, PrintingDeepDataIsBounded) {
+    Value deep = Value::List({});
+    for (int i = 0; i < 150; ++i) deep = Value::List({deep});
+    std::string printed = Render("{{.}}", deep);
+    EXPECT_EQ(printed.substr(98, 10), "[[[[...]]]");
+}
+
 TEST(Limits, OneTemplateRunsOnSeveralThreads) {
     auto tmpl =
         Parse("t", R"({{range $i, $e := .}}{{$i}}:{{printf "%05d" $e}}{{if eq $i 3}}!{{end}};{{end}})");

@@ -1,0 +1,208 @@
+// Reading a large plant: a generation up to task assignment (PLC type, definition, library catalogue,
+// DMS connection, objects, values, parameter links, tasks) against the DMS stand-in, in process, serving
+// 10,000 objects of the demo catalogue's types with 30 points each. Reports the time per generation and
+// the peak resident memory of the process (the stand-in and its plant included; "setup_rss" is the part
+// taken before the first generation).
+#include <benchmark/benchmark.h>
+#include <sys/resource.h>
+
+#include <filesystem>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include <fmt/format.h>
+
+#include "common/progress_recorder.hpp"
+#include "kodrunx-dms-sim/http_server.hpp"
+#include "kodrunx-dms-sim/json_data_endpoint.hpp"
+#include "kodrunx-dms-sim/plant.hpp"
+#include "kodrunx-dms-sim/simulator.hpp"
+#include "service/arguments.hpp"
+#include "service/command_line.hpp"
+#include "service/kodrun_config.hpp"
+
+namespace kodrun::service {
+namespace {
+
+using dmssim::Json;
+using dmssim::Plant;
+
+constexpr int kUnits = 1'000;
+constexpr int kPointsPerObject = 30;
+// Programs a unit's objects run in; "Lighting" is named by no task of the layout and gets an automatic one.
+constexpr const char* kPrograms[] = {"Fast", "Normal", "Background", "Lighting"};
+
+// Writes one object's points, then pads it with points no declaration reads (documentation, trend
+// settings), as real plants carry them, so that the discovery queries scan a plant of realistic size.
+class ObjectWriter {
+  public:
+    ObjectWriter(Plant& plant, std::string path, const char* type, const std::string& display_name,
+                 const char* program)
+        : plant_(plant), path_(std::move(path)) {
+        plant_.Store(path_ + ":OBJECT", {Json(type), display_name, "string", ""});
+        Point("Vers_", "1.0.0");
+        Point("Program", program);
+    }
+    ~ObjectWriter() {
+        for (int note = 1; written_ < kPointsPerObject; ++note) Point(fmt::format("Doc:Note{:02}", note), "-");
+    }
+
+    void Point(const std::string& name, Json value) {
+        std::string type = dmssim::InferType(value);
+        plant_.Store(path_ + ":" + name, {std::move(value), "", std::move(type), ""});
+        ++written_;
+    }
+    const std::string& Path() const { return path_; }
+
+  private:
+    Plant& plant_;
+    std::string path_;
+    int written_ = 1;
+};
+
+// Direct addresses handed out in order, so that no two objects share one.
+struct Addresses {
+    int input_bit = 0, output_bit = 0, input_word = 0, output_word = 0;
+
+    static std::string Bit(const char* area, int& bit) {
+        const int at = bit++;
+        return fmt::format("%{}X{}.{}", area, at / 8, at % 8);
+    }
+    static std::string Word(const char* area, int& word) { return fmt::format("%{}W{}", area, 2 * word++); }
+};
+
+// One unit of ten objects: a time schedule releasing the first of three pumps, four analog inputs and two
+// dampers whose setpoints follow the first input.
+void AddUnit(Plant& plant, int unit, Addresses& addresses) {
+    const std::string unit_path = fmt::format("PLC1:Area{:02}:Unit{:04}", unit / 50, unit);
+    const char* program = kPrograms[unit % std::size(kPrograms)];
+    {
+        ObjectWriter schedule(plant, unit_path + ":Schedule", "TimeSchedule", "Time schedule", program);
+        for (int day = 0; day < 7; ++day) {
+            schedule.Point(fmt::format("SwitchOn:SwitchOn[{}]", day), day < 5 ? 360 : 0);
+            schedule.Point(fmt::format("SwitchOff:SwitchOff[{}]", day), day < 5 ? 1080 : 0);
+        }
+        schedule.Point("Release:PAR_OUT", unit_path + ":Pump1:Cmd:Auto");
+    }
+    for (int pump_index = 1; pump_index <= 3; ++pump_index) {
+        ObjectWriter pump(plant, fmt::format("{}:Pump{}", unit_path, pump_index), "Pump",
+                          fmt::format("Pump {}", pump_index), program);
+        pump.Point("Cmd:Auto", false);
+        pump.Point("Cmd:Auto:PAR_IN", pump_index == 1 ? unit_path + ":Schedule:Release" : "");
+        pump.Point("Fb:Run", false);
+        pump.Point("Fb:Run:PAR_IN", Addresses::Bit("I", addresses.input_bit));
+        pump.Point("Fb:Fault", false);
+        pump.Point("Fb:Fault:PAR_IN", Addresses::Bit("I", addresses.input_bit));
+        pump.Point("Mode", 1);
+        pump.Point("Fb:Delay", 10);
+        pump.Point("Diag:Enable", false);
+        pump.Point("Out:Start:PAR_OUT", Addresses::Bit("Q", addresses.output_bit));
+    }
+    for (int input_index = 1; input_index <= 4; ++input_index) {
+        ObjectWriter input(plant, fmt::format("{}:Temp{}", unit_path, input_index), "AnalogInput",
+                           fmt::format("Temperature {}", input_index), program);
+        input.Point("Raw", 0);
+        input.Point("Raw:PAR_IN", Addresses::Word("I", addresses.input_word));
+        input.Point("Scale:Lo", -50.0);
+        input.Point("Scale:Hi", 150.0);
+        input.Point("Limits:Hi", 90.0);
+        input.Point("Limits:Lo", 5.0);
+    }
+    for (int damper_index = 1; damper_index <= 2; ++damper_index) {
+        ObjectWriter damper(plant, fmt::format("{}:Damper{}", unit_path, damper_index), "AirValve",
+                            fmt::format("Damper {}", damper_index), program);
+        damper.Point("Setpoint", 0.0);
+        damper.Point("Source", unit_path + ":Temp1:Value");
+        damper.Point("Position:Fb", 0);
+        damper.Point("Position:Fb:PAR_IN", Addresses::Word("I", addresses.input_word));
+        for (int point = 0; point < 5; ++point) damper.Point(fmt::format("Curve:Curve[{}]", point), 25.0 * point);
+        damper.Point("Runtime", 90);
+        damper.Point("Out:Position", Addresses::Word("Q", addresses.output_word));
+    }
+}
+
+Plant SyntheticPlant() {
+    Plant plant;
+    plant.Store("System:Project", {Json("C:\\Projects\\BenchPlant"), "", "string", ""});
+    Addresses addresses;
+    for (int unit = 0; unit < kUnits; ++unit) AddUnit(plant, unit, addresses);
+    return plant;
+}
+
+double PeakRssMiB() {
+    rusage usage{};
+    getrusage(RUSAGE_SELF, &usage);
+    return static_cast<double>(usage.ru_maxrss) / 1024.0;  // kilobytes on Linux
+}
+
+std::string FromSource(const char* relative) { return std::string(KODRUN_SOURCE_DIR) + "/" + relative; }
+
+void BM_ReadPlant(benchmark::State& state) {
+    auto plant = SyntheticPlant();
+    const double points = static_cast<double>(plant.Size());
+    dmssim::Simulator simulator(std::move(plant));
+    dmssim::JsonDataEndpoint endpoint(simulator, nullptr, "");
+    auto server = dmssim::HttpServer::Start("127.0.0.1", 0, "/json_data",
+                                            [&endpoint](const std::string& body) { return endpoint.Post(body); });
+    if (!server) {
+        state.SkipWithError(server.error().text.c_str());
+        return;
+    }
+
+    Options options;
+    options.plcdef = FromSource("cfg/KodrunX/PLCDefinitions");
+    options.plctype = FromSource("cfg/KodrunX/PLCTypes");
+    options.platforms = FromSource("cfg/KodrunX/platforms.yaml");
+    options.plclibs = FromSource("cfg/KodrunX/PLCLibs");
+    options.protocols = FromSource("cfg/KodrunX/PLCProtocols");
+    options.project = (std::filesystem::temp_directory_path() / "kodrun-bench-read-plant").string();
+    std::string url = ListenAddress(options);
+    Arguments arguments = MakeArguments(options, url);
+    ProgressRecorder progress;
+    KodrunConfig config(progress);
+    if (auto initialised = config.Init(arguments); !initialised) {
+        state.SkipWithError(initialised.error().text.c_str());
+        return;
+    }
+
+    catalogue::PLCGeneral request;
+    request.Platform = "CODESYS";
+    request.Name = "PLC1";
+    request.PLCType = "DemoControl S";
+    request.Protocol = "Modbus";
+    request.LibraryName = "NorvikLib";
+    request.LibraryVersion = "1.0.0";
+    request.Source.Endpoint = fmt::format("http://127.0.0.1:{}/json_data", (*server)->Port());
+
+    const double setup_rss = PeakRssMiB();
+    size_t objects = 0;
+    for (auto _ : state) {
+        auto generated = config.Generate(request);
+        // Only the end of the built stages may stop it: anything earlier means the plant was not read.
+        if (generated || generated.error().text != kStagesNotBuilt) {
+            state.SkipWithError(generated ? "generation ran past task assignment" : generated.error().text.c_str());
+            return;
+        }
+        objects = config.SourceSystem->Objects().Items.size();
+    }
+    // A plant the catalogue reads without complaint: every warning is a mistake of the synthetic plant.
+    for (const char* kind : {"warning", "uerror"}) {
+        if (auto found = progress.OfKind(kind); !found.empty()) {
+            const std::string text = found.front().text + ": " + found.front().detail;
+            state.SkipWithError(text.c_str());
+            return;
+        }
+    }
+    state.counters["objects"] = static_cast<double>(objects);
+    state.counters["points"] = points;
+    state.counters["setup_rss_MiB"] = setup_rss;
+    state.counters["peak_rss_MiB"] = PeakRssMiB();
+}
+
+BENCHMARK(BM_ReadPlant)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(3);
+
+}  // namespace
+}  // namespace kodrun::service
+
+BENCHMARK_MAIN();
