@@ -6,7 +6,7 @@
 
 #include <gtest/gtest.h>
 
-#include "../framework/fake_http_server.hpp"
+#include "fake_http_server.hpp"
 
 namespace kodrun {
 namespace {

@@ -1,7 +1,7 @@
 // The project connection over a loopback HTTP stand-in.
 #include <gtest/gtest.h>
 
-#include "../framework/fake_http_server.hpp"
+#include "fake_http_server.hpp"
 #include "common/progress_recorder.hpp"
 #include "dms/dms_project.hpp"
 

@@ -15,7 +15,7 @@
 
 #include <nlohmann/json.hpp>
 
-#include "../framework/fake_http_server.hpp"
+#include "fake_http_server.hpp"
 #include "catalogue/plc_general.hpp"
 #include "dms/value_text.hpp"
 
