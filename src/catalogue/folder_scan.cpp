@@ -12,7 +12,12 @@ std::string KeyFromFileName(const std::string& file_name) {
     return dot == std::string::npos ? file_name : file_name.substr(0, dot);
 }
 
-Result<std::vector<std::string>> ListFileNames(const std::filesystem::path& folder) {
+namespace {
+
+enum class EntryKind { Files, Folders };
+
+// Entry names of one kind, in ascending byte order; links count as what they point to.
+Result<std::vector<std::string>> ListNames(const std::filesystem::path& folder, EntryKind kind) {
     namespace fs = std::filesystem;
     const auto listing_error = [&](const std::error_code& code) {
         return fail("open {}: {}", folder.string(), SystemErrorText(code));
@@ -23,14 +28,23 @@ Result<std::vector<std::string>> ListFileNames(const std::filesystem::path& fold
     std::vector<std::string> names;
     for (; entry != fs::directory_iterator(); entry.increment(code)) {
         if (code) return listing_error(code);
-        // Follows links: a link to a folder is a folder too.
         std::error_code type_code;
-        if (entry->is_directory(type_code)) continue;
-        names.push_back(entry->path().filename().string());
+        bool is_folder = entry->is_directory(type_code);
+        if (is_folder == (kind == EntryKind::Folders)) names.push_back(entry->path().filename().string());
     }
     if (code) return listing_error(code);
     std::sort(names.begin(), names.end());
     return names;
+}
+
+}  // namespace
+
+Result<std::vector<std::string>> ListFileNames(const std::filesystem::path& folder) {
+    return ListNames(folder, EntryKind::Files);
+}
+
+Result<std::vector<std::string>> ListFolderNames(const std::filesystem::path& folder) {
+    return ListNames(folder, EntryKind::Folders);
 }
 
 }  // namespace kodrun::catalogue

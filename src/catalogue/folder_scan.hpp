@@ -20,6 +20,8 @@ std::string KeyFromFileName(const std::string& file_name);
 // The names of the folder's entries that are not folders themselves, in ascending byte order; a folder
 // that cannot be listed gives the operating system's reason.
 Result<std::vector<std::string>> ListFileNames(const std::filesystem::path& folder);
+// The names of the folder's sub-folders (links to folders included), in ascending byte order.
+Result<std::vector<std::string>> ListFolderNames(const std::filesystem::path& folder);
 
 // The debug lines that tell which kind of catalogue is being read, each followed by the quoted name.
 struct FolderScanTexts {

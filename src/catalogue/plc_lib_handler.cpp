@@ -7,35 +7,15 @@
 
 #include <fmt/format.h>
 
-#include "common/text_case.hpp"
 #include "catalogue/folder_scan.hpp"
 #include "common/file_io.hpp"
+#include "common/text_case.hpp"
 #include "common/yaml_read.hpp"
 
 namespace kodrun::catalogue {
 namespace {
 
 constexpr std::string_view kGenPrefix = "gen_";
-
-// The names of the folder's sub-folders (links to folders included), in ascending byte order.
-Result<std::vector<std::string>> ListFolderNames(const std::filesystem::path& folder) {
-    namespace fs = std::filesystem;
-    const auto listing_error = [&](const std::error_code& code) {
-        return fail("open {}: {}", folder.string(), SystemErrorText(code));
-    };
-    std::error_code code;
-    fs::directory_iterator entry(folder, code);
-    if (code) return listing_error(code);
-    std::vector<std::string> names;
-    for (; entry != fs::directory_iterator(); entry.increment(code)) {
-        if (code) return listing_error(code);
-        std::error_code type_code;
-        if (entry->is_directory(type_code)) names.push_back(entry->path().filename().string());
-    }
-    if (code) return listing_error(code);
-    std::sort(names.begin(), names.end());
-    return names;
-}
 
 }  // namespace
 
