@@ -7,6 +7,7 @@
 #include <sys/resource.h>
 
 #include <filesystem>
+#include <iterator>
 #include <memory>
 #include <string>
 #include <vector>
@@ -136,6 +137,14 @@ double PeakRssMiB() {
     return static_cast<double>(usage.ru_maxrss) / 1024.0;  // kilobytes on Linux
 }
 
+// Set when a run stopped early, so that the process ends with a failure status for scripts.
+bool run_failed = false;
+
+void Fail(benchmark::State& state, const std::string& text) {
+    run_failed = true;
+    state.SkipWithError(text.c_str());
+}
+
 std::string FromSource(const char* relative) { return std::string(KODRUN_SOURCE_DIR) + "/" + relative; }
 
 void BM_ReadPlant(benchmark::State& state) {
@@ -146,7 +155,7 @@ void BM_ReadPlant(benchmark::State& state) {
     auto server = dmssim::HttpServer::Start("127.0.0.1", 0, "/json_data",
                                             [&endpoint](const std::string& body) { return endpoint.Post(body); });
     if (!server) {
-        state.SkipWithError(server.error().text.c_str());
+        Fail(state, server.error().text);
         return;
     }
 
@@ -162,7 +171,7 @@ void BM_ReadPlant(benchmark::State& state) {
     ProgressRecorder progress;
     KodrunConfig config(progress);
     if (auto initialised = config.Init(arguments); !initialised) {
-        state.SkipWithError(initialised.error().text.c_str());
+        Fail(state, initialised.error().text);
         return;
     }
 
@@ -181,7 +190,7 @@ void BM_ReadPlant(benchmark::State& state) {
         auto generated = config.Generate(request);
         // Only the end of the built stages may stop it: anything earlier means the plant was not read.
         if (generated || generated.error().text != kStagesNotBuilt) {
-            state.SkipWithError(generated ? "generation ran past task assignment" : generated.error().text.c_str());
+            Fail(state, generated ? "generation ran past task assignment" : generated.error().text);
             return;
         }
         objects = config.SourceSystem->Objects().Items.size();
@@ -189,8 +198,7 @@ void BM_ReadPlant(benchmark::State& state) {
     // A plant the catalogue reads without complaint: every warning is a mistake of the synthetic plant.
     for (const char* kind : {"warning", "uerror"}) {
         if (auto found = progress.OfKind(kind); !found.empty()) {
-            const std::string text = found.front().text + ": " + found.front().detail;
-            state.SkipWithError(text.c_str());
+            Fail(state, found.front().text + ": " + found.front().detail);
             return;
         }
     }
@@ -205,4 +213,10 @@ BENCHMARK(BM_ReadPlant)->Unit(benchmark::kMillisecond)->UseRealTime()->Iteration
 }  // namespace
 }  // namespace kodrun::service
 
-BENCHMARK_MAIN();
+int main(int argc, char** argv) {
+    benchmark::Initialize(&argc, argv);
+    if (benchmark::ReportUnrecognizedArguments(argc, argv)) return 1;
+    benchmark::RunSpecifiedBenchmarks();
+    benchmark::Shutdown();
+    return kodrun::service::run_failed ? 1 : 0;
+}

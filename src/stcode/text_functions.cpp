@@ -134,7 +134,7 @@ bool IsNumber(std::string_view text) {
     return !text.empty() && std::all_of(text.begin(), text.end(), IsNumberCharacter);
 }
 
-bool IsNumber(const dms::Any& value) {
+bool IsNumberValue(const dms::Any& value) {
     if (value.is_string()) return IsNumber(value.get_ref<const std::string&>());
     const std::string shown = dms::FormatAnyValue(value);
     return std::all_of(shown.begin(), shown.end(), IsNumberCharacter);

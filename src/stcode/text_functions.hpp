@@ -35,7 +35,7 @@ Result<std::vector<int64_t>> ExtractNumbers(const std::string& text);
 
 // A text that is non-empty and made of digits, "-" and "." only.
 bool IsNumber(std::string_view text);
-// Any other value: its default text form is checked the same way.
-bool IsNumber(const dms::Any& value);
+// IsNumber of any value: a text as above; any other value by its default text form.
+bool IsNumberValue(const dms::Any& value);
 
 }  // namespace kodrun::stcode

@@ -1,0 +1,231 @@
+// Builders of the vendor payloads and object ids.
+#include <uuid/uuid.h>
+
+#include "plcopen/plcopen_xml.hpp"
+
+namespace kodrun::plcopen {
+
+Result<std::string> NewObjectId() {
+    uuid_t id;
+    uuid_generate_random(id);
+    // libuuid reports no failure of its random source; a null id is the one sign of it.
+    if (uuid_is_null(id)) return fail("no random object id could be made");
+    char text[37];
+    uuid_unparse_lower(id, text);
+    return std::string(text);
+}
+
+Data NamedData(std::string_view name, std::string_view handle_unknown) {
+    Data data;
+    data.name = std::string(name);
+    data.handleUnknown = std::string(handle_unknown);
+    return data;
+}
+
+Result<Data*> AddData::AddObjectID(std::string_view name, std::string_view handle_unknown) {
+    Result<std::string> id = NewObjectId();
+    if (!id) return tl::unexpected(id.error());
+    Data& entry = data.push_back(NamedData(name, handle_unknown));
+    entry.ObjectId = std::move(*id);
+    return &entry;
+}
+
+ProjectInformation& AddData::AddProjectInformation(std::string_view name, std::string_view handle_unknown) {
+    return data.push_back(NamedData(name, handle_unknown)).projectInformation.emplace();
+}
+
+Data& AddData::AddProjectData(std::string_view name, std::string_view handle_unknown) {
+    Data& entry = data.push_back(NamedData(name, handle_unknown));
+    entry.projectStructure.emplace();
+    return entry;
+}
+
+Data& AddData::AddTaskData(std::string_view name, std::string_view handle_unknown) {
+    Data& entry = data.push_back(NamedData(name, handle_unknown));
+    entry.taskSettings.emplace();
+    return entry;
+}
+
+Data& AddData::AddVariableData(std::string_view name, std::string_view handle_unknown) {
+    Data& entry = data.push_back(NamedData(name, handle_unknown));
+    entry.attributes.emplace();
+    entry.inputAssignments.clear();
+    return entry;
+}
+
+Data* AddData::AddAttributes(std::string_view name, std::string_view handle_unknown,
+                             const std::vector<Attribute>& attributes) {
+    if (attributes.empty()) return nullptr;
+    Data& entry = data.push_back(NamedData(name, handle_unknown));
+    Attributes& payload = entry.attributes.emplace();
+    for (const Attribute& attribute : attributes) payload.attributes.push_back(attribute);
+    return &entry;
+}
+
+Enum& AddData::AddEnum(std::string_view name, std::string_view handle_unknown, std::string_view type_name) {
+    return data.push_back(NamedData(name, handle_unknown)).dataType.emplace().AddEnum(type_name);
+}
+
+Structure& AddData::AddStructure(std::string_view name, std::string_view handle_unknown,
+                                 std::string_view type_name) {
+    return data.push_back(NamedData(name, handle_unknown)).dataType.emplace().AddStructure(type_name);
+}
+
+Data& AddData::AddDevice(std::string_view name, std::string_view handle_unknown, std::string_view xsd,
+                         std::string_view xsi, std::string_view type, std::string_view id,
+                         std::string_view version, const std::vector<Connector>& connectors) {
+    Data& entry = data.push_back(NamedData(name, handle_unknown));
+    Device& device = entry.device.emplace();
+    device.xmlnsXsd = std::string(xsd);
+    device.xmlnsXsi = std::string(xsi);
+    device.deviceType.deviceIdentification =
+        DeviceIdentification{std::string(type), std::string(id), std::string(version)};
+    for (const Connector& connector : connectors) device.deviceType.connectors.push_back(connector);
+    return entry;
+}
+
+Pou& AddData::AddPou(std::string_view name, std::string_view handle_unknown, std::string_view pou_name,
+                     std::string_view pou_type) {
+    Pou& pou = data.push_back(NamedData(name, handle_unknown)).pou.emplace();
+    pou.name = std::string(pou_name);
+    pou.pouType = std::string(pou_type);
+    return pou;
+}
+
+Libraries& AddData::AddLibraries(std::string_view name, std::string_view handle_unknown) {
+    return data.push_back(NamedData(name, handle_unknown)).libraries.emplace();
+}
+
+Data& AddData::AddConfiguration(std::string_view name, std::string_view handle_unknown) {
+    Data& entry = data.push_back(NamedData(name, handle_unknown));
+    entry.configurations.emplace();
+    return entry;
+}
+
+Data& AddData::AddApplication(std::string_view name, std::string_view handle_unknown) {
+    return data.push_back(NamedData(name, handle_unknown));
+}
+
+Data& AddData::AddGlobalVars(std::string_view name, std::string_view handle_unknown) {
+    return data.push_back(NamedData(name, handle_unknown));
+}
+
+Data& AddData::AddLibrary(std::string_view name, std::string_view handle_unknown) {
+    return data.push_back(NamedData(name, handle_unknown));
+}
+
+MixedAttrsVarList& AddData::AddMixedAttrsVarList(std::string_view name, std::string_view handle_unknown) {
+    return data.push_back(NamedData(name, handle_unknown)).mixedAttrsVarList.emplace();
+}
+
+EnumValueDocumentation& AddData::AddEnumValueDocumentation(std::string_view name,
+                                                           std::string_view handle_unknown) {
+    return data.push_back(NamedData(name, handle_unknown)).enumValueDocumentation.emplace();
+}
+
+Method& AddData::AddMethod(std::string_view name, std::string_view handle_unknown) {
+    return data.push_back(NamedData(name, handle_unknown)).method.emplace();
+}
+
+Data& AddData::AddInheritance(std::string_view name, std::string_view handle_unknown) {
+    Data& entry = data.push_back(NamedData(name, handle_unknown));
+    entry.inheritance.emplace();
+    return entry;
+}
+
+TypeInterface& AddData::AddInterface(std::string_view name, std::string_view handle_unknown) {
+    return data.push_back(NamedData(name, handle_unknown)).typeInterface.emplace();
+}
+
+Property& ProjectInformation::AddProperty(std::string_view name, std::string_view type, std::string_view value) {
+    return properties.push_back(Property{std::string(name), std::string(type), std::string(value)});
+}
+
+GlobalVars& MixedAttrsVarList::AddGlobalVar(std::string_view name) {
+    GlobalVars list;
+    list.name = std::string(name);
+    list.addData.emplace();
+    return globalVars.push_back(std::move(list));
+}
+
+Library& Libraries::AddLibrary(std::string_view name, std::string_view namespace_name,
+                               std::string_view default_resolution, std::string_view resolver_guid,
+                               bool hide_when_referenced_as_dependency, bool publish_symbols_in_container,
+                               bool system_library, bool link_all_content) {
+    Library library;
+    library.Name = std::string(name);
+    library.Namespace = std::string(namespace_name);
+    library.DefaultResolution = std::string(default_resolution);
+    library.ResolverGuid = std::string(resolver_guid);
+    library.HideWhenReferencedAsDependency = hide_when_referenced_as_dependency;
+    library.PublishSymbolsInContainer = publish_symbols_in_container;
+    library.SystemLibrary = system_library;
+    library.LinkAllContent = link_all_content;
+    return libraries.push_back(std::move(library));
+}
+
+Library& Libraries::AppendLibrary(const Library& library) { return libraries.push_back(library); }
+
+Parameters& Library::AddParameters() { return parameters.emplace(); }
+
+Parameter& Parameters::AddParameter(OptionalText name, OptionalText value) {
+    return parameters.push_back(Parameter{std::string(name.value_or("")), std::string(value.value_or(""))});
+}
+
+void Data::AddExtends(std::string_view text) {
+    if (!inheritance) inheritance.emplace();
+    inheritance->Extends = std::string(text);
+}
+
+void Data::AddImplements(std::string_view text) {
+    if (!inheritance) inheritance.emplace();
+    inheritance->Implements = std::string(text);
+}
+
+InputAssignment& Data::AddInputAssignment(std::string_view name, std::string_view value) {
+    return inputAssignments.push_back(InputAssignment{std::string(name), std::string(value)});
+}
+
+EnumValue& EnumValueDocumentation::AddDocumentation(std::string_view xmlns, std::string_view value_name,
+                                                    std::string_view text) {
+    return enumValues.push_back(
+        EnumValue{std::string(value_name), EnumDocumentation{std::string(xmlns), std::string(text)}});
+}
+
+Result<void> Method::NewMethod(std::string_view method_name) {
+    Result<std::string> id = NewObjectId();
+    if (!id) return tl::unexpected(id.error());
+    name = std::string(method_name);
+    ObjectId = std::move(*id);
+    return {};
+}
+
+Result<Method*> Methods::AddMethod(std::string_view name) {
+    Method method;
+    if (auto made = method.NewMethod(name); !made) return tl::unexpected(made.error());
+    return &methods.push_back(std::move(method));
+}
+
+void Method::AddBody(std::string_view xmlns, std::string_view text) {
+    body = Body{ST{Xhtml{std::string(xmlns), std::string(text)}}};
+}
+
+Interface& Method::AddInterface() {
+    if (!interface_) interface_.emplace();
+    return *interface_;
+}
+
+Result<void> TypeInterface::NewInterface(std::string_view interface_name) {
+    Result<std::string> id = NewObjectId();
+    if (!id) return tl::unexpected(id.error());
+    name = std::string(interface_name);
+    ObjectId = std::move(*id);
+    return {};
+}
+
+Result<Method*> TypeInterface::AddMethod(std::string_view method_name) {
+    if (!methods) methods.emplace();
+    return methods->AddMethod(method_name);
+}
+
+}  // namespace kodrun::plcopen

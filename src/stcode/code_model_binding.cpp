@@ -1,0 +1,256 @@
+#include "stcode/code_model_binding.hpp"
+
+#include <cstdint>
+
+#include "stcode/parameter_lists.hpp"
+
+namespace kodrun::stcode {
+namespace {
+
+using templating::Value;
+
+ParameterKind KindOf(int64_t kind) { return static_cast<ParameterKind>(kind); }
+
+// A list of declared variables, as templates hand it over.
+Result<bool> CheckEmptyOf(const Value& list, const std::string& platform) {
+    if (list.IsNil()) return false;
+    if (list.kind() != Value::Kind::List) return fail("CheckEmpty: expected a list of Vars, got {}", TypeName(list));
+    if (list.Size() == 0) return false;
+    const Value first = list.At(0);
+    if (first.Type() != &templating::RecordTypeOf<Vars>()) {
+        return fail("CheckEmpty: expected a list of Vars, got a list of {}", TypeName(first));
+    }
+    return static_cast<const Vars*>(first.Object())->HasPlatform(platform);
+}
+
+}  // namespace
+
+templating::FuncMap TemplateFunctions() {
+    templating::FuncMap functions;
+    functions.emplace("CheckEmpty", templating::MakeFunction(CheckEmptyOf));
+    return functions;
+}
+
+}  // namespace kodrun::stcode
+
+namespace kodrun::templating {
+
+using namespace kodrun::stcode;
+
+void RecordBinding<Builder>::Bind(RecordBinder<Builder>& b) {
+    b.Field("GenerateText", &Builder::GenerateText)
+        .Field("DeclarationDir", &Builder::DeclarationDir)
+        .Field("Declarations", &Builder::Declarations)
+        .Field("ObjectData", &Builder::ObjectData)
+        .Method("GetDeclaration",
+                [](Builder& builder, const std::string& type, const std::string& version) {
+                    return builder.GetDeclaration(type, version);
+                })
+        .Method("GetGenerateText", &Builder::GetGenerateText);
+}
+
+void RecordBinding<Data>::Bind(RecordBinder<Data>& b) {
+    b.Field("Objects", &Data::Objects)
+        .Field("Namespace", &Data::Namespace)
+        .Field("Platform", &Data::Platform)
+        .Field("ProgramName", &Data::ProgramName)
+        .Field("Template", &Data::Template)
+        .Field("Description", &Data::Description)
+        .Field("Meta", &Data::Meta)
+        .Method("GetMetaValue", &Data::GetMetaValue)
+        .Method("GetMetaSlice", &Data::GetMetaSlice)
+        .Method("GetNamespace", &Data::GetNamespace);
+}
+
+void RecordBinding<Object>::Bind(RecordBinder<Object>& b) {
+    b.Field("Prefix", &Object::Prefix)
+        .Field("Name", &Object::Name)
+        .Field("Namespace", &Object::Namespace)
+        .Field("Description", &Object::Description)
+        .Field("Parameters", &Object::Parameters)
+        .Field("Version", &Object::Version)
+        .Field("Meta", &Object::Meta)
+        .Method("GetPrefix", [](const Object& o) { return GetPrefix(o); })
+        .Method("GetTempPrefix", [](const Object& o) { return GetTempPrefix(o); })
+        .Method("GetDeclarationVersionDir", [](const Object& o) { return GetDeclarationVersionDir(o); })
+        .Method("GetNamespace", [](const Object& o) -> const std::string& { return GetNamespace(o); })
+        .Method("HasKey", [](const Object& o, const std::string& key) { return HasKey(o, key); })
+        .Method("GetMetaValue", [](const Object& o, const std::string& key) { return GetMetaValue(o.Meta, key); })
+        .Method("GetMetaSlice", [](const Object& o, const std::string& key) { return GetMetaSlice(o.Meta, key); })
+        .Method("AddParameters",
+                [](Object& o, int64_t kind, const std::string& name, const std::string& comment,
+                   const std::string& par_data, const std::string& base_type, const std::string& value_base_type,
+                   bool is_instance, bool on_instance, const std::string& value) {
+                    Parameter parameter;
+                    parameter.Name = name;
+                    parameter.Comment = comment;
+                    parameter.ParData = par_data;
+                    parameter.BaseType = base_type;
+                    parameter.ValueBaseType = value_base_type;
+                    parameter.IsInstance = is_instance;
+                    parameter.OnInstance = on_instance;
+                    parameter.Value = value;
+                    o.AddParameters(KindOf(kind), std::move(parameter));
+                    return std::string();
+                });
+}
+
+void RecordBinding<Parameters>::Bind(RecordBinder<Parameters>& b) {
+    b.Field("PAR_IN", &Parameters::PAR_IN)
+        .Field("PAR_DATA", &Parameters::PAR_DATA)
+        .Field("PAR_OUT", &Parameters::PAR_OUT)
+        .Field("PAR_TEMP", &Parameters::PAR_TEMP)
+        .Method("GetInputPars", [](Parameters& p) { return GetInputPars(p); })
+        .Method("GetOutputPars", [](Parameters& p) { return GetOutputPars(p); })
+        .Method("CheckIfTempIsParData", [](const Parameters& p, const std::string& prefix, const std::string& name) {
+            return CheckIfTempIsParData(p, prefix, name);
+        });
+}
+
+void RecordBinding<ParameterSlice>::Bind(RecordBinder<ParameterSlice>& b) {
+    b.Field("Items", &ParameterSlice::Items).Method("GetPars", [](ParameterSlice& list, int64_t kind) {
+        return GetPars(list, KindOf(kind));
+    });
+}
+
+// The conversions change the parameter and hand back a copy of the result. Input and output conversion
+// take the kind for the templates' call form; their rules do not depend on it.
+void RecordBinding<Parameter>::Bind(RecordBinder<Parameter>& b) {
+    b.Field("Name", &Parameter::Name)
+        .Field("Comment", &Parameter::Comment)
+        .Field("BaseType", &Parameter::BaseType)
+        .Field("ValueBaseType", &Parameter::ValueBaseType)
+        .Field("Version", &Parameter::Version)
+        .Field("ParData", &Parameter::ParData)
+        .Field("OnInstance", &Parameter::OnInstance)
+        .Field("IsInstance", &Parameter::IsInstance)
+        .Field("Value", &Parameter::Value)
+        .Method("TypeConversion",
+                [](Parameter& p, int64_t /*kind*/) {
+                    TypeConversion(p);
+                    return p;
+                })
+        .Method("InputConversion",
+                [](Parameter& p, int64_t /*kind*/) {
+                    InputConversion(p);
+                    return p;
+                })
+        .Method("OutputConversion",
+                [](Parameter& p, int64_t /*kind*/) {
+                    OutputConversion(p);
+                    return p;
+                })
+        .Method("ValidateParData", [](const Parameter& p, int64_t kind) { return ValidateParData(p, KindOf(kind)); });
+}
+
+void RecordBinding<Declaration>::Bind(RecordBinder<Declaration>& b) {
+    b.Field("General", &Declaration::General)
+        .Field("InputVars", &Declaration::InputVars)
+        .Field("InOutVars", &Declaration::InOutVars)
+        .Field("OutputVars", &Declaration::OutputVars)
+        .Field("TempVars", &Declaration::TempVars)
+        .Field("LocalVars", &Declaration::LocalVars)
+        .Field("Modbus", &Declaration::Modbus)
+        .Field("ConfigurationModbus", &Declaration::ConfigurationModbus)
+        .Method("HasGlobalStruct", &Declaration::HasGlobalStruct)
+        .Method("GetGlobalStruct", &Declaration::GetGlobalStruct)
+        .Method("GetGlobalVarName", &Declaration::GetGlobalVarName)
+        .Method("GetFBInstance", &Declaration::GetFBInstance)
+        .Method("IsModbus", &Declaration::IsModbus)
+        .Method("HasInputs", &Declaration::HasInputs)
+        .Method("HasOutputs", &Declaration::HasOutputs)
+        .Method("GetAllTempVars", &Declaration::GetAllTempVars)
+        // The list only says which list the index counts in.
+        .Method("GetEOLChar",
+                [](const Declaration& d, const Value& /*list*/, int64_t index, const std::string& separator) {
+                    return d.GetEOLChar(index, separator);
+                })
+        .Method("Add", &Declaration::Add);
+}
+
+void RecordBinding<General>::Bind(RecordBinder<General>& b) {
+    b.Field("Name", &General::Name)
+        .Field("Type", &General::Type)
+        .Field("Description", &General::Description)
+        .Field("Version", &General::Version)
+        .Field("NonPersistent", &General::NonPersistent)
+        .Field("GlobalStruct", &General::GlobalStruct)
+        .Method("GetGlobalStruct", &General::GetGlobalStruct);
+}
+
+void RecordBinding<GlobalStruct>::Bind(RecordBinder<GlobalStruct>& b) {
+    b.Field("StructureName", &GlobalStruct::StructureName).Field("VariableName", &GlobalStruct::VariableName);
+}
+
+void RecordBinding<Vars>::Bind(RecordBinder<Vars>& b) {
+    b.Field("Name", &Vars::Name)
+        .Field("Type", &Vars::Type)
+        .Field("Comment", &Vars::Comment)
+        .Field("Attribute", &Vars::Attribute)
+        .Field("Parameters", &Vars::Parameters)
+        .Field("Platforms", &Vars::Platforms)
+        .Field("Prefix", &Vars::Prefix)
+        .Method("HasPlatform", &Vars::HasPlatform)
+        .Method("IsCoil", &Vars::IsCoil)
+        .Method("GetModbusDataArea", &Vars::GetModbusDataArea)
+        .Method("GetModbusDatasize", &Vars::GetModbusDatasize);
+}
+
+void RecordBinding<Type>::Bind(RecordBinder<Type>& b) {
+    b.Field("BaseType", &Type::BaseType)
+        .Field("Variables", &Type::Variables)
+        .Field("Array", &Type::Array)
+        .Field("InitialValue", &Type::InitialValue);
+}
+
+void RecordBinding<Array>::Bind(RecordBinder<Array>& b) {
+    b.Field("Size", &Array::Size).Field("InitialValues", &Array::InitialValues);
+}
+
+void RecordBinding<InitialValues>::Bind(RecordBinder<InitialValues>& b) {
+    b.Field("Value", &InitialValues::Value).Field("Quantity", &InitialValues::Quantity);
+}
+
+void RecordBinding<Variable>::Bind(RecordBinder<Variable>& b) {
+    b.Field("Name", &Variable::Name)
+        .Field("Type", &Variable::Type)
+        .Field("Attribute", &Variable::Attribute)
+        .Field("Comment", &Variable::Comment)
+        .Field("Platform", &Variable::Platform)
+        .Field("Parameters", &Variable::Parameters)
+        .Method("CheckPlatform", &Variable::CheckPlatform)
+        .Method("CheckAttribute", &Variable::CheckAttribute);
+}
+
+void RecordBinding<Attribute>::Bind(RecordBinder<Attribute>& b) {
+    b.Field("Name", &Attribute::Name)
+        .Field("Value", &Attribute::Value)
+        .Field("Platform", &Attribute::Platform)
+        .Method("CheckPlatform", &Attribute::CheckPlatform);
+}
+
+void RecordBinding<ModbusSection>::Bind(RecordBinder<ModbusSection>& b) {
+    b.Field("Coils", &ModbusSection::Coils)
+        .Field("DiscreteInput", &ModbusSection::DiscreteInput)
+        .Field("HoldingRegister16", &ModbusSection::HoldingRegister16)
+        .Field("InputRegister16", &ModbusSection::InputRegister16)
+        .Field("HoldingRegister32", &ModbusSection::HoldingRegister32)
+        .Field("InputRegister32", &ModbusSection::InputRegister32)
+        .Method("HasCoils", &ModbusSection::HasCoils)
+        .Method("HasDiscreteInputs", &ModbusSection::HasDiscreteInputs)
+        .Method("HasInputRegister16", &ModbusSection::HasInputRegister16)
+        .Method("HasHoldingRegister16", &ModbusSection::HasHoldingRegister16)
+        .Method("HasInputRegister32", &ModbusSection::HasInputRegister32)
+        .Method("HasHoldingRegister32", &ModbusSection::HasHoldingRegister32);
+}
+
+void RecordBinding<ModbusElement>::Bind(RecordBinder<ModbusElement>& b) {
+    b.Field("Name", &ModbusElement::Name)
+        .Field("Type", &ModbusElement::Type)
+        .Field("Array", &ModbusElement::Array)
+        .Field("Offset", &ModbusElement::Offset)
+        .Field("Platform", &ModbusElement::Platform)
+        .Method("CheckPlatform", &ModbusElement::CheckPlatform);
+}
+
+}  // namespace kodrun::templating

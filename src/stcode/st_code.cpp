@@ -1,0 +1,75 @@
+#include "stcode/st_code.hpp"
+
+#include <filesystem>
+
+#include "stcode/declaration_file.hpp"
+#include "stcode/text_functions.hpp"
+
+namespace kodrun::stcode {
+namespace {
+
+constexpr std::string_view kNamespacePlaceholder = "$LibraryNamespace";
+
+Error ArrayError(const std::string& type, const Vars& variable, const std::string& problem) {
+    return Error{"array type '" + type + "' of variable '" + variable.Name + "' " + problem};
+}
+
+Result<void> PrepareArray(Vars& variable, std::string& base_type) {
+    auto bounds_text = CutBetween(base_type, R"(\[)", R"(\])");
+    if (!bounds_text) return fail(bounds_text.error());
+    auto bounds = ExtractNumbers(*bounds_text);
+    if (!bounds) return fail(ArrayError(base_type, variable, "has malformed bounds: " + bounds.error().text));
+    if (bounds->size() < 2) return fail(ArrayError(base_type, variable, "needs a lower and an upper bound"));
+    const int64_t size = (*bounds)[1] - (*bounds)[0] + 1;
+    if (size < 1) return fail(ArrayError(base_type, variable, "has an upper bound below its lower bound"));
+
+    const std::string element =
+        base_type.find("OF") == std::string::npos ? std::string() : TrimWhitespace(TrimLeft(base_type, "OF"));
+    if (element.empty() || element.find("ARRAY") != std::string::npos) {
+        return fail(ArrayError(base_type, variable, "has no plain element type after 'OF'"));
+    }
+    base_type = element;
+    variable.Type->Array = Array{size, std::nullopt};
+    return {};
+}
+
+}  // namespace
+
+Result<void> PrepareVariable(Vars& variable, const std::string& library_namespace) {
+    if (!variable.Type || !variable.Type->BaseType) return {};
+    std::string& base_type = *variable.Type->BaseType;
+    if (base_type.find("ARRAY") != std::string::npos) {
+        auto prepared = PrepareArray(variable, base_type);
+        if (!prepared) return prepared;
+    }
+    const auto placeholder = base_type.find(kNamespacePlaceholder);
+    if (placeholder != std::string::npos) {
+        base_type.replace(placeholder, kNamespacePlaceholder.size(), library_namespace);
+    }
+    return {};
+}
+
+Result<void> STCode::AddDeclarations(const std::string& library_namespace, VarsList variables) {
+    Declaration.reserve(Declaration.size() + variables.size());
+    for (Vars& variable : variables) {
+        auto prepared = PrepareVariable(variable, library_namespace);
+        if (!prepared) return prepared;
+        Declaration.push_back(std::move(variable));
+    }
+    return {};
+}
+
+Result<void> STCode::AddDeclarationFromFile(const Data& data) {
+    const std::filesystem::path path = data.Template + "/" + data.ProgramName + ".yaml";
+    std::error_code code;
+    if (std::filesystem::status(path, code).type() == std::filesystem::file_type::not_found) return {};
+    auto file = ReadDeclarationFile(path);
+    if (!file) return fail(file.error());
+    NonPersistent = file->General.NonPersistent;
+    auto temps = AddDeclarations(data.Namespace, std::move(file->TempVars));
+    auto locals = AddDeclarations(data.Namespace, std::move(file->LocalVars));
+    if (!temps) return temps;
+    return locals;
+}
+
+}  // namespace kodrun::stcode
