@@ -13,7 +13,7 @@
 namespace kodrun::service {
 namespace {
 
-struct OptionSpec {
+struct OptionDecl {
     std::string name;
     bool is_int;
     std::string help;
@@ -22,17 +22,17 @@ struct OptionSpec {
     bool secret = false;
 };
 
-OptionSpec Text(std::string name, std::string Options::*field, std::string help, bool secret = false) {
+OptionDecl Text(std::string name, std::string Options::*field, std::string help, bool secret = false) {
     return {std::move(name), false, std::move(help), [field](Options& o) { return &(o.*field); }, nullptr,
             secret};
 }
 
-OptionSpec Int(std::string name, int Options::*field, std::string help) {
+OptionDecl Int(std::string name, int Options::*field, std::string help) {
     return {std::move(name), true, std::move(help), nullptr, [field](Options& o) { return &(o.*field); }};
 }
 
-const std::vector<OptionSpec>& Specs() {
-    static const std::vector<OptionSpec> specs = {
+const std::vector<OptionDecl>& Declarations() {
+    static const std::vector<OptionDecl> specs = {
         Text("allow-origins", &Options::allow_origins, "allow origins"),
         Text("discovery", &Options::discovery, "discovery host address"),
         Text("iobuilder-config", &Options::iobuilder_config, "path of IOMapBuilder config files"),
@@ -56,9 +56,9 @@ const std::vector<OptionSpec>& Specs() {
     return specs;
 }
 
-const OptionSpec* Find(const std::string& name) {
-    for (const auto& spec : Specs())
-        if (spec.name == name) return &spec;
+const OptionDecl* Find(const std::string& name) {
+    for (const auto& decl : Declarations())
+        if (decl.name == name) return &decl;
     return nullptr;
 }
 
@@ -95,21 +95,21 @@ ParseResult ParseCommandLine(const std::vector<std::string>& args, Options& opti
             name.resize(eq);
         }
         if (name == "h" || name == "help") return {ParseOutcome::Help, "", {}};
-        const OptionSpec* spec = Find(name);
-        if (!spec) return {ParseOutcome::Error, "flag provided but not defined: -" + name, {}};
+        const OptionDecl* decl = Find(name);
+        if (!decl) return {ParseOutcome::Error, "flag provided but not defined: -" + name, {}};
         if (!value) {
             if (i + 1 >= args.size()) return {ParseOutcome::Error, "flag needs an argument: -" + name, {}};
             value = args[++i];
         }
-        if (spec->is_int) {
+        if (decl->is_int) {
             int number = 0;
             if (!ParseDecimal(*value, number)) {
                 return {ParseOutcome::Error,
                         fmt::format("invalid value \"{}\" for flag -{}: parse error", *value, name), {}};
             }
-            *spec->number(options) = number;
+            *decl->number(options) = number;
         } else {
-            *spec->text(options) = *value;  // a repeated option: the last one wins
+            *decl->text(options) = *value;  // a repeated option: the last one wins
         }
     }
     result.rest.assign(args.begin() + static_cast<std::ptrdiff_t>(std::min(i, args.size())), args.end());
@@ -119,14 +119,14 @@ ParseResult ParseCommandLine(const std::vector<std::string>& args, Options& opti
 std::string Usage(const std::string& program_name) {
     Options defaults;
     std::string out = "Usage of " + program_name + ":\n";
-    for (const auto& spec : Specs()) {
-        out += "  -" + spec.name + (spec.is_int ? " int" : " string") + "\n    \t" + spec.help;
-        if (spec.secret) {
+    for (const auto& decl : Declarations()) {
+        out += "  -" + decl.name + (decl.is_int ? " int" : " string") + "\n    \t" + decl.help;
+        if (decl.secret) {
             out += " (no default)";
-        } else if (spec.is_int) {
-            out += fmt::format(" (default {})", *spec.number(defaults));
+        } else if (decl.is_int) {
+            out += fmt::format(" (default {})", *decl.number(defaults));
         } else {
-            out += fmt::format(" (default \"{}\")", *spec.text(defaults));
+            out += fmt::format(" (default \"{}\")", *decl.text(defaults));
         }
         out += "\n";
     }

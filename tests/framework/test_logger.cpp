@@ -126,7 +126,7 @@ TEST_F(LoggerTest, LineHoldsExactlyTheFourKeysInOrder) {
 }
 
 TEST(LoggerCaller, KeepsTheLastFolderAndTheFileName) {
-    EXPECT_EQ(CallerText("/work/main/src/framework/event_server.cpp", 12), "framework/event_server.cpp:12");
+    EXPECT_EQ(CallerText("/home/builder/kodrunx/src/framework/event_server.cpp", 12), "framework/event_server.cpp:12");
     EXPECT_EQ(CallerText("C:\\build\\src\\service\\startup.cpp", 3), "service\\startup.cpp:3");
     EXPECT_EQ(CallerText("service/startup.cpp", 4), "service/startup.cpp:4");
     EXPECT_EQ(CallerText("startup.cpp", 5), "startup.cpp:5");
