@@ -6,11 +6,11 @@
 #include <benchmark/benchmark.h>
 #include <sys/resource.h>
 
+#include <cstddef>
 #include <filesystem>
 #include <iterator>
-#include <memory>
 #include <string>
-#include <vector>
+#include <utility>
 
 #include <fmt/format.h>
 
@@ -46,7 +46,8 @@ class ObjectWriter {
         Point("Program", program);
     }
     ~ObjectWriter() {
-        for (int note = 1; written_ < kPointsPerObject; ++note) Point(fmt::format("Doc:Note{:02}", note), "-");
+        for (int note = 1; written_ < kPointsPerObject; ++note)
+            Point(fmt::format("Doc:Note{:02}", note), "-");
     }
 
     void Point(const std::string& name, Json value) {
@@ -54,12 +55,11 @@ class ObjectWriter {
         plant_.Store(path_ + ":" + name, {std::move(value), "", std::move(type), ""});
         ++written_;
     }
-    const std::string& Path() const { return path_; }
 
   private:
     Plant& plant_;
     std::string path_;
-    int written_ = 1;
+    int written_ = 1;  // the OBJECT point
 };
 
 // Direct addresses handed out in order, so that no two objects share one.
@@ -117,7 +117,8 @@ void AddUnit(Plant& plant, int unit, Addresses& addresses) {
         damper.Point("Source", unit_path + ":Temp1:Value");
         damper.Point("Position:Fb", 0);
         damper.Point("Position:Fb:PAR_IN", Addresses::Word("I", addresses.input_word));
-        for (int point = 0; point < 5; ++point) damper.Point(fmt::format("Curve:Curve[{}]", point), 25.0 * point);
+        for (int point = 0; point < 5; ++point)
+            damper.Point(fmt::format("Curve:Curve[{}]", point), 25.0 * point);
         damper.Point("Runtime", 90);
         damper.Point("Out:Position", Addresses::Word("Q", addresses.output_word));
     }
@@ -145,15 +146,17 @@ void Fail(benchmark::State& state, const std::string& text) {
     state.SkipWithError(text.c_str());
 }
 
-std::string FromSource(const char* relative) { return std::string(KODRUN_SOURCE_DIR) + "/" + relative; }
+std::string FromSource(const char* relative) {
+    return std::string(KODRUN_SOURCE_DIR) + "/" + relative;
+}
 
 void BM_ReadPlant(benchmark::State& state) {
     auto plant = SyntheticPlant();
     const double points = static_cast<double>(plant.Size());
     dmssim::Simulator simulator(std::move(plant));
     dmssim::JsonDataEndpoint endpoint(simulator, nullptr, "");
-    auto server = dmssim::HttpServer::Start("127.0.0.1", 0, "/json_data",
-                                            [&endpoint](const std::string& body) { return endpoint.Post(body); });
+    auto server = dmssim::HttpServer::Start(
+        "127.0.0.1", 0, "/json_data", [&endpoint](const std::string& body) { return endpoint.Post(body); });
     if (!server) {
         Fail(state, server.error().text);
         return;

@@ -42,6 +42,7 @@ struct Method;
 struct TypeInterface;
 struct Object;
 struct PLCOpenXML;
+struct Configuration;
 
 // An argument that may be absent: absent leaves the matching part unchanged.
 using OptionalText = std::optional<std::string_view>;
@@ -96,13 +97,19 @@ struct AddData {
     std::optional<std::vector<std::string>> GetTemplates(std::string_view fragment) const;
 
     // Merges (the argument is another document's extension data).
-    Result<void> AddNewInformation(const AddData& other);
+    void AddNewInformation(const AddData& other);
     void AddNewPouInformation(const Refs<Pou>& pous);
     void AddNewPouInformation(const AddData& other);
     void AddNewGlobalInformation(const Refs<GlobalVars>& lists);
     void AddNewGlobalInformation(const AddData& other);
+    // Appends the libraries whose names the first library list here lacks.
     Result<void> AddLibraryInformation(const std::vector<const Library*>& libraries);
+    // Merges a project structure built from the source into the first one here; from another
+    // extension data the source is its last resource, unless a structure of it merges directly.
     Result<void> RecreateProjectStructure(const AddData& other);
+    void RecreateProjectStructure(const Configuration& source);
+    void RecreateProjectStructure(const PLCOpenXML& source);
+    void RecreateProjectStructure(const std::optional<Object>& source);
 };
 
 struct Xhtml {
@@ -300,7 +307,7 @@ struct Resource {
     // Merges another document's project-level lists, libraries and pous into this resource.
     Result<void> AddNewInformation(const PLCOpenXML& other);
     // Merges the resource payloads of this name found in another extension data.
-    Result<void> AddNewInformation(const plcopen::AddData& other);
+    void AddNewInformation(const plcopen::AddData& other);
     // Updates the first task already present and stops there; new tasks before it are appended.
     void AddTaskInformation(const Refs<Task>& incoming);
     // The same rule for global variable lists.

@@ -53,7 +53,8 @@ Declaration* Builder::GetDeclaration(const std::string& type, const std::string&
 Result<Declaration*> Builder::LoadDeclaration(const Object& object) {
     const std::string version = object.Version.value_or("");
     if (Declaration* cached = GetDeclaration(object.Name, version)) return cached;
-    progress_.LogDebug(fmt::format("read declaration file '{}'", handler_.GetFilenameByObjectVersion(object)));
+    progress_.LogDebug(
+        fmt::format("read declaration file '{}'", handler_.GetFilenameByObjectVersion(object)));
     auto read = handler_.ReadDeclaration(object);
     if (!read) return fail(read.error());
     Declaration& stored = AddDeclaration(Declarations, version)[object.Name] = std::move(*read);

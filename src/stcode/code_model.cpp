@@ -21,11 +21,17 @@ std::vector<std::string> GetMetaSlice(const MetaMap& meta, const std::string& ke
     return texts;
 }
 
-std::string GetPrefix(const Object& object) { return dms::dms_path::DotFirstColon(object.Prefix); }
+std::string GetPrefix(const Object& object) {
+    return dms::dms_path::DotFirstColon(object.Prefix);
+}
 
-std::string GetTempPrefix(const Object& object) { return TempPrefixOf(object.Prefix); }
+std::string GetTempPrefix(const Object& object) {
+    return TempPrefixOf(object.Prefix);
+}
 
-std::string GetDeclarationVersionDir(const Object& object) { return "gen_" + object.Version.value_or(""); }
+std::string GetDeclarationVersionDir(const Object& object) {
+    return "gen_" + object.Version.value_or("");
+}
 
 void SortObjects(std::vector<Object>& objects) {
     std::stable_sort(objects.begin(), objects.end(), [](const Object& a, const Object& b) {

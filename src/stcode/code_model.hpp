@@ -30,8 +30,12 @@ std::string GetPrefix(const Object& object);
 std::string GetTempPrefix(const Object& object);
 // "gen_" and the version.
 std::string GetDeclarationVersionDir(const Object& object);
-inline const std::string& GetNamespace(const Object& object) { return object.Namespace; }
-inline bool HasKey(const Object& object, const std::string& key) { return object.Meta.contains(key); }
+inline const std::string& GetNamespace(const Object& object) {
+    return object.Namespace;
+}
+inline bool HasKey(const Object& object, const std::string& key) {
+    return object.Meta.contains(key);
+}
 
 // One program to generate.
 struct Data {

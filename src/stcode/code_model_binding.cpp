@@ -9,12 +9,15 @@ namespace {
 
 using templating::Value;
 
-ParameterKind KindOf(int64_t kind) { return static_cast<ParameterKind>(kind); }
+ParameterKind KindOf(int64_t kind) {
+    return static_cast<ParameterKind>(kind);
+}
 
 // A list of declared variables, as templates hand it over.
 Result<bool> CheckEmptyOf(const Value& list, const std::string& platform) {
     if (list.IsNil()) return false;
-    if (list.kind() != Value::Kind::List) return fail("CheckEmpty: expected a list of Vars, got {}", TypeName(list));
+    if (list.kind() != Value::Kind::List)
+        return fail("CheckEmpty: expected a list of Vars, got {}", TypeName(list));
     if (list.Size() == 0) return false;
     const Value first = list.At(0);
     if (first.Type() != &templating::RecordTypeOf<Vars>()) {
@@ -75,24 +78,26 @@ void RecordBinding<Object>::Bind(RecordBinder<Object>& b) {
         .Method("GetDeclarationVersionDir", [](const Object& o) { return GetDeclarationVersionDir(o); })
         .Method("GetNamespace", [](const Object& o) -> const std::string& { return GetNamespace(o); })
         .Method("HasKey", [](const Object& o, const std::string& key) { return HasKey(o, key); })
-        .Method("GetMetaValue", [](const Object& o, const std::string& key) { return GetMetaValue(o.Meta, key); })
-        .Method("GetMetaSlice", [](const Object& o, const std::string& key) { return GetMetaSlice(o.Meta, key); })
-        .Method("AddParameters",
-                [](Object& o, int64_t kind, const std::string& name, const std::string& comment,
-                   const std::string& par_data, const std::string& base_type, const std::string& value_base_type,
-                   bool is_instance, bool on_instance, const std::string& value) {
-                    Parameter parameter;
-                    parameter.Name = name;
-                    parameter.Comment = comment;
-                    parameter.ParData = par_data;
-                    parameter.BaseType = base_type;
-                    parameter.ValueBaseType = value_base_type;
-                    parameter.IsInstance = is_instance;
-                    parameter.OnInstance = on_instance;
-                    parameter.Value = value;
-                    o.AddParameters(KindOf(kind), std::move(parameter));
-                    return std::string();
-                });
+        .Method("GetMetaValue",
+                [](const Object& o, const std::string& key) { return GetMetaValue(o.Meta, key); })
+        .Method("GetMetaSlice",
+                [](const Object& o, const std::string& key) { return GetMetaSlice(o.Meta, key); })
+        .Method("AddParameters", [](Object& o, int64_t kind, const std::string& name,
+                                    const std::string& comment, const std::string& par_data,
+                                    const std::string& base_type, const std::string& value_base_type,
+                                    bool is_instance, bool on_instance, const std::string& value) {
+            Parameter parameter;
+            parameter.Name = name;
+            parameter.Comment = comment;
+            parameter.ParData = par_data;
+            parameter.BaseType = base_type;
+            parameter.ValueBaseType = value_base_type;
+            parameter.IsInstance = is_instance;
+            parameter.OnInstance = on_instance;
+            parameter.Value = value;
+            o.AddParameters(KindOf(kind), std::move(parameter));
+            return std::string();
+        });
 }
 
 void RecordBinding<Parameters>::Bind(RecordBinder<Parameters>& b) {
@@ -102,9 +107,10 @@ void RecordBinding<Parameters>::Bind(RecordBinder<Parameters>& b) {
         .Field("PAR_TEMP", &Parameters::PAR_TEMP)
         .Method("GetInputPars", [](Parameters& p) { return GetInputPars(p); })
         .Method("GetOutputPars", [](Parameters& p) { return GetOutputPars(p); })
-        .Method("CheckIfTempIsParData", [](const Parameters& p, const std::string& prefix, const std::string& name) {
-            return CheckIfTempIsParData(p, prefix, name);
-        });
+        .Method("CheckIfTempIsParData",
+                [](const Parameters& p, const std::string& prefix, const std::string& name) {
+                    return CheckIfTempIsParData(p, prefix, name);
+                });
 }
 
 void RecordBinding<ParameterSlice>::Bind(RecordBinder<ParameterSlice>& b) {
@@ -140,7 +146,8 @@ void RecordBinding<Parameter>::Bind(RecordBinder<Parameter>& b) {
                     OutputConversion(p);
                     return p;
                 })
-        .Method("ValidateParData", [](const Parameter& p, int64_t kind) { return ValidateParData(p, KindOf(kind)); });
+        .Method("ValidateParData",
+                [](const Parameter& p, int64_t kind) { return ValidateParData(p, KindOf(kind)); });
 }
 
 void RecordBinding<Declaration>::Bind(RecordBinder<Declaration>& b) {
@@ -161,10 +168,8 @@ void RecordBinding<Declaration>::Bind(RecordBinder<Declaration>& b) {
         .Method("HasOutputs", &Declaration::HasOutputs)
         .Method("GetAllTempVars", &Declaration::GetAllTempVars)
         // The list only says which list the index counts in.
-        .Method("GetEOLChar",
-                [](const Declaration& d, const Value& /*list*/, int64_t index, const std::string& separator) {
-                    return d.GetEOLChar(index, separator);
-                })
+        .Method("GetEOLChar", [](const Declaration& d, const Value& /*list*/, int64_t index,
+                                 const std::string& separator) { return d.GetEOLChar(index, separator); })
         .Method("Add", &Declaration::Add);
 }
 

@@ -27,11 +27,11 @@ templating::FuncMap TemplateFunctions();
 
 namespace kodrun::templating {
 
-#define KODRUN_STCODE_BINDING(Record, RecordName)    \
-    template <>                                      \
-    struct RecordBinding<Record> {                   \
+#define KODRUN_STCODE_BINDING(Record, RecordName)             \
+    template <>                                               \
+    struct RecordBinding<Record> {                            \
         static constexpr std::string_view kName = RecordName; \
-        static void Bind(RecordBinder<Record>& b);   \
+        static void Bind(RecordBinder<Record>& b);            \
     }
 
 KODRUN_STCODE_BINDING(stcode::Builder, "Builder");

@@ -20,8 +20,8 @@ bool HasSymbolAccess(const VarsList& variables, std::string_view access) {
 }
 
 bool HasSymbolAccess(const Declaration& declaration, std::string_view access) {
-    return HasSymbolAccess(declaration.InputVars, access) || HasSymbolAccess(declaration.OutputVars, access) ||
-           HasSymbolAccess(declaration.InOutVars, access);
+    return HasSymbolAccess(declaration.InputVars, access) ||
+           HasSymbolAccess(declaration.OutputVars, access) || HasSymbolAccess(declaration.InOutVars, access);
 }
 
 const std::string kNoType;
@@ -45,7 +45,9 @@ bool Vars::HasPlatform(const std::string& platform) const {
     return platform.empty() || !Platforms || Platforms->empty() || ListHolds(*Platforms, platform);
 }
 
-bool Vars::IsCoil(std::string_view type) const { return type.find("BOOL") != std::string_view::npos; }
+bool Vars::IsCoil(std::string_view type) const {
+    return type.find("BOOL") != std::string_view::npos;
+}
 
 const std::string& Vars::BaseTypeText() const {
     return Type && Type->BaseType ? *Type->BaseType : kNoType;
@@ -84,9 +86,13 @@ std::string Declaration::GetFBInstance(const std::string& name) const {
     return "fb_" + dms::dms_path::ReplaceAll(name, ".", "_");
 }
 
-bool Declaration::HasInputs() const { return HasSymbolAccess(*this, "read"); }
+bool Declaration::HasInputs() const {
+    return HasSymbolAccess(*this, "read");
+}
 
-bool Declaration::HasOutputs() const { return HasSymbolAccess(*this, "write"); }
+bool Declaration::HasOutputs() const {
+    return HasSymbolAccess(*this, "write");
+}
 
 VarsList Declaration::GetAllTempVars(const std::string& object_prefix, const std::string& platform) const {
     const std::string prefix = TempPrefixOf(object_prefix);

@@ -22,9 +22,13 @@ std::string InstanceName(const std::string& name) {
     return instance;
 }
 
-bool IsEnumeration(std::string_view type) { return type.size() >= 2 && EqualsIgnoringCase(type.substr(0, 2), "e_"); }
+bool IsEnumeration(std::string_view type) {
+    return type.size() >= 2 && EqualsIgnoringCase(type.substr(0, 2), "e_");
+}
 
-bool Contains(std::string_view text, std::string_view part) { return text.find(part) != std::string_view::npos; }
+bool Contains(std::string_view text, std::string_view part) {
+    return text.find(part) != std::string_view::npos;
+}
 
 // A BYTE, WORD or DWORD widened to a number is read as the signed value of the same width first.
 struct Widening {

@@ -9,7 +9,9 @@ namespace {
 
 using Json = nlohmann::ordered_json;
 
-const Json& AsJson(const void* json) { return *static_cast<const Json*>(json); }
+const Json& AsJson(const void* json) {
+    return *static_cast<const Json*>(json);
+}
 
 struct JsonListOps {
     static std::size_t Size(const void* list) { return AsJson(list).size(); }
@@ -81,7 +83,8 @@ Value ValueConverter<YAML::Node>::ToValue(const YAML::Node& node, const Owner& o
         case YAML::NodeType::Map: {
             ValueMap entries;
             for (const auto& entry : node) {
-                const std::string key = entry.first.IsScalar() ? entry.first.Scalar() : YAML::Dump(entry.first);
+                const std::string key =
+                    entry.first.IsScalar() ? entry.first.Scalar() : YAML::Dump(entry.first);
                 entries.insert_or_assign(key, ToValue(entry.second, owner, is_mutable));
             }
             return Value::Map(std::move(entries));

@@ -1,8 +1,8 @@
 #pragma once
 // How the pass-through values of the code model reach templates: DMS values and template metadata
 // (JSON values) as views, YAML values of the declaration files as copies with every scalar a text.
-#include <nlohmann/json.hpp>
 #include <yaml-cpp/yaml.h>
+#include <nlohmann/json.hpp>
 
 #include "templating/convert.hpp"
 

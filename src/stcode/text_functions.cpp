@@ -31,7 +31,9 @@ std::string LiteralRewrite(const std::string& replacement) {
     return rewrite;
 }
 
-bool IsNumberCharacter(char c) { return (c >= '0' && c <= '9') || c == '-' || c == '.'; }
+bool IsNumberCharacter(char c) {
+    return (c >= '0' && c <= '9') || c == '-' || c == '.';
+}
 
 Result<int64_t> TruncatedNumber(std::string_view part) {
     double number = 0;
@@ -105,9 +107,8 @@ Result<std::string> CutBetween(const std::string& text, const std::string& left,
     std::vector<re2::StringPiece> groups(static_cast<size_t>(between.NumberOfCapturingGroups()) + 1);
     std::string joined;
     size_t position = 0;
-    while (position <= text.size() &&
-           between.Match(text, position, text.size(), RE2::UNANCHORED, groups.data(),
-                         static_cast<int>(groups.size()))) {
+    while (position <= text.size() && between.Match(text, position, text.size(), RE2::UNANCHORED,
+                                                    groups.data(), static_cast<int>(groups.size()))) {
         joined.append(groups[static_cast<size_t>(span_group)].data(),
                       groups[static_cast<size_t>(span_group)].size());
         const size_t match_end = static_cast<size_t>(groups[0].data() - text.data()) + groups[0].size();

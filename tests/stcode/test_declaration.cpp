@@ -14,7 +14,9 @@ namespace {
 
 using catalogue::test_support::TempFolder;
 
-Declaration Boiler() { return DecodeDeclaration(YAML::Load(test::kBoilerDeclaration)); }
+Declaration Boiler() {
+    return DecodeDeclaration(YAML::Load(test::kBoilerDeclaration));
+}
 
 std::vector<std::string> NamesOf(const VarsList& variables) {
     std::vector<std::string> names;
@@ -129,8 +131,8 @@ TEST(Declaration, ModbusQueriesOfDeclaredVariables) {
         return v;
     };
     const std::tuple<std::optional<std::string>, std::string, int64_t> cases[] = {
-        {"BOOL", "Coil", 1},         {"DINT", "Register32", 4}, {"UDINT", "Register32", 4},
-        {"REAL", "RegisterFloat", 4}, {"INT", "Register16", 2}, {std::nullopt, "Register16", 1},
+        {"BOOL", "Coil", 1},          {"DINT", "Register32", 4}, {"UDINT", "Register32", 4},
+        {"REAL", "RegisterFloat", 4}, {"INT", "Register16", 2},  {std::nullopt, "Register16", 1},
     };
     for (const auto& [type, area, size] : cases) {
         EXPECT_EQ(typed(type).GetModbusDataArea(), area) << type.value_or("none");
@@ -184,8 +186,8 @@ TEST(DeclarationFile, WrongKindsNameKeyAndLine) {
     TempFolder folder;
     const auto file = folder.Write("Bad.yaml", "general:\n  name: Bad\ntemps:\n  - name: t\n    type: INT\n");
     const std::string error = ReadDeclarationFile(file).error().text;
-    EXPECT_EQ(error, "'line 5: cannot read a type from a value that is not a mapping' in file '" + file.string() +
-                         "'");
+    EXPECT_EQ(error, "'line 5: cannot read a type from a value that is not a mapping' in file '" +
+                         file.string() + "'");
 }
 
 TEST(CodeModel, ObjectQueries) {

@@ -127,7 +127,8 @@ TEST(ParameterLists, InputsAndOutputsByKindAndParData) {
         for (const Parameter& p : list) out.push_back(p.Name + "=" + p.Value);
         return out;
     };
-    EXPECT_EQ(names(GetInputPars(parameters)), (std::vector<std::string>{"O.In1=TO_INT(A.In1)", "O.Data2=A.In2"}));
+    EXPECT_EQ(names(GetInputPars(parameters)),
+              (std::vector<std::string>{"O.In1=TO_INT(A.In1)", "O.Data2=A.In2"}));
     EXPECT_EQ(names(GetOutputPars(parameters)),
               (std::vector<std::string>{"TO_REAL(O.Data1)=%QW1", "O.Out1=A.Out"}));
     // The stored parameters were converted; the one of neither list was not.

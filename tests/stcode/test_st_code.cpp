@@ -51,17 +51,21 @@ TEST(PrepareVariable, RewritesArraysAndNamespace) {
 
 TEST(PrepareVariable, RejectsMalformedArraysNamingTheVariable) {
     const std::pair<std::string, std::string> cases[] = {
-        {"ARRAY[8] OF INT", "array type 'ARRAY[8] OF INT' of variable 'tValues' needs a lower and an upper bound"},
+        {"ARRAY[8] OF INT",
+         "array type 'ARRAY[8] OF INT' of variable 'tValues' needs a lower and an upper bound"},
         {"ARRAY[LOW..HIGH] OF INT",
          "array type 'ARRAY[LOW..HIGH] OF INT' of variable 'tValues' has malformed bounds: no numbers found"},
         {"ARRAY[0..9, 0..3] OF INT",
-         "array type 'ARRAY[0..9, 0..3] OF INT' of variable 'tValues' has malformed bounds: cannot read '9,' as a "
+         "array type 'ARRAY[0..9, 0..3] OF INT' of variable 'tValues' has malformed bounds: cannot read '9,' "
+         "as a "
          "number"},
         {"ARRAY[9..0] OF INT",
          "array type 'ARRAY[9..0] OF INT' of variable 'tValues' has an upper bound below its lower bound"},
-        {"ARRAY[0..9]", "array type 'ARRAY[0..9]' of variable 'tValues' has no plain element type after 'OF'"},
+        {"ARRAY[0..9]",
+         "array type 'ARRAY[0..9]' of variable 'tValues' has no plain element type after 'OF'"},
         {"ARRAY[0..1] OF ARRAY[0..1] OF INT",
-         "array type 'ARRAY[0..1] OF ARRAY[0..1] OF INT' of variable 'tValues' has no plain element type after "
+         "array type 'ARRAY[0..1] OF ARRAY[0..1] OF INT' of variable 'tValues' has no plain element type "
+         "after "
          "'OF'"},
     };
     for (const auto& [base_type, error] : cases) {
@@ -97,7 +101,8 @@ TEST(STCode, AddDeclarationsRewritesTheSharedTypeOnce) {
 
 TEST(STCode, AddDeclarationsStopsAtTheFirstError) {
     STCode code;
-    auto added = code.AddDeclarations("Lib", {Typed("a", "INT"), Typed("b", "ARRAY[1] OF INT"), Typed("c", "INT")});
+    auto added =
+        code.AddDeclarations("Lib", {Typed("a", "INT"), Typed("b", "ARRAY[1] OF INT"), Typed("c", "INT")});
     ASSERT_FALSE(added);
     ASSERT_EQ(code.Declaration.size(), 1u);
     EXPECT_EQ(code.Declaration[0].Name, "a");

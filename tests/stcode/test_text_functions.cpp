@@ -35,11 +35,7 @@ TEST(TextFunctions, ContainsOneOf) {
 
 TEST(TextFunctions, ExtractNumbers) {
     const std::pair<std::string, std::vector<int64_t>> cases[] = {
-        {"0..9", {0, 9}},
-        {"1..8", {1, 8}},
-        {"-5..-1", {-5, -1}},
-        {"2.7 and 3", {2, 3}},
-        {"-2.7", {-2}},
+        {"0..9", {0, 9}}, {"1..8", {1, 8}}, {"-5..-1", {-5, -1}}, {"2.7 and 3", {2, 3}}, {"-2.7", {-2}},
     };
     for (const auto& [text, numbers] : cases) EXPECT_EQ(*ExtractNumbers(text), numbers) << text;
 
