@@ -1,5 +1,7 @@
 #include "stcode/builder.hpp"
 
+#include <utility>
+
 #include <fmt/format.h>
 
 #include "stcode/code_model_binding.hpp"
@@ -44,6 +46,10 @@ Result<STCode> Builder::GenerateInit(Data data, const std::string& type) {
 }
 
 Declaration* Builder::GetDeclaration(const std::string& type, const std::string& version) {
+    return const_cast<Declaration*>(std::as_const(*this).GetDeclaration(type, version));
+}
+
+const Declaration* Builder::GetDeclaration(const std::string& type, const std::string& version) const {
     const auto types = Declarations.find(version);
     if (types == Declarations.end()) return nullptr;
     const auto found = types->second.find(type);

@@ -44,6 +44,7 @@ class Builder {
 
     // The cached declaration; none when no generation of this builder has loaded it.
     Declaration* GetDeclaration(const std::string& type, const std::string& version);
+    const Declaration* GetDeclaration(const std::string& type, const std::string& version) const;
     const std::string& GetGenerateText() const { return GenerateText; }
 
     // For the generators: the object's declaration from the cache, read on first use.

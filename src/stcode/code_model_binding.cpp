@@ -16,8 +16,9 @@ ParameterKind KindOf(int64_t kind) {
 // A list of declared variables, as templates hand it over.
 Result<bool> CheckEmptyOf(const Value& list, const std::string& platform) {
     if (list.IsNil()) return false;
-    if (list.kind() != Value::Kind::List)
+    if (list.kind() != Value::Kind::List) {
         return fail("CheckEmpty: expected a list of Vars, got {}", TypeName(list));
+    }
     if (list.Size() == 0) return false;
     const Value first = list.At(0);
     if (first.Type() != &templating::RecordTypeOf<Vars>()) {

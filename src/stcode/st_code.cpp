@@ -1,6 +1,8 @@
 #include "stcode/st_code.hpp"
 
+#include <cstdint>
 #include <filesystem>
+#include <limits>
 
 #include "stcode/declaration_file.hpp"
 #include "stcode/text_functions.hpp"
@@ -20,8 +22,15 @@ Result<void> PrepareArray(Vars& variable, std::string& base_type) {
     auto bounds = ExtractNumbers(*bounds_text);
     if (!bounds) return fail(ArrayError(base_type, variable, "has malformed bounds: " + bounds.error().text));
     if (bounds->size() < 2) return fail(ArrayError(base_type, variable, "needs a lower and an upper bound"));
-    const int64_t size = (*bounds)[1] - (*bounds)[0] + 1;
-    if (size < 1) return fail(ArrayError(base_type, variable, "has an upper bound below its lower bound"));
+    const int64_t low = (*bounds)[0];
+    const int64_t high = (*bounds)[1];
+    if (high < low) return fail(ArrayError(base_type, variable, "has an upper bound below its lower bound"));
+    // Unsigned, so that bounds far apart cannot overflow.
+    const uint64_t span = static_cast<uint64_t>(high) - static_cast<uint64_t>(low);
+    if (span >= static_cast<uint64_t>(std::numeric_limits<int64_t>::max())) {
+        return fail(ArrayError(base_type, variable, "has too many elements"));
+    }
+    const auto size = static_cast<int64_t>(span + 1);
 
     const std::string element =
         base_type.find("OF") == std::string::npos ? std::string() : TrimWhitespace(TrimLeft(base_type, "OF"));
@@ -50,7 +59,6 @@ Result<void> PrepareVariable(Vars& variable, const std::string& library_namespac
 }
 
 Result<void> STCode::AddDeclarations(const std::string& library_namespace, VarsList variables) {
-    Declaration.reserve(Declaration.size() + variables.size());
     for (Vars& variable : variables) {
         auto prepared = PrepareVariable(variable, library_namespace);
         if (!prepared) return prepared;

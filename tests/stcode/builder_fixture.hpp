@@ -2,7 +2,7 @@
 // A declaration root and template folder in a temporary folder, and objects to generate from.
 #include <string>
 
-#include "../catalogue/temp_folder.hpp"
+#include "temp_folder.hpp"
 #include "common/progress_recorder.hpp"
 #include "stcode/builder.hpp"
 

@@ -1,9 +1,11 @@
 // The declaration view of library declaration files and the queries templates make on it.
 #include <gtest/gtest.h>
 
+#include <filesystem>
+
 #include <yaml-cpp/yaml.h>
 
-#include "../catalogue/temp_folder.hpp"
+#include "temp_folder.hpp"
 #include "declaration_fixture.hpp"
 #include "stcode/code_model.hpp"
 #include "stcode/declaration_file.hpp"
@@ -188,6 +190,19 @@ TEST(DeclarationFile, WrongKindsNameKeyAndLine) {
     const std::string error = ReadDeclarationFile(file).error().text;
     EXPECT_EQ(error, "'line 5: cannot read a type from a value that is not a mapping' in file '" +
                          file.string() + "'");
+}
+
+TEST(DeclarationFile, ReadsTheBundledLibrary) {
+    const std::filesystem::path version_folder =
+        std::filesystem::path(KODRUN_SOURCE_DIR) / "cfg/KodrunX/PLCLibs/gen/gen_1.0.0";
+    size_t files = 0;
+    for (const auto& entry : std::filesystem::directory_iterator(version_folder)) {
+        auto read = ReadDeclarationFile(entry.path());
+        ASSERT_TRUE(read) << read.error().text;
+        EXPECT_EQ(read->General.Name, entry.path().stem().string());
+        ++files;
+    }
+    EXPECT_GT(files, 0u);
 }
 
 TEST(CodeModel, ObjectQueries) {

@@ -3,7 +3,7 @@
 
 #include <yaml-cpp/yaml.h>
 
-#include "../catalogue/temp_folder.hpp"
+#include "temp_folder.hpp"
 #include "declaration_fixture.hpp"
 #include "stcode/declaration_file.hpp"
 #include "stcode/st_code.hpp"
