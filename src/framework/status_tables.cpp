@@ -38,6 +38,11 @@ bool StatusTables::IsStatusSubscribed(const std::string& status_id) const {
 
 size_t StatusTables::GetSubscriptionCount() const { return subscriptions_.Size(); }
 
+size_t StatusTables::CountSubscribers(const std::string& status_id) const {
+    auto list = subscriptions_.Get(status_id);
+    return list ? list->size() : 0;
+}
+
 void StatusTables::ChangeRowValues(const std::string& status_id, const std::string& row_id,
                                    const std::vector<Cell>& cells) {
     if (!IsStatusSubscribed(status_id)) return;
@@ -65,8 +70,11 @@ void StatusTables::Subscribe(const std::shared_ptr<StatusClient>& client, const 
         SendError(client, "Invalid statusId '" + status_id + "'");
         return;
     }
-    Queue(status_id, EncodeInitEvent(status_id, *config));
-    subscriptions_.Update(status_id, [&](ClientList& list) { list.push_back(client); });
+    {
+        std::lock_guard batch(batch_mutex_);
+        Queue(status_id, EncodeInitEvent(status_id, *config));
+        subscriptions_.Update(status_id, [&](ClientList& list) { list.push_back(client); });
+    }
     client_its_status_.Set(client->Token(), status_id);
     StartTicker(status_id);
     publish_("sigInitAllCells", status_id);
@@ -144,13 +152,18 @@ void StatusTables::Poll(const std::string& status_id, std::shared_ptr<Ticker> ti
 }
 
 void StatusTables::Flush(const std::string& status_id) {
-    auto events = msg_queue_.Update(status_id, [](std::vector<std::string>& queue) {
-        auto taken = std::move(queue);
-        queue.clear();
-        return taken;
-    });
-    if (events.empty()) return;
-    auto clients = subscriptions_.Get(status_id);
+    std::vector<std::string> events;
+    std::optional<ClientList> clients;
+    {
+        std::lock_guard batch(batch_mutex_);
+        events = msg_queue_.Update(status_id, [](std::vector<std::string>& queue) {
+            auto taken = std::move(queue);
+            queue.clear();
+            return taken;
+        });
+        if (events.empty()) return;
+        clients = subscriptions_.Get(status_id);
+    }
     if (!clients) return;
     auto message = EncodeEventsResponse(events);
     std::vector<std::string> gone;

@@ -47,6 +47,7 @@ public:
 
     bool IsStatusSubscribed(const std::string& status_id) const;
     size_t GetSubscriptionCount() const;
+    size_t CountSubscribers(const std::string& status_id) const;
 
     // One text message from a client of the status channel.
     void HandleMessage(const std::shared_ptr<StatusClient>& client, const std::string& message);
@@ -78,6 +79,11 @@ private:
     GuardedMap<std::string, std::string> client_its_status_;
     GuardedMap<std::string, std::shared_ptr<Ticker>> status_tickers_;
     GuardedMap<std::string, std::vector<std::string>> msg_queue_;
+
+    // Orders a subscription (its init queued, the client added) against a tick (the queue taken, the
+    // subscribers copied), so a tick between the two can neither lose the new client's init nor send it
+    // to nobody. It is taken before any map lock, never after, so it cannot deadlock with them.
+    std::mutex batch_mutex_;
 
     // Polling threads are detached; the destructor waits for them to end.
     std::mutex pollers_mutex_;
