@@ -4,7 +4,7 @@
 #include <cctype>
 
 #include "dms/value_text.hpp"
-#include "plcopen/document_model.hpp"
+#include "plcopen/plcopen_xml.hpp"
 
 namespace kodrun::plcopen {
 namespace {
@@ -75,8 +75,7 @@ std::string DropThrough(std::string text, std::string_view word) {
 // "POINTER TO BYTE" → "BYTE".
 std::string PointerTarget(std::string_view type_name) {
     std::string rest = DropThrough(DropThrough(std::string(type_name), "POINTER"), "TO");
-    rest.erase(std::remove_if(rest.begin(), rest.end(),
-                              [](unsigned char c) { return std::isspace(c) != 0; }),
+    rest.erase(std::remove_if(rest.begin(), rest.end(), [](unsigned char c) { return std::isspace(c) != 0; }),
                rest.end());
     return rest;
 }
@@ -171,7 +170,9 @@ StructValue& StructValue::AddStructToStructValue(std::string_view member) {
     return entry.AddStructureValue();
 }
 
-Value& StructValue::AddVal(const Value& value) { return values.push_back(value); }
+Value& StructValue::AddVal(const Value& value) {
+    return values.push_back(value);
+}
 
 Value& StructValue::AddStructArrayValue(std::string_view member,
                                         const std::vector<nlohmann::ordered_json>& items) {

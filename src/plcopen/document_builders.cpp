@@ -12,7 +12,9 @@ AddData& Ensure(std::optional<AddData>& add_data) {
     return *add_data;
 }
 
-Documentation EmptyXhtmlDocumentation() { return Documentation{Xhtml{std::string(kXhtmlNamespace), ""}}; }
+Documentation EmptyXhtmlDocumentation() {
+    return Documentation{Xhtml{std::string(kXhtmlNamespace), ""}};
+}
 
 }  // namespace
 
@@ -22,15 +24,33 @@ void SetDocumentation(std::optional<Documentation>& documentation, OptionalText 
     if (text) documentation->xhtml.text = std::string(*text);
 }
 
-AddData& PLCOpenXML::AddAddData() { return Ensure(addData); }
-AddData& ContentHeader::AddAddData() { return Ensure(addData); }
-AddData& Resource::AddAddData() { return Ensure(addData); }
-AddData& Pou::AddAddData() { return Ensure(addData); }
-AddData& Variable::AddAddData() { return Ensure(addData); }
-AddData& GlobalVars::AddAddData() { return Ensure(addData); }
-AddData& Libraries::AddAddData() { return Ensure(addData); }
-AddData& DataType::AddAddData() { return Ensure(addData); }
-AddData& Interface::AddAddData() { return Ensure(addData); }
+AddData& PLCOpenXML::AddAddData() {
+    return Ensure(addData);
+}
+AddData& ContentHeader::AddAddData() {
+    return Ensure(addData);
+}
+AddData& Resource::AddAddData() {
+    return Ensure(addData);
+}
+AddData& Pou::AddAddData() {
+    return Ensure(addData);
+}
+AddData& Variable::AddAddData() {
+    return Ensure(addData);
+}
+AddData& GlobalVars::AddAddData() {
+    return Ensure(addData);
+}
+AddData& Libraries::AddAddData() {
+    return Ensure(addData);
+}
+AddData& DataType::AddAddData() {
+    return Ensure(addData);
+}
+AddData& Interface::AddAddData() {
+    return Ensure(addData);
+}
 
 Configuration& Configurations::AddConfiguration(std::string_view name) {
     Configuration configuration;
@@ -89,15 +109,21 @@ Pou& Pous::AddPou(std::string_view name, std::string_view pou_type) {
     return pous.push_back(std::move(pou));
 }
 
-Pou& Pous::AppendPou(const Pou& pou) { return pous.push_back(pou); }
+Pou& Pous::AppendPou(const Pou& pou) {
+    return pous.push_back(pou);
+}
 
-Interface& Pou::AddInterface() { return interface_.emplace(); }
+Interface& Pou::AddInterface() {
+    return interface_.emplace();
+}
 
 void Pou::AddBody(std::string_view xmlns, std::string_view text) {
     body = Body{ST{Xhtml{std::string(xmlns), std::string(text)}}};
 }
 
-DataType& DataTypes::AddDataType() { return dataTypes.push_back(DataType{}); }
+DataType& DataTypes::AddDataType() {
+    return dataTypes.push_back(DataType{});
+}
 
 Enum& DataType::AddEnum(std::string_view type_name) {
     *this = DataType{};
@@ -119,7 +145,9 @@ Value& Enum::AddValue(std::string_view name, std::string_view value) {
     return entry;
 }
 
-InputVars& Interface::AddInputVars() { return inputVars.push_back(InputVars{}); }
+InputVars& Interface::AddInputVars() {
+    return inputVars.push_back(InputVars{});
+}
 
 InputVars& Interface::AddRetainInputVars() {
     InputVars& section = AddInputVars();
@@ -128,7 +156,9 @@ InputVars& Interface::AddRetainInputVars() {
     return section;
 }
 
-LocalVars& Interface::AddLocalVars() { return localVars.push_back(LocalVars{}); }
+LocalVars& Interface::AddLocalVars() {
+    return localVars.push_back(LocalVars{});
+}
 
 LocalVars& Interface::AddRetainLocalVars() {
     LocalVars& section = AddLocalVars();
@@ -143,9 +173,15 @@ LocalVars& Interface::AddConstantVars() {
     return section;
 }
 
-InOutVars& Interface::AddInOutputVars() { return inOutVars.emplace(); }
-OutputVars& Interface::AddOutputVars() { return outputVars.emplace(); }
-TempVars& Interface::AddTempVars() { return tempVars.emplace(); }
+InOutVars& Interface::AddInOutputVars() {
+    return inOutVars.emplace();
+}
+OutputVars& Interface::AddOutputVars() {
+    return outputVars.emplace();
+}
+TempVars& Interface::AddTempVars() {
+    return tempVars.emplace();
+}
 
 ReturnType& Interface::AddReturnType(std::string_view type_name) {
     ReturnType& type = returnType.emplace();

@@ -4,11 +4,13 @@
 //
 // Field names follow the element and attribute names: attributes and text elements exactly as
 // written ("name", "pouType", "ObjectId"), child records in lower camel case and in the plural for
-// lists. C++ keywords get a trailing underscore (`interface_`, `enum_`, `struct_`). Optional
+// lists. C++ keywords and the Windows `interface` macro get a trailing underscore (`enum_`). Optional
 // children are std::optional, lists are List; `FolderTag` lives only in memory.
 //
 // Lookups that can find nothing return a null pointer or std::nullopt; where an empty list and no
 // list differ, the result is an optional list.
+//
+// The vendor payloads complete these records: include "plcopen/plcopen_xml.hpp".
 #include <cstdint>
 #include <optional>
 #include <string>
@@ -154,7 +156,8 @@ Variable NewArrayVariable(std::string_view name, std::string_view base_type_name
 struct VariableSection {
     List<Variable> variables;
 
-    Variable& AddVariable(std::string_view name, std::string_view type_name, std::string_view library_namespace,
+    Variable& AddVariable(std::string_view name, std::string_view type_name,
+                          std::string_view library_namespace,
                           const std::optional<std::string>& initial_value);
     Variable& AddArrayVariable(std::string_view name, std::string_view base_type_name,
                                const std::vector<std::string>& values, int64_t lower, int64_t upper);
@@ -225,8 +228,9 @@ struct Pou {
     plcopen::AddData& AddAddData();
     bool CompareName(std::string_view other) const { return name == other; }
 
-    // Takes the other pou's parts but keeps this pou's own extension data.
-    void AddNewInformation(const Pou& other);
+    // Takes every part of each pou of this name in the other extension data but keeps this pou's
+    // own extension data.
+    void AddNewInformation(const plcopen::AddData& other);
     std::optional<Object> GetObject() const;
 };
 
@@ -265,9 +269,11 @@ struct GlobalVars {
     std::optional<plcopen::Documentation> documentation;
     std::optional<std::string> FolderTag;
 
-    Variable& AddVariable(std::string_view name, std::string_view type_name, std::string_view library_namespace);
+    Variable& AddVariable(std::string_view name, std::string_view type_name,
+                          std::string_view library_namespace);
     // As AddVariable, with an empty extension data.
-    Variable& AddStruct(std::string_view name, std::string_view type_name, std::string_view library_namespace);
+    Variable& AddStruct(std::string_view name, std::string_view type_name,
+                        std::string_view library_namespace);
     Variable& AddArrayVariable(std::string_view name, std::string_view base_type_name,
                                const std::vector<std::string>& values, int64_t lower, int64_t upper);
     void SetRetain() { retain = true; }
@@ -289,7 +295,8 @@ struct Resource {
     List<GlobalVars> globalVars;
     std::optional<plcopen::AddData> addData;
 
-    Task& AddTask(std::string_view name, std::string_view single, std::string_view interval, int64_t priority);
+    Task& AddTask(std::string_view name, std::string_view single, std::string_view interval,
+                  int64_t priority);
     // A list without extension data.
     GlobalVars& AddGlobalVar(std::string_view name);
     plcopen::AddData& AddAddData();
@@ -361,7 +368,8 @@ struct Structure {
     List<Variable> variables;
     std::optional<std::string> FolderTag;
 
-    Variable& AddVariable(std::string_view name, std::string_view type_name, std::string_view library_namespace);
+    Variable& AddVariable(std::string_view name, std::string_view type_name,
+                          std::string_view library_namespace);
     Variable& AddArrayVariable(std::string_view name, std::string_view base_type_name,
                                const std::vector<std::string>& values, int64_t lower, int64_t upper);
 };

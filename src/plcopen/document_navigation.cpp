@@ -153,7 +153,9 @@ std::optional<std::string> Variable::TypeContains(std::string_view fragment) con
     return std::nullopt;
 }
 
-Variable* GlobalVars::LookForVariable(const Variable& variable) { return FirstNamed(variables, variable.name); }
+Variable* GlobalVars::LookForVariable(const Variable& variable) {
+    return FirstNamed(variables, variable.name);
+}
 
 std::optional<std::vector<std::string>> GlobalVars::GetTemplates(std::string_view fragment) const {
     std::vector<std::string> templates;
@@ -186,13 +188,21 @@ std::optional<std::vector<GlobalVars*>> Resource::GetAllGlobalVars() {
     return NothingIfEmpty(PointersTo(globalVars));
 }
 
-std::optional<std::vector<Task*>> Resource::GetAllTasks() { return NothingIfEmpty(PointersTo(tasks)); }
+std::optional<std::vector<Task*>> Resource::GetAllTasks() {
+    return NothingIfEmpty(PointersTo(tasks));
+}
 
-Task* Resource::LookForTask(const Task& task) { return FirstNamed(tasks, task.name); }
+Task* Resource::LookForTask(const Task& task) {
+    return FirstNamed(tasks, task.name);
+}
 
-GlobalVars* Resource::LookForGlobal(const GlobalVars& list) { return FirstNamed(globalVars, list.name); }
+GlobalVars* Resource::LookForGlobal(const GlobalVars& list) {
+    return FirstNamed(globalVars, list.name);
+}
 
-Libraries* Resource::LookForLibraries() { return addData ? addData->LookForLibraries() : nullptr; }
+Libraries* Resource::LookForLibraries() {
+    return addData ? addData->LookForLibraries() : nullptr;
+}
 
 std::optional<std::vector<std::string>> Resource::GetTemplates(std::string_view fragment) const {
     std::vector<std::string> templates;
@@ -204,7 +214,9 @@ Resource* Configuration::FindResource(std::string_view resource_name) {
     return FirstNamed(resources, resource_name);
 }
 
-std::vector<Resource*> Configuration::GetAllResources() { return PointersTo(resources); }
+std::vector<Resource*> Configuration::GetAllResources() {
+    return PointersTo(resources);
+}
 
 std::optional<std::vector<Pou*>> Configuration::GetAllPous() {
     std::vector<Pou*> pous;
@@ -255,17 +267,29 @@ Resource* Instances::FindResource(const PLCOpenXML& other) {
     return nullptr;
 }
 
-std::vector<Resource*> Instances::GetAllResources() { return configurations.GetAllResources(); }
+std::vector<Resource*> Instances::GetAllResources() {
+    return configurations.GetAllResources();
+}
 
-std::optional<std::vector<Pou*>> Instances::GetAllPous() { return configurations.GetAllPous(); }
+std::optional<std::vector<Pou*>> Instances::GetAllPous() {
+    return configurations.GetAllPous();
+}
 
-std::optional<std::vector<Pou*>> Pous::GetAllPous() { return NothingIfEmpty(PointersTo(pous)); }
+std::optional<std::vector<Pou*>> Pous::GetAllPous() {
+    return NothingIfEmpty(PointersTo(pous));
+}
 
-Pou* Pous::LookForPou(const Pou& pou) { return FirstNamed(pous, pou.name); }
+Pou* Pous::LookForPou(const Pou& pou) {
+    return FirstNamed(pous, pou.name);
+}
 
-std::optional<std::vector<Pou*>> Types::GetAllPous() { return pous.GetAllPous(); }
+std::optional<std::vector<Pou*>> Types::GetAllPous() {
+    return pous.GetAllPous();
+}
 
-std::optional<std::vector<Resource*>> PLCOpenXML::GetAllResources() { return ResourcesOf(*this); }
+std::optional<std::vector<Resource*>> PLCOpenXML::GetAllResources() {
+    return ResourcesOf(*this);
+}
 
 Resource* PLCOpenXML::FindResource(std::string_view name) {
     const auto resources = GetAllResources();

@@ -24,11 +24,13 @@ Folder MakeFolder(std::string_view name) {
     return folder;
 }
 
-std::string IdOf(const std::optional<AddData>& add_data) { return add_data ? add_data->FirstObjectId() : ""; }
+std::string IdOf(const std::optional<AddData>& add_data) {
+    return add_data ? add_data->FirstObjectId() : "";
+}
 
 // Folders made on first use of a folder tag, in that order, below a fixed set of folders.
 class TaggedFolders {
-public:
+  public:
     explicit TaggedFolders(std::initializer_list<std::string_view> fixed) {
         for (std::string_view name : fixed) fixed_.push_back(MakeFolder(name));
     }
@@ -55,7 +57,7 @@ public:
         for (Folder& folder : tagged_) folders.push_back(std::move(folder));
     }
 
-private:
+  private:
     List<Folder> fixed_;
     List<Folder> tagged_;
     std::map<std::string, size_t> index_;
@@ -74,7 +76,9 @@ void FilePouPayload(const Pou& pou, TaggedFolders& folders) {
 
 }  // namespace
 
-std::optional<Object> Libraries::GetObject() const { return MakeObject(kLibraryManagerObject, IdOf(addData)); }
+std::optional<Object> Libraries::GetObject() const {
+    return MakeObject(kLibraryManagerObject, IdOf(addData));
+}
 
 std::optional<Object> Pou::GetObject() const {
     if (!addData) return std::nullopt;
@@ -97,13 +101,21 @@ std::optional<Object> Variable::GetObject() const {
     return MakeObject(name, addData->FirstObjectId());
 }
 
-std::optional<Object> Task::GetObject() const { return MakeObject(name, addData.FirstObjectId()); }
+std::optional<Object> Task::GetObject() const {
+    return MakeObject(name, addData.FirstObjectId());
+}
 
-std::optional<Object> DataType::GetObject() const { return MakeObject(name, IdOf(addData)); }
+std::optional<Object> DataType::GetObject() const {
+    return MakeObject(name, IdOf(addData));
+}
 
-std::optional<Object> Method::GetObject() const { return MakeObject(name, ObjectId); }
+std::optional<Object> Method::GetObject() const {
+    return MakeObject(name, ObjectId);
+}
 
-std::optional<Object> TypeInterface::GetObject() const { return MakeObject(name, ObjectId); }
+std::optional<Object> TypeInterface::GetObject() const {
+    return MakeObject(name, ObjectId);
+}
 
 std::optional<Object> Configuration::GetObject() const {
     Object object = MakeObject(name, addData.FirstObjectId());
@@ -121,7 +133,8 @@ std::optional<Object> Resource::GetObject() const {
         if (entry.pou) {
             if (entry.pou->pouType == kProgram) programs.objects.push_back(entry.pou->GetObject());
             if (entry.pou->pouType == kFunction) functions.objects.push_back(entry.pou->GetObject());
-            if (entry.pou->pouType == kFunctionBlock) function_blocks.objects.push_back(entry.pou->GetObject());
+            if (entry.pou->pouType == kFunctionBlock)
+                function_blocks.objects.push_back(entry.pou->GetObject());
         }
         if (entry.libraries) object.objects.push_back(entry.libraries->GetObject());
     }
@@ -153,7 +166,8 @@ std::optional<Object> PLCOpenXML::GetObject() const {
     }
     for (const Pou& pou : types.pous.pous) {
         if (pou.pouType == kFunction) folders.Fixed(kFunctionsFolder).objects.push_back(pou.GetObject());
-        if (pou.pouType == kFunctionBlock) folders.Fixed(kFunctionBlocksFolder).objects.push_back(pou.GetObject());
+        if (pou.pouType == kFunctionBlock)
+            folders.Fixed(kFunctionBlocksFolder).objects.push_back(pou.GetObject());
         if (pou.pouType == kProgram) folders.Fixed(kProgramsFolder).objects.push_back(pou.GetObject());
     }
     Folder& product = root.folders.push_back(MakeFolder(kProductFolder));
@@ -174,7 +188,8 @@ std::optional<Object> PLCOpenXML::GetObjectForLibrary() const {
             }
             if (entry.libraries) root.objects.push_back(entry.libraries->GetObject());
             if (entry.typeInterface && entry.typeInterface->FolderTag) {
-                folders.For(entry.typeInterface->FolderTag, {}).objects.push_back(entry.typeInterface->GetObject());
+                folders.For(entry.typeInterface->FolderTag, {})
+                    .objects.push_back(entry.typeInterface->GetObject());
             }
         }
     }

@@ -51,11 +51,7 @@ void AddData::AddNewInformation(const AddData& other) {
     for (Data& entry : data) {
         if (entry.libraries) entry.libraries->AddNewInformation(other);
         if (entry.resource) entry.resource->AddNewInformation(other);
-        if (entry.pou) {
-            for (const Data& incoming : other.data) {
-                if (incoming.pou && incoming.pou->name == entry.pou->name) entry.pou->AddNewInformation(*incoming.pou);
-            }
-        }
+        if (entry.pou) entry.pou->AddNewInformation(other);
     }
     AddNewPouInformation(other);
 }
@@ -67,19 +63,23 @@ void AddData::AddNewPouInformation(const Refs<Pou>& pous) {
     }
 }
 
-void AddData::AddNewPouInformation(const AddData& other) { AddNewPouInformation(PouPayloads(other)); }
+void AddData::AddNewPouInformation(const AddData& other) {
+    AddNewPouInformation(PouPayloads(other));
+}
 
 void AddData::AddNewGlobalInformation(const Refs<GlobalVars>& lists) {
     for (const GlobalVars* list : lists) {
         if (HasGlobalVarsPayload(*this, list->name)) continue;
-        data.push_back(NamedData(RelativeDataName(payload_path::kGlobalVars), kHandleImplementation)).globalVars =
-            *list;
+        data.push_back(NamedData(RelativeDataName(payload_path::kGlobalVars), kHandleImplementation))
+            .globalVars = *list;
     }
 }
 
 // Named like the lists from a list: a `data` element without name and handling rule is not valid
 // TC6 and would not be imported.
-void AddData::AddNewGlobalInformation(const AddData& other) { AddNewGlobalInformation(GlobalVarsPayloads(other)); }
+void AddData::AddNewGlobalInformation(const AddData& other) {
+    AddNewGlobalInformation(GlobalVarsPayloads(other));
+}
 
 Result<void> AddData::AddLibraryInformation(const std::vector<const Library*>& libraries) {
     Libraries* own = LookForLibraries();
@@ -97,9 +97,13 @@ void AddData::RecreateProjectStructure(const std::optional<Object>& source) {
     if (ProjectStructure* own = GetProjectStructure()) own->AddNewStructInfo(rebuilt);
 }
 
-void AddData::RecreateProjectStructure(const Configuration& source) { RecreateProjectStructure(source.GetObject()); }
+void AddData::RecreateProjectStructure(const Configuration& source) {
+    RecreateProjectStructure(source.GetObject());
+}
 
-void AddData::RecreateProjectStructure(const PLCOpenXML& source) { RecreateProjectStructure(source.GetObject()); }
+void AddData::RecreateProjectStructure(const PLCOpenXML& source) {
+    RecreateProjectStructure(source.GetObject());
+}
 
 Result<void> AddData::RecreateProjectStructure(const AddData& other) {
     std::optional<Object> source;

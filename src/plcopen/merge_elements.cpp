@@ -32,10 +32,13 @@ void Task::AddNewInformation(const Task& other) {
     }
 }
 
-void Pou::AddNewInformation(const Pou& other) {
-    std::optional<AddData> own = std::move(addData);
-    *this = other;
-    addData = std::move(own);
+void Pou::AddNewInformation(const AddData& other) {
+    for (const Data& entry : other.data) {
+        if (!entry.pou || entry.pou->name != name) continue;
+        std::optional<AddData> own = std::move(addData);
+        *this = *entry.pou;
+        addData = std::move(own);
+    }
 }
 
 void Pous::AddNewPouInformation(const Refs<Pou>& incoming) {
@@ -60,6 +63,7 @@ void Libraries::AddNewInformation(const AddData& other) {
     }
 }
 
+// The first task already present is updated and ends the merge; tasks after it are not taken.
 void Resource::AddTaskInformation(const Refs<Task>& incoming) {
     for (const Task* task : incoming) {
         if (Task* existing = LookForTask(*task)) {
@@ -70,6 +74,7 @@ void Resource::AddTaskInformation(const Refs<Task>& incoming) {
     }
 }
 
+// The same rule as for tasks.
 void Resource::AddGlobalInformation(const Refs<GlobalVars>& incoming) {
     for (const GlobalVars* list : incoming) {
         if (GlobalVars* existing = LookForGlobal(*list)) {

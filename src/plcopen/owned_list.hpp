@@ -16,7 +16,7 @@ class List {
 
     template <typename Value, typename Base>
     class Iterator {
-    public:
+      public:
         using iterator_category = std::forward_iterator_tag;
         using value_type = std::remove_const_t<Value>;
         using difference_type = std::ptrdiff_t;
@@ -38,11 +38,11 @@ class List {
         }
         bool operator==(const Iterator& other) const { return base_ == other.base_; }
 
-    private:
+      private:
         Base base_{};
     };
 
-public:
+  public:
     using value_type = T;
     using iterator = Iterator<T, typename Slots::iterator>;
     using const_iterator = Iterator<const T, typename Slots::const_iterator>;
@@ -84,7 +84,7 @@ public:
     const_iterator begin() const { return const_iterator(items_.begin()); }
     const_iterator end() const { return const_iterator(items_.end()); }
 
-private:
+  private:
     Slots items_;
 };
 
@@ -92,7 +92,7 @@ private:
 // array), so it lives on the heap.
 template <typename T>
 class Boxed {
-public:
+  public:
     Boxed() : value_(std::make_unique<T>()) {}
     Boxed(T value) : value_(std::make_unique<T>(std::move(value))) {}  // NOLINT: converting on purpose
     Boxed(const Boxed& other) : value_(std::make_unique<T>(*other.value_)) {}
@@ -113,7 +113,7 @@ public:
     T* operator->() { return value_.get(); }
     const T* operator->() const { return value_.get(); }
 
-private:
+  private:
     std::unique_ptr<T> value_;
 };
 

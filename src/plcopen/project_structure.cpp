@@ -101,27 +101,53 @@ Result<void> Object::AddUUID() {
     return {};
 }
 
-Folder& Object::AddNewFolder(std::string_view name) { return folders.push_back(MakeFolder(name)); }
+Folder& Object::AddNewFolder(std::string_view name) {
+    return folders.push_back(MakeFolder(name));
+}
 Object& Object::AddNewObject(std::string_view name, std::string_view id) {
     return *objects.push_back(MakeObject(name, id));
 }
-Folder& Object::AddFolderToObject(const Folder& folder) { return folders.push_back(folder); }
-Object& Object::AddObjectToObject(const Object& object) { return *objects.push_back(object); }
-Object* Object::GetObject(std::string_view name) { return FindObjectBelow(*this, name); }
-Folder* Object::GetFolder(std::string_view name) { return FindFolderBelow(*this, name); }
-void Object::AddNewInformation(const Object& other) { MergeChildren(*this, other); }
+Folder& Object::AddFolderToObject(const Folder& folder) {
+    return folders.push_back(folder);
+}
+Object& Object::AddObjectToObject(const Object& object) {
+    return *objects.push_back(object);
+}
+Object* Object::GetObject(std::string_view name) {
+    return FindObjectBelow(*this, name);
+}
+Folder* Object::GetFolder(std::string_view name) {
+    return FindFolderBelow(*this, name);
+}
+void Object::AddNewInformation(const Object& other) {
+    MergeChildren(*this, other);
+}
 
-Folder& Folder::AddNewFolder(std::string_view name) { return folders.push_back(MakeFolder(name)); }
+Folder& Folder::AddNewFolder(std::string_view name) {
+    return folders.push_back(MakeFolder(name));
+}
 Object& Folder::AddNewObject(std::string_view name, std::string_view id) {
     return *objects.push_back(MakeObject(name, id));
 }
-Folder& Folder::AddFolderToFolder(const Folder& folder) { return folders.push_back(folder); }
-Object& Folder::AddObjectToFolder(const Object& object) { return *objects.push_back(object); }
-Object* Folder::GetObject(std::string_view name) { return FindObjectBelow(*this, name); }
-Folder* Folder::GetFolder(std::string_view name) { return FindFolderBelow(*this, name); }
-void Folder::AddNewInformation(const Folder& other) { MergeChildren(*this, other); }
+Folder& Folder::AddFolderToFolder(const Folder& folder) {
+    return folders.push_back(folder);
+}
+Object& Folder::AddObjectToFolder(const Object& object) {
+    return *objects.push_back(object);
+}
+Object* Folder::GetObject(std::string_view name) {
+    return FindObjectBelow(*this, name);
+}
+Folder* Folder::GetFolder(std::string_view name) {
+    return FindFolderBelow(*this, name);
+}
+void Folder::AddNewInformation(const Folder& other) {
+    MergeChildren(*this, other);
+}
 
-Folder& ProjectStructure::AddFolder(std::string_view name) { return folders.push_back(MakeFolder(name)); }
+Folder& ProjectStructure::AddFolder(std::string_view name) {
+    return folders.push_back(MakeFolder(name));
+}
 
 Object& ProjectStructure::AddObject(std::string_view name, std::string_view id) {
     return *objects.push_back(MakeObject(name, id));

@@ -137,7 +137,8 @@ TypeInterface& AddData::AddInterface(std::string_view name, std::string_view han
     return data.push_back(NamedData(name, handle_unknown)).typeInterface.emplace();
 }
 
-Property& ProjectInformation::AddProperty(std::string_view name, std::string_view type, std::string_view value) {
+Property& ProjectInformation::AddProperty(std::string_view name, std::string_view type,
+                                          std::string_view value) {
     return properties.push_back(Property{std::string(name), std::string(type), std::string(value)});
 }
 
@@ -164,9 +165,13 @@ Library& Libraries::AddLibrary(std::string_view name, std::string_view namespace
     return libraries.push_back(std::move(library));
 }
 
-Library& Libraries::AppendLibrary(const Library& library) { return libraries.push_back(library); }
+Library& Libraries::AppendLibrary(const Library& library) {
+    return libraries.push_back(library);
+}
 
-Parameters& Library::AddParameters() { return parameters.emplace(); }
+Parameters& Library::AddParameters() {
+    return parameters.emplace();
+}
 
 Parameter& Parameters::AddParameter(OptionalText name, OptionalText value) {
     return parameters.push_back(Parameter{std::string(name.value_or("")), std::string(value.value_or(""))});

@@ -66,7 +66,7 @@ struct DecodeState {
 };
 
 class DecodeVisitor {
-public:
+  public:
     DecodeVisitor(pugi::xml_node node, DecodeState& state) : node_(node), state_(state) {}
 
     void Attr(std::string_view name, std::string& value) {
@@ -128,9 +128,9 @@ public:
             if (state_.error) return;
             if (child.type() != pugi::node_element) continue;  // text and comments are ignored
             if (LocalName(child.name()) != name) {
-                state_.Fail(Error{fmt::format(
-                    "element name '{}' no datatype/datastructure found for unmarshal interface",
-                    LocalName(child.name()))});
+                state_.Fail(Error{
+                    fmt::format("element name '{}' no datatype/datastructure found for unmarshal interface",
+                                LocalName(child.name()))});
                 return;
             }
             Read(child, records.push_back(T{}));
@@ -161,7 +161,7 @@ public:
     template <typename Variant>
     void WrittenOnly(std::string_view /*name*/, Variant& /*choice*/) {}
 
-private:
+  private:
     template <typename T>
     void Read(const pugi::xml_node& node, T& record) {
         DecodeVisitor child(node, state_);
@@ -169,7 +169,8 @@ private:
     }
 
     template <typename T, typename Variant>
-    bool TryAlternative(Variant& choice, const pugi::xml_node& child, std::string_view name, bool with_usint) {
+    bool TryAlternative(Variant& choice, const pugi::xml_node& child, std::string_view name,
+                        bool with_usint) {
         if constexpr (std::is_same_v<T, Elementary>) {
             const auto elementary = ElementaryFromElement(name, with_usint);
             if (!elementary) return false;

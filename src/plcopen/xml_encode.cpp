@@ -9,7 +9,7 @@ namespace xml {
 namespace {
 
 class EncodeVisitor {
-public:
+  public:
     explicit EncodeVisitor(XmlWriter& writer) : writer_(writer) {}
 
     void Attr(std::string_view name, const std::string& value) { writer_.Attribute(name, value); }
@@ -87,7 +87,7 @@ public:
             choice);
     }
 
-private:
+  private:
     XmlWriter& writer_;
 };
 
@@ -101,7 +101,9 @@ std::string EncodeDocument(const PLCOpenXML& doc, XmlWriter::Layout layout) {
 }  // namespace
 }  // namespace xml
 
-std::string PLCOpenXML::Encode() const { return xml::EncodeDocument(*this, XmlWriter::Layout::kCompact); }
+std::string PLCOpenXML::Encode() const {
+    return xml::EncodeDocument(*this, XmlWriter::Layout::kCompact);
+}
 
 std::string PLCOpenXML::EncodeIndented() const {
     return xml::EncodeDocument(*this, XmlWriter::Layout::kIndented);

@@ -75,7 +75,7 @@ void Fields(V& v, S& info) {
 }
 
 template <typename V, typename S>
-    requires Of<S, FBD> || Of<S, LD> || Of<S, SFC>
+requires Of<S, FBD> || Of<S, LD> || Of<S, SFC>
 void Fields(V& v, S& graphics) {
     v.Child("scaling", graphics.scaling);
 }
@@ -195,7 +195,7 @@ void Fields(V& v, S& section) {
 }
 
 template <typename V, typename S>
-    requires Of<S, InOutVars> || Of<S, OutputVars> || Of<S, TempVars>
+requires Of<S, InOutVars> || Of<S, OutputVars> || Of<S, TempVars>
 void Fields(V& v, S& section) {
     v.Children("variable", section.variables);
 }
@@ -215,7 +215,7 @@ void Fields(V& v, S& body) {
 }
 
 template <typename V, typename S>
-    requires Of<S, ST> || Of<S, Documentation>
+requires Of<S, ST> || Of<S, Documentation>
 void Fields(V& v, S& holder) {
     v.Child("xhtml", holder.xhtml);
 }
@@ -229,13 +229,13 @@ void Fields(V& v, S& xhtml) {
 // Types and values.
 
 template <typename V, typename S>
-    requires Of<S, Type> || Of<S, ReturnType>
+requires Of<S, Type> || Of<S, ReturnType>
 void Fields(V& v, S& type) {
     v.Choice(type.element, false);
 }
 
 template <typename V, typename S>
-    requires Of<S, BaseType> || Of<S, BaseTypeArray>
+requires Of<S, BaseType> || Of<S, BaseTypeArray>
 void Fields(V& v, S& type) {
     v.Choice(type.element, true);
 }
@@ -275,7 +275,7 @@ void Fields(V& v, S& simple) {
 }
 
 template <typename V, typename S>
-    requires Of<S, ArrayValue> || Of<S, StructValue> || Of<S, ValuesData>
+requires Of<S, ArrayValue> || Of<S, StructValue> || Of<S, ValuesData>
 void Fields(V& v, S& values) {
     v.Children("value", values.values);
 }

@@ -54,15 +54,32 @@ void AppendEscaped(std::string& out, std::string_view text) {
         const char c = text[i];
         std::string_view reference;
         switch (c) {
-            case '&': reference = "&amp;"; break;
-            case '<': reference = "&lt;"; break;
-            case '>': reference = "&gt;"; break;
-            case '"': reference = "&#34;"; break;
-            case '\'': reference = "&#39;"; break;
-            case '\t': reference = "&#x9;"; break;
-            case '\n': reference = "&#xA;"; break;
-            case '\r': reference = "&#xD;"; break;
-            default: break;
+            case '&':
+                reference = "&amp;";
+                break;
+            case '<':
+                reference = "&lt;";
+                break;
+            case '>':
+                reference = "&gt;";
+                break;
+            case '"':
+                reference = "&#34;";
+                break;
+            case '\'':
+                reference = "&#39;";
+                break;
+            case '\t':
+                reference = "&#x9;";
+                break;
+            case '\n':
+                reference = "&#xA;";
+                break;
+            case '\r':
+                reference = "&#xD;";
+                break;
+            default:
+                break;
         }
         if (!reference.empty()) {
             out += reference;

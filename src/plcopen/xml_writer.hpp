@@ -12,7 +12,7 @@ namespace kodrun::plcopen {
 void AppendEscaped(std::string& out, std::string_view text);
 
 class XmlWriter {
-public:
+  public:
     enum class Layout { kCompact, kIndented };
 
     explicit XmlWriter(Layout layout) : layout_(layout) {}
@@ -26,7 +26,7 @@ public:
 
     std::string Take() { return std::move(out_); }
 
-private:
+  private:
     struct Open {
         std::string_view name;
         bool has_children = false;

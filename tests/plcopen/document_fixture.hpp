@@ -12,7 +12,9 @@ namespace kodrun::plcopen::fixture {
 
 inline constexpr std::string_view kTc6Namespace = "http://www.plcopen.org/xml/tc6_0200";
 
-inline std::string Name(std::string_view path) { return CodesysDataName(path); }
+inline std::string Name(std::string_view path) {
+    return CodesysDataName(path);
+}
 
 // The skeleton as a new document has it.
 inline PLCOpenXML NewDocument() {
@@ -45,7 +47,8 @@ inline Task& AddCyclicTask(Resource& resource, std::string_view name, std::strin
 }
 
 inline GlobalVars& AddGlobalList(GlobalVars& list) {
-    list.AddDocumentation(kXhtmlNamespace, "\tThis is a automatic generated QOR global file DO NOT CHANGE!!!!");
+    list.AddDocumentation(kXhtmlNamespace,
+                          "\tThis is a automatic generated QOR global file DO NOT CHANGE!!!!");
     list.AddAddData().AddAttributes(Name(payload_path::kAttributes), kHandleImplementation,
                                     {Attribute{"qualified_only", ""}});
     AddId(*list.addData);
@@ -92,7 +95,9 @@ inline void FillApplication(Resource& resource) {
 }
 
 inline ProjectStructure& AddStructurePayload(PLCOpenXML& doc) {
-    return *doc.AddAddData().AddProjectData(Name(payload_path::kProjectStructure), kHandleDiscard).projectStructure;
+    return *doc.AddAddData()
+                .AddProjectData(Name(payload_path::kProjectStructure), kHandleDiscard)
+                .projectStructure;
 }
 
 // A whole PLC: one configuration with two applications (the second without programs and lists), the
@@ -109,9 +114,9 @@ inline PLCOpenXML PlcDocument() {
     AddCyclicTask(second, "NorvikIdle", "NorvikInit");
     AddLibraryList(*second.addData, "NorvikLib, 1.0.0 (Maker)", "NorvikLib_1_0_0");
     AddId(*second.addData);
-    configuration.addData.AddDevice(std::string(kDeviceDataName), kHandleDiscard, "http://www.w3.org/2001/XMLSchema",
-                                    "http://www.w3.org/2001/XMLSchema-instance", "4096", "0000 0001", "3.5.17.0",
-                                    {Connector{}});
+    configuration.addData.AddDevice(
+        std::string(kDeviceDataName), kHandleDiscard, "http://www.w3.org/2001/XMLSchema",
+        "http://www.w3.org/2001/XMLSchema-instance", "4096", "0000 0001", "3.5.17.0", {Connector{}});
     configuration.addData.AddConfiguration(std::string(kConfigurationsDataName), kHandleDiscard);
     AddId(configuration.addData);
     EXPECT_TRUE(AddStructurePayload(doc).Create(configuration, true));
@@ -121,8 +126,9 @@ inline PLCOpenXML PlcDocument() {
 // The applications alone, each a resource payload of the project extension data.
 inline PLCOpenXML AppDocument() {
     PLCOpenXML doc = NewDocument();
-    Resource& resource =
-        doc.AddAddData().AddApplication(Name(payload_path::kApplication), kHandleImplementation).AddResource("App1");
+    Resource& resource = doc.AddAddData()
+                             .AddApplication(Name(payload_path::kApplication), kHandleImplementation)
+                             .AddResource("App1");
     FillApplication(resource);
     EXPECT_TRUE(AddStructurePayload(doc).Create(resource, true));
     return doc;
@@ -140,7 +146,8 @@ inline PLCOpenXML FilesDocument() {
     mode.AddValue("On", "1");
     doc.types.dataTypes.AddDataType().AddStructure("ST_Point").AddVariable("x", "REAL", "");
     AddData& project = doc.AddAddData();
-    AddGlobalList(project.AddGlobalVars(Name(payload_path::kGlobalVars), kHandleImplementation).AddGlobalVar("Area"));
+    AddGlobalList(
+        project.AddGlobalVars(Name(payload_path::kGlobalVars), kHandleImplementation).AddGlobalVar("Area"));
     AddLibraryList(project, "NorvikLib, 1.0.0 (Maker)", "NorvikLib_1_0_0");
     EXPECT_TRUE(AddStructurePayload(doc).Create(doc, true));
     return doc;

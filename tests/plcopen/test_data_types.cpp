@@ -9,8 +9,12 @@ namespace {
 template <typename Variant>
 std::string Describe(const Variant& element);
 
-std::string Describe(const BaseType& type) { return Describe(type.element); }
-std::string Describe(const BaseTypeArray& type) { return Describe(type.element); }
+std::string Describe(const BaseType& type) {
+    return Describe(type.element);
+}
+std::string Describe(const BaseTypeArray& type) {
+    return Describe(type.element);
+}
 
 // "INT", "derived:X", "pointer(INT)", "array[0..9](string)"; empty for no element.
 template <typename Variant>
@@ -28,7 +32,8 @@ std::string Describe(const Variant& element) {
                 return "pointer(" + Describe(alternative.baseType) + ")";
             } else {
                 return "array[" + std::to_string(alternative.dimension.lower) + ".." +
-                       std::to_string(alternative.dimension.upper) + "](" + Describe(*alternative.baseType) + ")";
+                       std::to_string(alternative.dimension.upper) + "](" + Describe(*alternative.baseType) +
+                       ")";
             }
         },
         element);
@@ -88,8 +93,10 @@ TEST(DataTypes, ReturnPointerAndArrayBaseTypes) {
     EXPECT_FALSE(pointer_base.AssertDatatype("ST_X"));
     EXPECT_EQ(Describe(pointer_base), "derived:ST_X");
 
-    const std::pair<std::string_view, std::string_view> array_cases[] = {
-        {"USINT", "USINT"}, {"WSTRING", "wstring"}, {"STRING(20)", "derived:STRING(20)"}, {"FB_X", "derived:FB_X"}};
+    const std::pair<std::string_view, std::string_view> array_cases[] = {{"USINT", "USINT"},
+                                                                         {"WSTRING", "wstring"},
+                                                                         {"STRING(20)", "derived:STRING(20)"},
+                                                                         {"FB_X", "derived:FB_X"}};
     for (const auto& [name, expected] : array_cases) {
         BaseTypeArray array_base;
         array_base.AssertDatatype(name);
@@ -99,7 +106,8 @@ TEST(DataTypes, ReturnPointerAndArrayBaseTypes) {
 
 std::vector<std::string> SimpleValues(const ArrayValue& array) {
     std::vector<std::string> texts;
-    for (const Value& value : array.values) texts.push_back(value.simpleValue ? value.simpleValue->value : "?");
+    for (const Value& value : array.values)
+        texts.push_back(value.simpleValue ? value.simpleValue->value : "?");
     return texts;
 }
 
@@ -134,8 +142,8 @@ TEST(DataTypes, ScalarInitialValuesAreTakenUnquoted) {
 
 TEST(DataTypes, StructArrayValuesUseTheDefaultTextForm) {
     StructValue structure;
-    const Value& member = structure.AddStructArrayValue(
-        "m", {1500000.0, 0.5, 0.00001, 3.0, 7, true, "x", nullptr});
+    const Value& member =
+        structure.AddStructArrayValue("m", {1500000.0, 0.5, 0.00001, 3.0, 7, true, "x", nullptr});
     EXPECT_EQ(member.member, "m");
     EXPECT_EQ(SimpleValues(*member.arrayValue),
               (std::vector<std::string>{"1.5e+06", "0.5", "1e-05", "3", "7", "true", "x", "<nil>"}));
@@ -152,7 +160,7 @@ TEST(DataTypes, EncodedTypeElements) {
               std::string::npos)
         << text;
     EXPECT_NE(text.find(R"(<variable name="a"><type><array><dimension lower="0" upper="1"></dimension>)"
-                        R"(<baseType><derived name="STRING(8)"></derived></baseType></array></type>)"
+                        R"~(<baseType><derived name="STRING(8)"></derived></baseType></array></type>)~"
                         R"(<initialValue><arrayValue><value><simpleValue value="&#39;x&#39;"></simpleValue>)"
                         R"(</value></arrayValue></initialValue>)"),
               std::string::npos)

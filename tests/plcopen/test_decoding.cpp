@@ -26,7 +26,8 @@ PLCOpenXML EveryElement() {
     kept.SetPersistent();
     kept.AddArrayVariable("table", "USINT", {"1", "2"}, 1, 2);
 
-    Pou& block = resource.addData->AddPou(Name(payload_path::kPou), kHandleImplementation, "FB_X", "functionBlock");
+    Pou& block =
+        resource.addData->AddPou(Name(payload_path::kPou), kHandleImplementation, "FB_X", "functionBlock");
     Interface& methods = block.AddInterface();
     methods.AddReturnType("POINTER TO MyStruct");
     methods.AddRetainInputVars().AddVariable("in", "POINTER TO USINT", "", std::nullopt);
@@ -63,7 +64,8 @@ PLCOpenXML EveryElement() {
     assignments.AddInputAssignment("x", "1");
     assignments.variables.push_back(NewVariable("v", "BYTE", ""));
     assignments.values.emplace().values.push_back(Value{}).AddSimpleValue("3");
-    extras.AddEnumValueDocumentation("enumdoc", "implementation").AddDocumentation(kXhtmlNamespace, "On", "running");
+    extras.AddEnumValueDocumentation("enumdoc", "implementation")
+        .AddDocumentation(kXhtmlNamespace, "On", "running");
     extras.AddEnum("enum", "implementation", "E_Payload").AddValue("A", "0");
     extras.AddApplication("app", "implementation").AddGlobalVar("PayloadList");
 
@@ -117,8 +119,8 @@ TEST(Decode, MatchesLocalNamesSkipsUnknownContentAndAcceptsNumericBooleans) {
   <ppx:contentHeader name="N"><ppx:coordinateInfo><ppx:fbd><ppx:scaling x=" 2 " y=""/></ppx:fbd>
   </ppx:coordinateInfo></ppx:contentHeader>
   <ppx:types><ppx:unknown><ppx:pou name="Hidden" pouType="program"/></ppx:unknown><ppx:dataTypes/>
-    <ppx:pous><ppx:pou name="P" pouType="program" globalId="g"><ppx:body><ppx:ST><xhtml:xhtml
-      xmlns:xhtml="http://www.w3.org/1999/xhtml">x := 1;<![CDATA[ (* <raw> *)]]></xhtml:xhtml></ppx:ST></ppx:body></ppx:pou></ppx:pous>
+    <ppx:pous><ppx:pou name="P" pouType="program" globalId="g"><ppx:body><ppx:ST><xhtml
+      xmlns="http://www.w3.org/1999/xhtml">x := 1;<![CDATA[ (* <raw> *)]]></xhtml></ppx:ST></ppx:body></ppx:pou></ppx:pous>
   </ppx:types>
   <ppx:instances><ppx:configurations><ppx:configuration name="C"><ppx:resource name="R">
     <ppx:globalVars name="G" retain="1" persistent="0"/></ppx:resource></ppx:configuration></ppx:configurations>
@@ -141,11 +143,11 @@ TEST(Decode, MatchesLocalNamesSkipsUnknownContentAndAcceptsNumericBooleans) {
 TEST(Decode, AddDataAcceptsOnlyDataElementsAndIgnoresCommentsAndText) {
     const std::string head = std::string(R"(<project xmlns="x"><fileHeader/><contentHeader name="n"/>)") +
                              "<types/><instances/><addData>";
-    auto with_comment = PLCOpenXML::Decode(head +
-                                           R"(<data name="a" handleUnknown="discard"><ObjectId>1</ObjectId></data>)"
-                                           "<!-- between --> text "
-                                           R"(<data name="b" handleUnknown="discard"><ObjectId>2</ObjectId></data>)"
-                                           "</addData></project>");
+    auto with_comment =
+        PLCOpenXML::Decode(head + R"(<data name="a" handleUnknown="discard"><ObjectId>1</ObjectId></data>)"
+                                  "<!-- between --> text "
+                                  R"(<data name="b" handleUnknown="discard"><ObjectId>2</ObjectId></data>)"
+                                  "</addData></project>");
     ASSERT_TRUE(with_comment) << with_comment.error().text;
     ASSERT_EQ(with_comment->addData->data.size(), 2u);
     EXPECT_EQ(with_comment->addData->data[1].ObjectId, "2");
@@ -170,7 +172,8 @@ TEST(Decode, FailsOnMalformedValuesOtherRootsAndBrokenXml) {
         R"(<project><types/><instances><configurations><configuration name="c"><resource name="r">)"
         R"(<globalVars name="g" retain="yes"/></resource></configuration></configurations></instances></project>)");
     ASSERT_FALSE(bad_boolean);
-    EXPECT_EQ(bad_boolean.error().text, "invalid boolean 'yes' in attribute 'retain' of element 'globalVars'");
+    EXPECT_EQ(bad_boolean.error().text,
+              "invalid boolean 'yes' in attribute 'retain' of element 'globalVars'");
 
     auto other_root = PLCOpenXML::Decode("<document/>");
     ASSERT_FALSE(other_root);

@@ -93,62 +93,66 @@ TEST(Encode, DeviceWritesItsThreeNamespacesInOrderAlsoWhenEmpty) {
 TEST(Encode, VendorPayloadsFollowTheirAttributeRules) {
     PLCOpenXML doc = NewDocument();
     AddData& project = doc.AddAddData();
-    project.AddAttributes("attributes", "implementation", {Attribute{"qualified_only", ""}, Attribute{"a", "b"}});
+    project.AddAttributes("attributes", "implementation",
+                          {Attribute{"qualified_only", ""}, Attribute{"a", "b"}});
     EXPECT_EQ(project.AddAttributes("none", "implementation", {}), nullptr);
     Libraries& libraries = project.AddLibraries("libraries", "implementation");
     libraries.AddLibrary("L, 1.0.0 (X)", "L_1_0_0", "", "", false, true, false, true);
-    libraries.AddLibrary("S", "S", "S, * (X)", "guid", true, false, true, false).AddParameters().AddParameter(
-        "p", std::nullopt);
+    libraries.AddLibrary("S", "S", "S, * (X)", "guid", true, false, true, false)
+        .AddParameters()
+        .AddParameter("p", std::nullopt);
     EXPECT_EQ(Fragment(doc.Encode(), "<data name=\"attributes\"", "</data>"),
               R"(<data name="attributes" handleUnknown="implementation"><Attributes>)"
               R"(<Attribute Name="qualified_only"></Attribute><Attribute Name="a" Value="b"></Attribute>)"
               R"(</Attributes></data>)");
-    EXPECT_EQ(Fragment(doc.Encode(), "<Libraries>", "</Libraries>"),
-              R"(<Libraries><Library Name="L, 1.0.0 (X)" Namespace="L_1_0_0" )"
-              R"(HideWhenReferencedAsDependency="false" PublishSymbolsInContainer="true" SystemLibrary="false" )"
-              R"(LinkAllContent="true"></Library>)"
-              R"(<Library Name="S" Namespace="S" HideWhenReferencedAsDependency="true" )"
-              R"(PublishSymbolsInContainer="false" SystemLibrary="true" LinkAllContent="false" )"
-              R"(DefaultResolution="S, * (X)" ResolverGuid="guid"><Parameters>)"
-              R"(<Parameter Name="p" Value=""></Parameter></Parameters></Library></Libraries>)");
+    EXPECT_EQ(
+        Fragment(doc.Encode(), "<Libraries>", "</Libraries>"),
+        R"~(<Libraries><Library Name="L, 1.0.0 (X)" Namespace="L_1_0_0" )~"
+        R"(HideWhenReferencedAsDependency="false" PublishSymbolsInContainer="true" SystemLibrary="false" )"
+        R"(LinkAllContent="true"></Library>)"
+        R"(<Library Name="S" Namespace="S" HideWhenReferencedAsDependency="true" )"
+        R"(PublishSymbolsInContainer="false" SystemLibrary="true" LinkAllContent="false" )"
+        R"~(DefaultResolution="S, * (X)" ResolverGuid="guid"><Parameters>)~"
+        R"(<Parameter Name="p" Value=""></Parameter></Parameters></Library></Libraries>)");
 }
 
 TEST(Encode, IndentedFormPutsEachStartTagOnItsOwnLineAndTextOnTheSameLine) {
     PLCOpenXML doc = NewDocument();
     doc.types.pous.AddPou("P", "program").AddBody(kXhtmlNamespace, "x := 1;");
-    EXPECT_EQ(doc.EncodeIndented(),
-              "<project xmlns=\"http://www.plcopen.org/xml/tc6_0200\">\n"
-              "  <fileHeader companyName=\"Maker\" companyURL=\"www.maker.example\" productName=\"Norvik NG\" "
-              "productVersion=\"1.0.0\" creationDateTime=\"2024-07-12T10:09:54+02:00\"></fileHeader>\n"
-              "  <contentHeader name=\"Norvik NG PLC Code\">\n"
-              "    <coordinateInfo>\n"
-              "      <fbd>\n"
-              "        <scaling x=\"1\" y=\"1\"></scaling>\n"
-              "      </fbd>\n"
-              "      <ld>\n"
-              "        <scaling x=\"1\" y=\"1\"></scaling>\n"
-              "      </ld>\n"
-              "      <sfc>\n"
-              "        <scaling x=\"1\" y=\"1\"></scaling>\n"
-              "      </sfc>\n"
-              "    </coordinateInfo>\n"
-              "  </contentHeader>\n"
-              "  <types>\n"
-              "    <dataTypes></dataTypes>\n"
-              "    <pous>\n"
-              "      <pou name=\"P\" pouType=\"program\">\n"
-              "        <body>\n"
-              "          <ST>\n"
-              "            <xhtml xmlns=\"http://www.w3.org/1999/xhtml\">x := 1;</xhtml>\n"
-              "          </ST>\n"
-              "        </body>\n"
-              "      </pou>\n"
-              "    </pous>\n"
-              "  </types>\n"
-              "  <instances>\n"
-              "    <configurations></configurations>\n"
-              "  </instances>\n"
-              "</project>");
+    EXPECT_EQ(
+        doc.EncodeIndented(),
+        "<project xmlns=\"http://www.plcopen.org/xml/tc6_0200\">\n"
+        "  <fileHeader companyName=\"Maker\" companyURL=\"www.maker.example\" productName=\"Norvik NG\" "
+        "productVersion=\"1.0.0\" creationDateTime=\"2024-07-12T10:09:54+02:00\"></fileHeader>\n"
+        "  <contentHeader name=\"Norvik NG PLC Code\">\n"
+        "    <coordinateInfo>\n"
+        "      <fbd>\n"
+        "        <scaling x=\"1\" y=\"1\"></scaling>\n"
+        "      </fbd>\n"
+        "      <ld>\n"
+        "        <scaling x=\"1\" y=\"1\"></scaling>\n"
+        "      </ld>\n"
+        "      <sfc>\n"
+        "        <scaling x=\"1\" y=\"1\"></scaling>\n"
+        "      </sfc>\n"
+        "    </coordinateInfo>\n"
+        "  </contentHeader>\n"
+        "  <types>\n"
+        "    <dataTypes></dataTypes>\n"
+        "    <pous>\n"
+        "      <pou name=\"P\" pouType=\"program\">\n"
+        "        <body>\n"
+        "          <ST>\n"
+        "            <xhtml xmlns=\"http://www.w3.org/1999/xhtml\">x := 1;</xhtml>\n"
+        "          </ST>\n"
+        "        </body>\n"
+        "      </pou>\n"
+        "    </pous>\n"
+        "  </types>\n"
+        "  <instances>\n"
+        "    <configurations></configurations>\n"
+        "  </instances>\n"
+        "</project>");
 }
 
 TEST(Escape, ReferencesForMarkupAndWhitespaceReplacementForWhatXmlCannotHold) {
@@ -164,7 +168,9 @@ TEST(Escape, ReferencesForMarkupAndWhitespaceReplacementForWhatXmlCannotHold) {
         {"\xC2\xB5s \xE2\x82\xAC \xF0\x9F\x98\x80", "\xC2\xB5s \xE2\x82\xAC \xF0\x9F\x98\x80"},
         {"\xEF\xBF\xBD", "\xEF\xBF\xBD"},
         // Control characters and non-characters.
-        {std::string_view("a\0b", 3), "a\xEF\xBF\xBD" "b"},
+        {std::string_view("a\0b", 3),
+         "a\xEF\xBF\xBD"
+         "b"},
         {"\x01\x1F", "\xEF\xBF\xBD\xEF\xBF\xBD"},
         {"\xEF\xBF\xBE", "\xEF\xBF\xBD"},
         // One replacement per byte of a malformed sequence: stray, truncated, overlong, surrogate.

@@ -12,7 +12,8 @@ using fixture::Outline;
 
 std::vector<std::string> LibraryNames(const Libraries& libraries) {
     std::vector<std::string> names;
-    for (const Library& library : libraries.libraries) names.push_back(library.Name + " in " + library.Namespace);
+    for (const Library& library : libraries.libraries)
+        names.push_back(library.Name + " in " + library.Namespace);
     return names;
 }
 
@@ -26,15 +27,23 @@ AddData WithLibraries(const std::vector<std::pair<std::string, std::string>>& en
 }
 
 TEST(Merge, LibraryOfAKnownNamespaceReplacesTheEntryInPlace) {
-    AddData existing = WithLibraries({{"#IoStandard", "IoStandard"}, {"L, 1.0.0 (X)", "L_1_0_0"}, {"M", "M_1"}});
+    AddData existing =
+        WithLibraries({{"#IoStandard", "IoStandard"}, {"L, 1.0.0 (X)", "L_1_0_0"}, {"M", "M_1"}});
     Libraries& libraries = *existing.LookForLibraries();
     libraries.AddNewInformation(WithLibraries({{"L, 1.1.0 (X)", "L_1_1_0"}, {"L, 1.0.1 (X)", "L_1_0_0"}}));
-    EXPECT_EQ(LibraryNames(libraries), (std::vector<std::string>{"#IoStandard in IoStandard", "L, 1.0.1 (X) in L_1_0_0",
-                                                                 "M in M_1", "L, 1.1.0 (X) in L_1_1_0"}));
+    EXPECT_EQ(LibraryNames(libraries),
+              (std::vector<std::string>{"#IoStandard in IoStandard", "L, 1.0.1 (X) in L_1_0_0", "M in M_1",
+                                        "L, 1.1.0 (X) in L_1_1_0"}));
     // A known name in a new namespace is appended; a library already listed is not repeated.
     libraries.AddNewInformation(WithLibraries({{"M", "M_2"}, {"#IoStandard", "IoStandard"}}));
     EXPECT_EQ(libraries.libraries.size(), 5u);
     EXPECT_EQ(libraries.libraries[4].Namespace, "M_2");
+
+    // An empty list in the other extension data does not hide the lists after it.
+    AddData two_lists = WithLibraries({});
+    two_lists.data.push_back(WithLibraries({{"N", "N_1"}}).data[0]);
+    libraries.AddNewInformation(two_lists);
+    EXPECT_EQ(libraries.libraries.back().Name, "N");
 }
 
 TEST(Merge, LibraryListNeedsALibraryPayload) {
@@ -131,6 +140,26 @@ TEST(Merge, PouPayloadTakesTheOtherPouButKeepsItsOwnExtensionData) {
     EXPECT_EQ(own.data[1].pou->name, "Added");
 }
 
+TEST(Merge, GlobalListPayloadsAreAddedByNameAndNamed) {
+    AddData own;
+    own.AddGlobalVars(Name(payload_path::kGlobalVars), kHandleImplementation).AddGlobalVar("Known");
+    AddData other;
+    other.AddGlobalVars(Name(payload_path::kGlobalVars), kHandleImplementation).AddGlobalVar("Known");
+    other.AddGlobalVars(Name(payload_path::kGlobalVars), kHandleImplementation).AddGlobalVar("FromPayload");
+    GlobalVars listed;
+    listed.name = "FromList";
+    own.AddNewGlobalInformation(other);
+    own.AddNewGlobalInformation({&listed});
+    ASSERT_EQ(own.data.size(), 3u);
+    for (size_t i = 1; i < own.data.size(); ++i) {
+        // Every entry needs a name and a handling rule to be valid TC6.
+        EXPECT_EQ(own.data[i].name, "plcopenxml/globalvars");
+        EXPECT_EQ(own.data[i].handleUnknown, "implementation");
+    }
+    EXPECT_EQ(own.data[1].globalVars->name, "FromPayload");
+    EXPECT_EQ(own.data[2].globalVars->name, "FromList");
+}
+
 // What CODESYS exported, and the newly generated application with a new task before the known one, a
 // changed and a new program, a library in a new version and a new library.
 struct ApplicationDocuments {
@@ -139,8 +168,8 @@ struct ApplicationDocuments {
 
     ApplicationDocuments() {
         AddData& project = generated.AddAddData();
-        Resource& app =
-            project.AddApplication(Name(payload_path::kApplication), kHandleImplementation).AddResource("App1");
+        Resource& app = project.AddApplication(Name(payload_path::kApplication), kHandleImplementation)
+                            .AddResource("App1");
         fixture::AddCyclicTask(app, "NorvikNew", "NorvikNewProgram");
         fixture::AddCyclicTask(app, "NorvikTask", "NorvikNewProgram").interval = "PT0.2S";
         fixture::AddGlobalList(app.AddGlobalVar("Area"));
@@ -170,14 +199,16 @@ TEST(Merge, DifferenceOfAnApplicationDocumentIntoTheExportedOne) {
     EXPECT_EQ(pous[0]->addData->FirstObjectId(), program_id);
     EXPECT_EQ(pous[1]->name, "NorvikNewProgram");
 
-    EXPECT_EQ(LibraryNames(*app.LookForLibraries()),
-              (std::vector<std::string>{"#IoStandard in IoStandard", "NorvikLib, 1.0.1 (Maker) in NorvikLib_1_0_0",
-                                        "Extra, 2.0.0 (Other) in Extra_2_0_0"}));
+    EXPECT_EQ(
+        LibraryNames(*app.LookForLibraries()),
+        (std::vector<std::string>{"#IoStandard in IoStandard", "NorvikLib, 1.0.1 (Maker) in NorvikLib_1_0_0",
+                                  "Extra, 2.0.0 (Other) in Extra_2_0_0"}));
 
     // The generated tree merges into the exported one by name; the exported ids stay.
-    EXPECT_EQ(Outline(*docs.exported.GetProjectStructure()),
-              "App1{Bibliotheksverwalter NorvikTask NorvikNew "
-              "/Norvik{/Programs{NorvikProgram NorvikNewProgram} /BML{Area{Boiler_1}}}} Projektinformationen");
+    EXPECT_EQ(
+        Outline(*docs.exported.GetProjectStructure()),
+        "App1{Bibliotheksverwalter NorvikTask NorvikNew "
+        "/Norvik{/Programs{NorvikProgram NorvikNewProgram} /BML{Area{Boiler_1}}}} Projektinformationen");
     EXPECT_EQ(docs.exported.GetProjectStructure()->objects[0]->ObjectId, app.addData->FirstObjectId());
 
     auto reread = PLCOpenXML::Decode(docs.exported.EncodeIndented());
@@ -221,7 +252,8 @@ TEST(Merge, RecreatingTheStructureNeedsAResourceOrAStructure) {
     nothing.AddGlobalVars("globalvars", "implementation").AddGlobalVar("G");
     auto failed = own.RecreateProjectStructure(nothing);
     ASSERT_FALSE(failed);
-    EXPECT_EQ(failed.error().text, "no object with GetObject() function found for recreating projectstructure");
+    EXPECT_EQ(failed.error().text,
+              "no object with GetObject() function found for recreating projectstructure");
 
     // A resource is the source when this side has a structure to merge into.
     AddData with_resource;

@@ -48,11 +48,13 @@ TEST(Navigation, ResourcesComeFromConfigurationsElseFromApplicationPayloads) {
 TEST(Navigation, PousOfTypesResourcesAndPayloadsInThatOrder) {
     PLCOpenXML doc = NewDocument();
     EXPECT_FALSE(doc.GetAllPous());
-    doc.AddAddData().AddApplication("app", "implementation").AddResource("R").addData->AddPou(
-        "pou", "implementation", "InPayloadResource", "program");
+    doc.AddAddData()
+        .AddApplication("app", "implementation")
+        .AddResource("R")
+        .addData->AddPou("pou", "implementation", "InPayloadResource", "program");
     doc.addData->AddPou("pou", "implementation", "InPayload", "function");
-    doc.instances.configurations.AddConfiguration("C").AddResource("R").addData->AddPou("pou", "implementation",
-                                                                                         "InResource", "program");
+    doc.instances.configurations.AddConfiguration("C").AddResource("R").addData->AddPou(
+        "pou", "implementation", "InResource", "program");
     doc.types.pous.AddPou("InTypes", "program");
     EXPECT_EQ(Names(doc.GetAllPous()),
               (std::vector<std::string>{"InTypes", "InResource", "InPayloadResource", "InPayload"}));

@@ -26,9 +26,10 @@ TEST(ProjectTree, PlcDocumentShowsConfigurationResourcesAndTheirFolders) {
     PLCOpenXML doc = fixture::PlcDocument();
     const ProjectStructure& structure = *doc.GetProjectStructure();
     // The second application has neither programs nor global lists, so no folder below "Norvik".
-    EXPECT_EQ(Outline(structure),
-              "PLC1{App1{Bibliotheksverwalter NorvikTask /Norvik{/Programs{NorvikProgram} /BML{Area{Boiler_1}}}} "
-              "App2{Bibliotheksverwalter NorvikIdle /Norvik}} Projektinformationen");
+    EXPECT_EQ(
+        Outline(structure),
+        "PLC1{App1{Bibliotheksverwalter NorvikTask /Norvik{/Programs{NorvikProgram} /BML{Area{Boiler_1}}}} "
+        "App2{Bibliotheksverwalter NorvikIdle /Norvik}} Projektinformationen");
 
     const Configuration& configuration = doc.instances.configurations.configurations[0];
     const Object& plc = *structure.objects[0];
@@ -69,9 +70,10 @@ TEST(ProjectTree, FolderTagsMakeFoldersAfterTheFixedOnesOnFirstUse) {
     // A pou without extension data stands as an absent entry.
     doc.types.pous.AddPou("T1", "function");
     doc.types.pous.AddPou("T2", "functionBlock").FolderTag = "Helpers";
-    EXPECT_EQ(Outline(doc.GetObject()),
-              "{/Norvik{/Functions{-} /Function_Blocks{B1 -} /Programs{P1} /BML{G2} /Helpers{F1 F2} /Blocks{B2} "
-              "/IO{G1}}}");
+    EXPECT_EQ(
+        Outline(doc.GetObject()),
+        "{/Norvik{/Functions{-} /Function_Blocks{B1 -} /Programs{P1} /BML{G2} /Helpers{F1 F2} /Blocks{B2} "
+        "/IO{G1}}}");
 }
 
 TEST(ProjectTree, LibraryProjectsKeepTheirFoldersAtTheRoot) {
@@ -97,9 +99,10 @@ TEST(ProjectTree, LibraryProjectsKeepTheirFoldersAtTheRoot) {
     doc.types.dataTypes.AddDataType().AddStructure("ST_Point");
 
     const std::optional<Object> root = doc.GetObjectForLibrary();
-    EXPECT_EQ(Outline(root),
-              "{Bibliotheksverwalter /Functions /Function_Blocks /Programs{P} /Enums{E_Plain} /Structs{ST_Point} "
-              "/Globals{G} /Math{F FB_A} /Interfaces{I_Run} /Types{E_Mode}}");
+    EXPECT_EQ(
+        Outline(root),
+        "{Bibliotheksverwalter /Functions /Function_Blocks /Programs{P} /Enums{E_Plain} /Structs{ST_Point} "
+        "/Globals{G} /Math{F FB_A} /Interfaces{I_Run} /Types{E_Mode}}");
     EXPECT_EQ(root->folders[7].objects[0]->ObjectId, tagged.ObjectId);
 
     ProjectStructure structure;

@@ -28,7 +28,9 @@ std::string WithSchemaNamespace(std::string text) {
 
 // xmllint's verdict on the document: empty when valid, else its messages.
 std::string SchemaProblems(const PLCOpenXML& doc, const std::string& name) {
-    const std::filesystem::path file = std::filesystem::path(testing::TempDir()) / (name + ".xml");
+    // Unique, as other builds may run these tests at the same time.
+    const std::filesystem::path file =
+        std::filesystem::path(testing::TempDir()) / (name + "-" + NewObjectId().value_or("id") + ".xml");
     {
         std::ofstream out(file, std::ios::binary);
         out << "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n" << WithSchemaNamespace(doc.EncodeIndented());
@@ -43,7 +45,7 @@ std::string SchemaProblems(const PLCOpenXML& doc, const std::string& name) {
 }
 
 class SchemaValidation : public testing::Test {
-protected:
+  protected:
     void SetUp() override {
         if (!std::filesystem::exists(kSchema)) GTEST_SKIP() << "schema not found at " << kSchema;
         if (bp::search_path("xmllint").empty()) GTEST_SKIP() << "xmllint (libxml2-utils) is not installed";
