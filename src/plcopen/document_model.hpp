@@ -105,7 +105,7 @@ struct AddData {
     void AddNewGlobalInformation(const Refs<GlobalVars>& lists);
     void AddNewGlobalInformation(const AddData& other);
     // Appends the libraries whose names the first library list here lacks.
-    Result<void> AddLibraryInformation(const std::vector<const Library*>& libraries);
+    Result<void> AddLibraryInformation(const Refs<Library>& libraries);
     // Merges a project structure built from the source into the first one here; from another
     // extension data the source is its last resource, unless a structure of it merges directly.
     Result<void> RecreateProjectStructure(const AddData& other);
@@ -319,7 +319,7 @@ struct Resource {
     void AddTaskInformation(const Refs<Task>& incoming);
     // The same rule for global variable lists.
     void AddGlobalInformation(const Refs<GlobalVars>& incoming);
-    Result<void> AddLibraryInformation(const std::vector<const Library*>& libraries);
+    Result<void> AddLibraryInformation(const Refs<Library>& libraries);
     std::optional<Object> GetObject() const;
 };
 

@@ -28,8 +28,8 @@ Refs<GlobalVars> ProjectGlobalVars(const PLCOpenXML& doc) {
     return doc.addData ? GlobalVarsPayloads(*doc.addData) : Refs<GlobalVars>{};
 }
 
-std::vector<const Library*> ProjectLibraries(const PLCOpenXML& doc) {
-    std::vector<const Library*> libraries;
+Refs<Library> ProjectLibraries(const PLCOpenXML& doc) {
+    Refs<Library> libraries;
     if (!doc.addData) return libraries;
     for (const Data& entry : doc.addData->data) {
         if (!entry.libraries) continue;
@@ -81,7 +81,7 @@ void AddData::AddNewGlobalInformation(const AddData& other) {
     AddNewGlobalInformation(GlobalVarsPayloads(other));
 }
 
-Result<void> AddData::AddLibraryInformation(const std::vector<const Library*>& libraries) {
+Result<void> AddData::AddLibraryInformation(const Refs<Library>& libraries) {
     Libraries* own = LookForLibraries();
     if (!own) return fail("no libraries found");
     for (const Library* library : libraries) {

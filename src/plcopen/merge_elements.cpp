@@ -85,7 +85,7 @@ void Resource::AddGlobalInformation(const Refs<GlobalVars>& incoming) {
     }
 }
 
-Result<void> Resource::AddLibraryInformation(const std::vector<const Library*>& libraries) {
+Result<void> Resource::AddLibraryInformation(const Refs<Library>& libraries) {
     if (!addData) return fail("no libraries found");
     return addData->AddLibraryInformation(libraries);
 }

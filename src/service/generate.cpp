@@ -1,13 +1,39 @@
 // One generation, stage by stage; each stage reports its failure once, under its fixed label.
+#include <filesystem>
+#include <memory>
+#include <system_error>
+
 #include "catalogue/task_assignment.hpp"
+#include "common/file_io.hpp"
+#include "common/path_guard.hpp"
 #include "dms/add_tasks.hpp"
 #include "service/kodrun_config.hpp"
+#include "stcode/precompiler.hpp"
 
 namespace kodrun::service {
 namespace {
 
+// Where a generation ends for now: the stages after the Structured Text arrive later.
+constexpr const char* kStructuredTextIsTheEnd = "generation stages after the Structured Text are not built yet";
+
 void StatusStep(Progress& progress, const std::string& step) {
     progress.UpdateStatus("Generating...", status_word::kNone, step, status_word::kNone);
+}
+
+// The project's "cfg" and "plc" folders below "<project folder>/<project name>", each made with its
+// missing parents when it does not exist yet. The project name comes from the DMS, so it is checked
+// before any folder is made.
+Result<void> MakeProjectFolders(const std::string& project_dir, const std::string& project_name) {
+    if (auto checked = CheckName(project_name, "project name"); !checked) return fail(checked.error());
+    for (const char* folder : {"cfg", "plc"}) {
+        auto path = GuardedPath(project_dir, {project_name, folder});
+        if (!path) return fail(path.error());
+        std::error_code code;
+        if (std::filesystem::is_directory(*path, code)) continue;
+        std::filesystem::create_directories(*path, code);
+        if (code) return fail("mkdir {}: {}", path->string(), SystemErrorText(code));
+    }
+    return {};
 }
 
 }  // namespace
@@ -51,7 +77,43 @@ Result<GenerationResult> KodrunConfig::Generate(const catalogue::PLCGeneral& req
     }
 
     StatusStep(progress_, "Precompiling");
-    return stage_failed("Precompiling", Error{kStagesNotBuilt});
+    auto created = stcode::Precompiler::Create(definition->General.Platform, progress_);
+    if (!created) return stage_failed("NewPrecompiler", created.error());
+    stcode::Precompiler& precompiler = **created;
+    precompiler.ProtocolHandler = ProtocolHandler.get();
+    precompiler.LibsGenDir = PLCLibs->GetBaseGenDir();
+    precompiler.LibraryName = general.LibraryName;
+    precompiler.LibraryNamespace =
+        catalogue::PLCLibsHandler::GetLibNamespace(general.LibraryName, general.LibraryVersion);
+    precompiler.LibraryVersions = values->GetUsedLibVersions();
+    precompiler.General = general;
+    precompiler.Definition = &*definition;
+    precompiler.ProjectName = SourceSystem->ProjectName();
+    precompiler.ProjectDir = Generator->ProjectDir();
+    precompiler.SourceSystem = SourceSystem.get();
+    precompiler.TemplateDir = TemplateDir ? *TemplateDir : std::string();
+    precompiler.IOMapConfigDir = IOMapConfigDir ? *IOMapConfigDir : std::string();
+    precompiler.RIOLibsDir = RIOLibsDir ? *RIOLibsDir : std::string();
+
+    if (auto added = precompiler.AddObjects(*objects); !added) return stage_failed("AddObjects", added.error());
+
+    if (auto made = MakeProjectFolders(precompiler.ProjectDir, precompiler.ProjectName); !made) {
+        return stage_failed("MakeDir", made.error());
+    }
+
+    if (auto generated = precompiler.GenerateProgramSTCode(general.Protocol); !generated) {
+        return stage_failed("GenerateProgramSTCode", generated.error());
+    }
+
+    auto protocols = ProtocolHandler->GetProtocolsByPlatform(general.Platform);
+    if (!protocols) return stage_failed("GetProtocolsByPlatform", protocols.error());
+
+    if (auto added = catalogue::AddModbusTaskToDefinition(general, *protocols, *definition); !added) {
+        return stage_failed("Add modbustask to definition", added.error());
+    }
+
+    StatusStep(progress_, "Generate PLCOpenXML");
+    return stage_failed("Generate PLCOpenXML", Error{kStructuredTextIsTheEnd});
 }
 
 }  // namespace kodrun::service

@@ -1,6 +1,5 @@
 #include "stcode/precompiler.hpp"
 
-#include <set>
 #include <utility>
 
 #include <fmt/format.h>
@@ -30,6 +29,7 @@ Result<std::unique_ptr<Precompiler>> Precompiler::Create(std::string platform, P
 
 Result<void> Precompiler::AddObjects(const dms::DMSObjects& objects) {
     Objects.clear();
+    program_names_ = objects.GetSliceOfProgram();
     for (const catalogue::Application& application : General.Applications) {
         auto& programs = Objects[application.Name];
         programs.clear();
@@ -54,11 +54,11 @@ Result<void> Precompiler::GenerateProgramSTCode(const std::string& protocol) {
     CodeList.clear();
     for (size_t position = 0; position < General.Applications.size(); ++position) {
         const catalogue::Application& application = General.Applications[position];
+        auto protocols = ProtocolHandler->GetProtocolsByPlatform(platform_);
+        if (!protocols) return fail(protocols.error());
         std::vector<STCode>& programs = CodeList[application.Name];
         // One builder per application: its programs share the declarations read.
         Builder builder(LibsGenDir, progress_);
-        auto protocols = ProtocolHandler->GetProtocolsByPlatform(platform_);
-        if (!protocols) return fail(protocols.error());
 
         auto init = GenerateInitProgram(builder, protocol);
         if (!init) return fail(init.error());
@@ -86,23 +86,13 @@ std::string Precompiler::DefinitionName() const {
     return Definition ? Definition->General.Name : General.Name;
 }
 
-std::vector<std::string> Precompiler::ProgramNames() const {
-    std::set<std::string> names;
-    for (const auto& [application, programs] : Objects) {
-        for (const auto& [program, data] : programs) {
-            if (!program.empty()) names.insert(program);
-        }
-    }
-    return {names.begin(), names.end()};
-}
-
 Result<STCode> Precompiler::GenerateInitProgram(Builder& builder, const std::string& protocol) const {
     Data data;
     data.ProgramName = kInitProgramName;
     data.Namespace = LibraryNamespace;
     data.Platform = platform_;
     data.Template = PlatformTemplateDir();
-    data.Meta["Programs"] = ProgramNames();
+    data.Meta["Programs"] = program_names_;
     data.Meta["Protocol"] = protocol;
     return builder.GenerateInit(std::move(data), kProgramType);
 }

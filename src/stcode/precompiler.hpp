@@ -35,15 +35,15 @@ class Precompiler {
     // The precompiler of one generation for the platform; an empty platform has no target system.
     static Result<std::unique_ptr<Precompiler>> Create(std::string platform, Progress& progress);
 
-    // The objects of each application of General, grouped by program, as code model. An object of an
-    // application without program, or without version, fails.
-    Result<ObjectTable> AddObjects(const dms::DMSObjects& objects);
+    // Fills Objects: the objects of each application of General, grouped by program, as code model. An
+    // object of an application without program, or without version, fails.
+    Result<void> AddObjects(const dms::DMSObjects& objects);
 
-    // Every program of every application of General, in application order: the initialisation program,
-    // the PLC programs, and for the protocol "Modbus" the Modbus program with its addresses written back
-    // into the DMS and into the mapping file. A failure to write the mapping file is a warning; a name
-    // that would put the mapping file outside the project folder fails before anything is generated.
-    Result<STCodeList> GenerateProgramSTCode(const std::string& protocol);
+    // Fills CodeList with every program of every application of General: the initialisation program, the
+    // PLC programs, and for the protocol "Modbus" the Modbus program with its addresses written back into
+    // the DMS and into the mapping file. A failure to write the mapping file is a warning; a name that
+    // would put the mapping file outside the project folder fails before anything is generated.
+    Result<void> GenerateProgramSTCode(const std::string& protocol);
 
     // The declaration root, <libs>/gen.
     std::string LibsGenDir;
@@ -82,7 +82,6 @@ class Precompiler {
     // <template folder>/<platform in lower case>.
     std::string PlatformTemplateDir() const;
     std::string DefinitionName() const;
-    std::vector<std::string> ProgramNames() const;
 
     Result<STCode> GenerateInitProgram(Builder& builder, const std::string& protocol) const;
     Result<void> GeneratePrograms(Builder& builder, const std::string& application, const std::string& protocol,
@@ -93,6 +92,8 @@ class Precompiler {
 
     std::string platform_;
     Progress& progress_;
+    // The distinct programs of every object AddObjects was given, for the initialisation program.
+    std::vector<std::string> program_names_;
 };
 
 }  // namespace kodrun::stcode

@@ -52,7 +52,7 @@ PLCOpenXML EveryElement() {
     named.value = "v";
     deep.AddVal(named);
 
-    AddData& extras = *block.addData;
+    AddData& extras = block.AddAddData();
     extras.AddMethod("method", "implementation").AddBody(kXhtmlNamespace, "RETURN;");
     Data& inheritance = extras.AddInheritance("inheritance", "implementation");
     inheritance.AddExtends("FB_Base");
@@ -93,14 +93,65 @@ void DropDataTypeBaseTypes(AddData& add_data) {
 
 TEST(Decode, RoundTripKeepsEveryElementButDataTypeBaseTypes) {
     const PLCOpenXML original = EveryElement();
+    const std::string text = original.Encode();
+    for (std::string_view element : {"Comment",
+                                     "task",
+                                     "pouInstance",
+                                     "globalVars",
+                                     "variable",
+                                     "returnType",
+                                     "inputVars",
+                                     "localVars",
+                                     "inOutVars",
+                                     "outputVars",
+                                     "tempVars",
+                                     "pointer",
+                                     "array",
+                                     "dimension",
+                                     "structValue",
+                                     "arrayValue",
+                                     "simpleValue",
+                                     "baseType",
+                                     "enum",
+                                     "struct",
+                                     "values",
+                                     "Attributes",
+                                     "Device",
+                                     "Inheritance",
+                                     "Extends",
+                                     "Implements",
+                                     "Interface",
+                                     "Methods",
+                                     "Method",
+                                     "InputAssignment",
+                                     "Libraries",
+                                     "MixedAttrsVarList",
+                                     "ObjectId",
+                                     "ProjectInformation",
+                                     "ProjectStructure",
+                                     "TaskSettings",
+                                     "Watchdog",
+                                     "EnumValueDocumentation",
+                                     "EnumValue",
+                                     "Documentation",
+                                     "Folder",
+                                     "Object",
+                                     "resource",
+                                     "dataType"}) {
+        const std::string start = "<" + std::string(element);
+        EXPECT_TRUE(text.find(start + ">") != std::string::npos ||
+                    text.find(start + " ") != std::string::npos)
+            << element;
+        EXPECT_NE(text.find("</" + std::string(element) + ">"), std::string::npos) << element;
+    }
     PLCOpenXML expected = original;
     for (DataType& type : expected.types.dataTypes.dataTypes) type.baseType = std::monostate{};
     for (Resource& resource : expected.instances.configurations.configurations[0].resources) {
         DropDataTypeBaseTypes(resource.addData);
     }
 
-    for (const std::string& text : {original.Encode(), original.EncodeIndented()}) {
-        auto decoded = PLCOpenXML::Decode(text);
+    for (const std::string& form : {text, original.EncodeIndented()}) {
+        auto decoded = PLCOpenXML::Decode(form);
         ASSERT_TRUE(decoded) << decoded.error().text;
         EXPECT_EQ(decoded->Encode(), expected.Encode());
     }
@@ -108,7 +159,7 @@ TEST(Decode, RoundTripKeepsEveryElementButDataTypeBaseTypes) {
     auto again = PLCOpenXML::Decode(expected.Encode());
     ASSERT_TRUE(again);
     EXPECT_EQ(again->Encode(), expected.Encode());
-    EXPECT_NE(original.Encode(), expected.Encode());
+    EXPECT_NE(text, expected.Encode());
 }
 
 TEST(Decode, MatchesLocalNamesSkipsUnknownContentAndAcceptsNumericBooleans) {

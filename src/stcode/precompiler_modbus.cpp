@@ -1,0 +1,71 @@
+// The precompiler's Modbus program: generated over every object of the application, then its points
+// written back into the DMS and into the application's mapping file.
+#include <utility>
+
+#include <fmt/format.h>
+
+#include "common/path_guard.hpp"
+#include "stcode/modbus_mapping_file.hpp"
+#include "stcode/modbus_program.hpp"
+#include "stcode/precompiler.hpp"
+
+namespace kodrun::stcode {
+namespace {
+
+constexpr const char* kCfgFolder = "cfg";
+
+// "<project root>/<project name>/cfg/<mapping file name>", or why a name cannot be used for it.
+Result<std::filesystem::path> MappingFilePath(const std::string& project_dir, const std::string& project_name,
+                                              const catalogue::Application& application) {
+    if (auto checked = CheckName(project_name, "project name"); !checked) return fail(checked.error());
+    const std::string file_name = ModbusMappingFileName(application.Delimiter, application.Name);
+    if (auto checked = CheckName(file_name, "modbus mapping file name"); !checked) return fail(checked.error());
+    return GuardedPath(project_dir, {project_name, kCfgFolder, file_name});
+}
+
+}  // namespace
+
+Result<void> Precompiler::CheckMappingFileNames() const {
+    for (const catalogue::Application& application : General.Applications) {
+        if (auto path = MappingFilePath(ProjectDir, ProjectName, application); !path) return fail(path.error());
+    }
+    return {};
+}
+
+Result<STCode> Precompiler::GenerateModbusProgram(Builder& builder, const catalogue::PlatformProtocols& protocols,
+                                                  const catalogue::Application& application, int position,
+                                                  std::vector<Object> objects) {
+    auto entry = protocols.GetProtocol(kModbusProtocol);
+    if (!entry) return fail(entry.error());
+    if (!entry->ProgramTemplate || entry->ProgramTemplate->empty()) {
+        return fail("not template program name entered for modbus protocol");
+    }
+
+    Data data;
+    data.Objects = std::move(objects);
+    data.ProgramName = *entry->ProgramTemplate;
+    data.Platform = Platform();
+    data.Namespace = LibraryNamespace;
+    data.Template = PlatformTemplateDir();
+    // Every application serves on a port of its own; the DMS keeps the protocol's port for all of them.
+    auto modbus = GenerateModbus(builder, General.IP, entry->Port + position, std::move(data), kProgramType,
+                                 progress());
+    if (!modbus) return fail(modbus.error());
+
+    const std::string user = application.Delimiter + application.Name;
+    if (auto written = SourceSystem->DMSSetModbusData(kModbusWhois, user, modbus->Points, entry->Port);
+        !written) {
+        return fail(written.error());
+    }
+
+    // The mapping file is a copy for people; the DMS already holds the addressing, so a failed write
+    // does not stop the generation.
+    auto path = MappingFilePath(ProjectDir, ProjectName, application);
+    if (!path) return fail(path.error());
+    if (auto saved = WriteModbusMappingFile(*path, modbus->Points); !saved) {
+        progress().UpdateWarning(kGenerateStep, saved.error().text);
+    }
+    return std::move(modbus->Program);
+}
+
+}  // namespace kodrun::stcode
