@@ -1,7 +1,5 @@
 // Merging another document into this one (`AddDifference`): its extension data, the news for every
 // resource (or for the document when it has none) and its project structure.
-#include <fmt/format.h>
-
 #include "plcopen/plcopen_xml.hpp"
 #include "plcopen/vendor_names.hpp"
 

@@ -61,7 +61,7 @@ std::vector<Object> DemoObjects() {
     return {pump, schedule, temperature, damper, mixer};
 }
 
-Data Program(std::vector<Object> objects, std::string program_name, std::string template_path) {
+Data DemoProgram(std::vector<Object> objects, std::string program_name, std::string template_path) {
     Data data;
     data.Objects = std::move(objects);
     data.Namespace = "NorvikLib_1_0_0";
@@ -111,7 +111,7 @@ class DemoTemplates : public ::testing::Test {
 };
 
 TEST_F(DemoTemplates, InitProgramHoldsThePlantProgramsBackUntilStartUpEnds) {
-    Data data = Program({}, "NorvikInit", kTemplateDir);
+    Data data = DemoProgram({}, "NorvikInit", kTemplateDir);
     data.Meta = {{"Programs", dms::Any::array({"Fast", "Normal"})}, {"Protocol", "Modbus"}};
     auto code = builder.GenerateInit(data, "PROGRAM");
     ASSERT_TRUE(code) << code.error().text;
@@ -132,7 +132,7 @@ TEST_F(DemoTemplates, InitProgramHoldsThePlantProgramsBackUntilStartUpEnds) {
 }
 
 TEST_F(DemoTemplates, PlantProgramCallsEveryInstanceBetweenItsConvertedLinks) {
-    Data data = Program(DemoObjects(), "Normal", kTemplateDir + "/program.tmpl");
+    Data data = DemoProgram(DemoObjects(), "Normal", kTemplateDir + "/program.tmpl");
     data.Meta = {{"PLCName", "DemoPLC"}, {"Protocol", "Modbus"}};
     builder.GenerateText = "(*\tbanner *)";
     auto code = builder.Generate(data, "PROGRAM");
@@ -198,19 +198,19 @@ TEST_F(MeterTemplates, TemporariesAreDeclaredPerObjectAndHandedToTheCall) {
     // The key the temporary lookup of the template asks for: object prefix, ":", temporary name.
     Parameter link = Link("Area:M1:tSamples", "Temp", "int", "int", "Area.Source.Samples");
     meter.AddParameters(ParameterKind::PAR_TEMP, link);
-    auto code = builder.Generate(Program({meter}, "Normal", kTemplateDir + "/program.tmpl"), "PROGRAM");
+    auto code = builder.Generate(DemoProgram({meter}, "Normal", kTemplateDir + "/program.tmpl"), "PROGRAM");
     ASSERT_TRUE(code) << code.error().text;
 
     EXPECT_THAT(code->Code, HasSubstr("vl_Area_M1 := Area.Source.Samples;\nArea.M1(tSamples := vl_Area_M1);\n"));
     ASSERT_EQ(code->Declaration.size(), 1u);
     EXPECT_EQ(code->Declaration[0].Prefix, "vl_Area_M1");
-    EXPECT_EQ(code->Declaration[0].Type->BaseType, "NorvikLib_1_0_0.ST_Sample");
+    EXPECT_EQ(code->Declaration[0].Type->BaseType, "NorvikLib.ST_Sample");  // the object's namespace
 }
 
 TEST_F(MeterTemplates, ModbusProgramUsesTheAddressesTheGeneratorWritesBack) {
     Builder builder(Root(), progress);
     auto modbus = GenerateModbus(builder, "192.168.1.10", 502,
-                                 Program({MakeObject("Meter", "Area:M2"), MakeObject("Meter", "Area:M1")},
+                                 DemoProgram({MakeObject("Meter", "Area:M2"), MakeObject("Meter", "Area:M1")},
                                          "ModbusServer", kTemplateDir),
                                  "PROGRAM", progress);
     ASSERT_TRUE(modbus) << modbus.error().text;
@@ -242,7 +242,7 @@ TEST_F(MeterTemplates, ModbusProgramUsesTheAddressesTheGeneratorWritesBack) {
 }
 
 TEST_F(DemoTemplates, ModbusProgramServesTheDemoObjects) {
-    auto modbus = GenerateModbus(builder, "192.168.1.10", 502, Program(DemoObjects(), "ModbusServer", kTemplateDir),
+    auto modbus = GenerateModbus(builder, "192.168.1.10", 502, DemoProgram(DemoObjects(), "ModbusServer", kTemplateDir),
                                  "PROGRAM", progress);
     ASSERT_TRUE(modbus) << modbus.error().text;
     const STCode& program = modbus->Program;
