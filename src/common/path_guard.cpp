@@ -16,9 +16,9 @@ namespace fs = std::filesystem;
 // Names Windows opens as devices whatever the folder and the extension ("NUL.txt" is NUL).
 // Windows also takes the superscript digits one to three as COM and LPT numbers.
 constexpr std::array<std::string_view, 30> kDeviceNames = {
-    "CON",  "PRN",  "AUX",  "NUL",  "CONIN$", "CONOUT$", "COM1",  "COM2",  "COM3",  "COM4",
-    "COM5", "COM6", "COM7", "COM8", "COM9",   "COM¹",    "COM²",  "COM³",  "LPT1",  "LPT2",
-    "LPT3", "LPT4", "LPT5", "LPT6", "LPT7",   "LPT8",    "LPT9",  "LPT¹",  "LPT²",  "LPT³"};
+    "CON",  "PRN",  "AUX",  "NUL",  "CONIN$", "CONOUT$", "COM1", "COM2", "COM3", "COM4",
+    "COM5", "COM6", "COM7", "COM8", "COM9",   "COM¹",    "COM²", "COM³", "LPT1", "LPT2",
+    "LPT3", "LPT4", "LPT5", "LPT6", "LPT7",   "LPT8",    "LPT9", "LPT¹", "LPT²", "LPT³"};
 
 // Characters no Windows file name may hold (':' is treated apart: drive prefix or stream name).
 constexpr std::string_view kReservedCharacters = "<>\"|?*";
@@ -77,7 +77,9 @@ std::string Refusal(std::string_view name) {
     if (name.back() == '.' || name.back() == ' ') return "it must not end with a dot or a blank";
     const std::string_view stem = DeviceStem(name);
     for (std::string_view device : kDeviceNames) {
-        if (EqualsIgnoringCase(stem, device)) return fmt::format("it must not be the device name '{}'", device);
+        if (EqualsIgnoringCase(stem, device)) {
+            return fmt::format("it must not be the device name '{}'", device);
+        }
     }
     return {};
 }
@@ -88,14 +90,11 @@ fs::path WithoutTrailingSeparator(fs::path path) {
     return path;
 }
 
-// Element-wise, so that "/proj" does not count as inside "/pro".
+// By elements of the normal forms: "/pro/x" is not inside "/proj", "x" is inside "a/..".
 bool IsInside(const fs::path& root, const fs::path& path) {
-    auto element = path.begin();
-    for (const fs::path& root_element : root) {
-        if (element == path.end() || *element != root_element) return false;
-        ++element;
-    }
-    return true;
+    const fs::path relative = WithoutTrailingSeparator(path.lexically_normal())
+                                  .lexically_relative(WithoutTrailingSeparator(root.lexically_normal()));
+    return !relative.empty() && *relative.begin() != "..";
 }
 
 // weakly_canonical resolves only what exists; a dangling link below root could still point anywhere
@@ -120,7 +119,7 @@ Result<void> CheckResolvedInside(const fs::path& root, const fs::path& path,
     if (code) return fail("cannot resolve the root folder '{}': {}", TextOf(root), SystemErrorText(code));
     const fs::path resolved = fs::weakly_canonical(path, code);
     if (code) return fail("cannot resolve path '{}': {}", TextOf(path), SystemErrorText(code));
-    if (!IsInside(WithoutTrailingSeparator(resolved_root), WithoutTrailingSeparator(resolved))) {
+    if (!IsInside(resolved_root, resolved)) {
         return fail("path '{}' leads outside its root folder '{}'", TextOf(path), TextOf(root));
     }
     return CheckNoDanglingLink(root, path, parts);
@@ -141,9 +140,9 @@ Result<fs::path> GuardedPath(const fs::path& root, std::initializer_list<std::st
         if (auto checked = CheckName(part, "path element"); !checked) return fail(checked.error());
         joined /= PathOf(part);
     }
-    const fs::path normal_root = WithoutTrailingSeparator(root.lexically_normal());
     const fs::path normal = WithoutTrailingSeparator(joined.lexically_normal());
-    if (!IsInside(normal_root, normal)) {
+    // Checked parts cannot climb; this holds the promise for whatever the parts check misses.
+    if (!IsInside(root, normal)) {
         return fail("path '{}' leaves its root folder '{}'", TextOf(joined), TextOf(root));
     }
     std::error_code code;

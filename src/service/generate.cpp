@@ -14,7 +14,8 @@ namespace kodrun::service {
 namespace {
 
 // Where a generation ends for now: the stages after the Structured Text arrive later.
-constexpr const char* kStructuredTextIsTheEnd = "generation stages after the Structured Text are not built yet";
+constexpr const char* kStructuredTextIsTheEnd =
+    "generation stages after the Structured Text are not built yet";
 
 void StatusStep(Progress& progress, const std::string& step) {
     progress.UpdateStatus("Generating...", status_word::kNone, step, status_word::kNone);
@@ -95,7 +96,9 @@ Result<GenerationResult> KodrunConfig::Generate(const catalogue::PLCGeneral& req
     precompiler.IOMapConfigDir = IOMapConfigDir ? *IOMapConfigDir : std::string();
     precompiler.RIOLibsDir = RIOLibsDir ? *RIOLibsDir : std::string();
 
-    if (auto added = precompiler.AddObjects(*objects); !added) return stage_failed("AddObjects", added.error());
+    if (auto added = precompiler.AddObjects(*objects); !added) {
+        return stage_failed("AddObjects", added.error());
+    }
 
     if (auto made = MakeProjectFolders(precompiler.ProjectDir, precompiler.ProjectName); !made) {
         return stage_failed("MakeDir", made.error());

@@ -22,8 +22,9 @@ uint64_t PointCount(const ModbusElement& element) {
 
 }  // namespace
 
-Result<void> AddModbusConfig(const ModbusSection& section, const ModbusArea& area, const ModbusPointOrigin& origin,
-                             ModbusCounters& counters, std::vector<ModBusPoint>& points) {
+Result<void> AddModbusConfig(const ModbusSection& section, const ModbusArea& area,
+                             const ModbusPointOrigin& origin, ModbusCounters& counters,
+                             std::vector<ModBusPoint>& points) {
     const std::optional<ModbusElements>& elements = section.*area.List;
     if (!elements) return {};
     uint64_t& counter = counters.*area.Counter;
@@ -37,8 +38,8 @@ Result<void> AddModbusConfig(const ModbusSection& section, const ModbusArea& are
         const uint64_t room = kHighestModbusAddress + 1;
         if (element.Offset >= room || count > room || counter >= room ||
             element.Offset + counter + count * area.Quantity > room) {
-            return fail("modbus addresses of '{}' run beyond {} in the '{}' area", name, kHighestModbusAddress,
-                        area.TypeName);
+            return fail("modbus addresses of '{}' run beyond {} in the '{}' area", name,
+                        kHighestModbusAddress, area.TypeName);
         }
         for (uint64_t j = 0; j < count; ++j) {
             ModBusPoint point;
@@ -54,7 +55,8 @@ Result<void> AddModbusConfig(const ModbusSection& section, const ModbusArea& are
     return {};
 }
 
-Result<std::vector<ModBusPoint>> GenerateModbusConfig(const Declaration& declaration, const ModbusPointOrigin& origin,
+Result<std::vector<ModBusPoint>> GenerateModbusConfig(const Declaration& declaration,
+                                                      const ModbusPointOrigin& origin,
                                                       ModbusCounters& counters) {
     if (!declaration.Modbus) return fail("no modbus paramters found in {}", declaration.General.Name);
     std::vector<ModBusPoint> points;

@@ -38,16 +38,17 @@ struct ModbusArea {
 
 // The six areas in the order their points are made.
 inline constexpr std::array<ModbusArea, 6> kModbusAreas{{
-    {&ModbusSection::DiscreteInput, ModbusMode::DiscreteInput, &ModbusCounters::DiscreteAddresses, 1, "discrete"},
+    {&ModbusSection::DiscreteInput, ModbusMode::DiscreteInput, &ModbusCounters::DiscreteAddresses, 1,
+     "discrete"},
     {&ModbusSection::Coils, ModbusMode::Coil, &ModbusCounters::CoilAddresses, 1, "coil"},
     {&ModbusSection::InputRegister16, ModbusMode::InputRegister16, &ModbusCounters::InputRegisterAddresses, 1,
      "inputRegister16"},
-    {&ModbusSection::HoldingRegister16, ModbusMode::HoldingRegister16, &ModbusCounters::HoldingRegisterAddresses,
-     1, "register16"},
+    {&ModbusSection::HoldingRegister16, ModbusMode::HoldingRegister16,
+     &ModbusCounters::HoldingRegisterAddresses, 1, "register16"},
     {&ModbusSection::InputRegister32, ModbusMode::InputRegister32, &ModbusCounters::InputRegisterAddresses, 2,
      "inputRegister32"},
-    {&ModbusSection::HoldingRegister32, ModbusMode::HoldingRegister32, &ModbusCounters::HoldingRegisterAddresses,
-     2, "register32"},
+    {&ModbusSection::HoldingRegister32, ModbusMode::HoldingRegister32,
+     &ModbusCounters::HoldingRegisterAddresses, 2, "register32"},
 }};
 
 // Modbus addresses are 16 bits wide.
@@ -64,12 +65,14 @@ struct ModbusPointOrigin {
 
 // Adds the points of one area of the section, elements in file order, and moves the area's counter on by
 // the addresses they take. An element whose addresses would pass the highest Modbus address fails.
-Result<void> AddModbusConfig(const ModbusSection& section, const ModbusArea& area, const ModbusPointOrigin& origin,
-                             ModbusCounters& counters, std::vector<ModBusPoint>& points);
+Result<void> AddModbusConfig(const ModbusSection& section, const ModbusArea& area,
+                             const ModbusPointOrigin& origin, ModbusCounters& counters,
+                             std::vector<ModBusPoint>& points);
 
 // The points of one object, the six areas in order. An object type without a "modbus" section fails:
 // the Modbus program serves every object of its application.
-Result<std::vector<ModBusPoint>> GenerateModbusConfig(const Declaration& declaration, const ModbusPointOrigin& origin,
+Result<std::vector<ModBusPoint>> GenerateModbusConfig(const Declaration& declaration,
+                                                      const ModbusPointOrigin& origin,
                                                       ModbusCounters& counters);
 
 }  // namespace kodrun::stcode

@@ -17,7 +17,8 @@ std::string ModbusMappingFileName(const std::string& delimiter, const std::strin
     return name + "_Modbusmapping.json";
 }
 
-Result<void> WriteModbusMappingFile(const std::filesystem::path& path, const std::vector<ModBusPoint>& points) {
+Result<void> WriteModbusMappingFile(const std::filesystem::path& path,
+                                    const std::vector<ModBusPoint>& points) {
     nlohmann::ordered_json list = nlohmann::ordered_json::array();
     for (const ModBusPoint& point : points) list.push_back(point);
     // Names come from the DMS: bytes that are no UTF-8 are replaced rather than failing the file.
@@ -29,8 +30,9 @@ Result<void> WriteModbusMappingFile(const std::filesystem::path& path, const std
     if (out) out.close();
     if (out) return {};
     const int reason = errno;
-    return fail("write {}: {}", path.string(),
-                reason != 0 ? SystemErrorText(std::error_code(reason, std::generic_category())) : "write failed");
+    return fail(
+        "write {}: {}", path.string(),
+        reason != 0 ? SystemErrorText(std::error_code(reason, std::generic_category())) : "write failed");
 }
 
 }  // namespace kodrun::stcode

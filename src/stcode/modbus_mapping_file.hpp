@@ -14,6 +14,7 @@ namespace kodrun::stcode {
 std::string ModbusMappingFileName(const std::string& delimiter, const std::string& application);
 
 // One compact JSON array of the points and a line feed; the file is created or replaced.
-Result<void> WriteModbusMappingFile(const std::filesystem::path& path, const std::vector<ModBusPoint>& points);
+Result<void> WriteModbusMappingFile(const std::filesystem::path& path,
+                                    const std::vector<ModBusPoint>& points);
 
 }  // namespace kodrun::stcode

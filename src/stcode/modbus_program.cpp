@@ -24,7 +24,8 @@ std::optional<uint64_t> ExchangeSize(const std::string& name, const ModbusCounte
     if (name == "Coils" || name == "CompareCoils") return counters.CoilAddresses;
     if (name == "DiscreteInput") return counters.DiscreteAddresses;
     if (name == "InputRegisters") return 2 * counters.InputRegisterAddresses;
-    if (name == "HoldingRegisters" || name == "CompareHoldingRegisters") return 2 * counters.HoldingRegisterAddresses;
+    if (name == "HoldingRegisters" || name == "CompareHoldingRegisters")
+        return 2 * counters.HoldingRegisterAddresses;
     return std::nullopt;
 }
 
@@ -67,7 +68,8 @@ Result<ModbusProgram> GenerateModbus(Builder& builder, const std::string& ip_add
         if (!declaration) return fail(declaration.error());
         StoreCounters(object.Meta, counters, "StartAddressCoils", "StartAddressDiscreteInputs",
                       "StartAddressInputRegister", "StartAddressHoldingRegister");
-        auto points = GenerateModbusConfig(**declaration, {ip_address, program_data.Platform, object.Prefix}, counters);
+        auto points =
+            GenerateModbusConfig(**declaration, {ip_address, program_data.Platform, object.Prefix}, counters);
         if (!points) return fail(points.error());
         result.Points.insert(result.Points.end(), std::make_move_iterator(points->begin()),
                              std::make_move_iterator(points->end()));

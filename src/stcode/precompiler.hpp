@@ -25,7 +25,7 @@ inline constexpr const char* kInitProgramName = "NorvikInit";
 inline constexpr const char* kProgramType = "PROGRAM";
 inline constexpr const char* kModbusProtocol = "Modbus";
 // Who the Modbus write-back tells the DMS it is.
-inline constexpr const char* kModbusWhois = "KodrunX";
+inline constexpr const char* kModbusWhois = dms::kSourceSystemWhois;
 
 // Application name to program name to the program's code model.
 using ObjectTable = std::map<std::string, std::map<std::string, Data>>;
@@ -74,7 +74,8 @@ class Precompiler {
     Progress& progress() { return progress_; }
 
   private:
-    Precompiler(std::string platform, Progress& progress) : platform_(std::move(platform)), progress_(progress) {}
+    Precompiler(std::string platform, Progress& progress)
+        : platform_(std::move(platform)), progress_(progress) {}
 
     // Fails before anything is written when an application's mapping file could not lie in the project's
     // "cfg" folder.
@@ -84,8 +85,9 @@ class Precompiler {
     std::string DefinitionName() const;
 
     Result<STCode> GenerateInitProgram(Builder& builder, const std::string& protocol) const;
-    Result<void> GeneratePrograms(Builder& builder, const std::string& application, const std::string& protocol,
-                                  std::vector<STCode>& programs, std::vector<Object>& modbus_objects) const;
+    Result<void> GeneratePrograms(Builder& builder, const std::string& application,
+                                  const std::string& protocol, std::vector<STCode>& programs,
+                                  std::vector<Object>& modbus_objects) const;
     Result<STCode> GenerateModbusProgram(Builder& builder, const catalogue::PlatformProtocols& protocols,
                                          const catalogue::Application& application, int position,
                                          std::vector<Object> objects);

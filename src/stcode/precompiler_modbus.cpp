@@ -19,7 +19,8 @@ Result<std::filesystem::path> MappingFilePath(const std::string& project_dir, co
                                               const catalogue::Application& application) {
     if (auto checked = CheckName(project_name, "project name"); !checked) return fail(checked.error());
     const std::string file_name = ModbusMappingFileName(application.Delimiter, application.Name);
-    if (auto checked = CheckName(file_name, "modbus mapping file name"); !checked) return fail(checked.error());
+    if (auto checked = CheckName(file_name, "modbus mapping file name"); !checked)
+        return fail(checked.error());
     return GuardedPath(project_dir, {project_name, kCfgFolder, file_name});
 }
 
@@ -27,12 +28,14 @@ Result<std::filesystem::path> MappingFilePath(const std::string& project_dir, co
 
 Result<void> Precompiler::CheckMappingFileNames() const {
     for (const catalogue::Application& application : General.Applications) {
-        if (auto path = MappingFilePath(ProjectDir, ProjectName, application); !path) return fail(path.error());
+        if (auto path = MappingFilePath(ProjectDir, ProjectName, application); !path)
+            return fail(path.error());
     }
     return {};
 }
 
-Result<STCode> Precompiler::GenerateModbusProgram(Builder& builder, const catalogue::PlatformProtocols& protocols,
+Result<STCode> Precompiler::GenerateModbusProgram(Builder& builder,
+                                                  const catalogue::PlatformProtocols& protocols,
                                                   const catalogue::Application& application, int position,
                                                   std::vector<Object> objects) {
     auto entry = protocols.GetProtocol(kModbusProtocol);
@@ -48,8 +51,8 @@ Result<STCode> Precompiler::GenerateModbusProgram(Builder& builder, const catalo
     data.Namespace = LibraryNamespace;
     data.Template = PlatformTemplateDir();
     // Every application serves on a port of its own; the DMS keeps the protocol's port for all of them.
-    auto modbus = GenerateModbus(builder, General.IP, entry->Port + position, std::move(data), kProgramType,
-                                 progress());
+    auto modbus =
+        GenerateModbus(builder, General.IP, entry->Port + position, std::move(data), kProgramType, progress_);
     if (!modbus) return fail(modbus.error());
 
     const std::string user = application.Delimiter + application.Name;
@@ -58,12 +61,12 @@ Result<STCode> Precompiler::GenerateModbusProgram(Builder& builder, const catalo
         return fail(written.error());
     }
 
-    // The mapping file is a copy for people; the DMS already holds the addressing, so a failed write
-    // does not stop the generation.
+    // The DMS holds the addressing now; the mapping file is a copy of it, so a failed write is a
+    // warning rather than the end of the generation.
     auto path = MappingFilePath(ProjectDir, ProjectName, application);
     if (!path) return fail(path.error());
     if (auto saved = WriteModbusMappingFile(*path, modbus->Points); !saved) {
-        progress().UpdateWarning(kGenerateStep, saved.error().text);
+        progress_.UpdateWarning(kGenerateStep, saved.error().text);
     }
     return std::move(modbus->Program);
 }

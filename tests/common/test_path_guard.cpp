@@ -56,7 +56,8 @@ TEST(CheckName, RefusesWhatCouldLeaveOrMisnameTheFolder) {
     for (const auto& c : cases) {
         auto checked = CheckName(c.name, "project name");
         ASSERT_FALSE(checked) << c.name;
-        EXPECT_NE(checked.error().text.find(c.reason), std::string::npos) << c.name << ": " << checked.error().text;
+        EXPECT_NE(checked.error().text.find(c.reason), std::string::npos)
+            << c.name << ": " << checked.error().text;
     }
 }
 
@@ -79,6 +80,8 @@ TEST(GuardedPath, JoinsCheckedPartsUnderTheRoot) {
         {"../proj", {"DemoPlant", "plc"}, "../proj/DemoPlant/plc"},
         {"/srv/./proj", {"a"}, "/srv/proj/a"},
         {"/srv/proj", {}, "/srv/proj"},
+        {"/srv/proj/../out", {"a"}, "/srv/out/a"},
+        {"a/..", {"x"}, "x"},
     };
     for (const auto& c : cases) {
         auto path = GuardedPath(c.root, c.parts);
@@ -112,7 +115,8 @@ class GuardedPathLinks : public ::testing::Test {
 TEST_F(GuardedPathLinks, RefusesALinkInsideTheRootThatLeadsOutside) {
     auto path = GuardedPath(Root(), {"escape", "secret.txt"});
     ASSERT_FALSE(path);
-    EXPECT_NE(path.error().text.find("leads outside its root folder"), std::string::npos) << path.error().text;
+    EXPECT_NE(path.error().text.find("leads outside its root folder"), std::string::npos)
+        << path.error().text;
     EXPECT_FALSE(GuardedPath(Root(), {"escape"}));
 }
 

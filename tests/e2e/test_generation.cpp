@@ -1,3 +1,4 @@
+#include <filesystem>
 #include <fstream>
 #include <thread>
 
@@ -13,12 +14,16 @@ namespace {
 using json = nlohmann::json;
 using namespace std::chrono_literals;
 
-// The DMS stand-in serving the demo plant on a free port, with its request log.
+std::filesystem::path DemoPlant() {
+    return SourceDir() / "demo" / "plant.json";
+}
+
+// The DMS stand-in serving a plant (the demo plant unless named) on a free port, with its request log.
 class DmsStandIn {
 public:
-    DmsStandIn() : dir_("dms") {
+    explicit DmsStandIn(const std::filesystem::path& plant = DemoPlant()) : dir_("dms") {
         process_ = std::make_unique<ServiceProcess>(
-            std::vector<std::string>{"-port", "0", "-plant", (SourceDir() / "demo" / "plant.json").string(), "-log",
+            std::vector<std::string>{"-port", "0", "-plant", plant.string(), "-log",
                                      (dir_.Path() / "requests.log").string()},
             dir_.Path(), "kodrunx-dms-sim");
         const std::string marker = "listening on http://127.0.0.1:";
@@ -127,30 +132,73 @@ TEST_F(GenerationTest, RefusedRequestsAnswer400WithTheStageError) {
     }
 }
 
-TEST_F(GenerationTest, DemoPlantIsReadWithOneValuesRequest) {
+TEST_F(GenerationTest, DemoPlantGetsItsProgramsAndModbusAddressingUpToThePLCopenStage) {
     size_t before = dms_->Requests().size();
     auto reply = Generate(DemoRequest(dms_->Endpoint()).dump());
     EXPECT_EQ(reply.status, 400);
-    EXPECT_EQ(reply.body, R"({"error":"generation stages after task assignment are not built yet"})");
+    EXPECT_EQ(reply.body, R"({"error":"generation stages after the Structured Text are not built yet"})");
     auto state = LastState();
-    EXPECT_EQ(state["Error"], "Precompiling: generation stages after task assignment are not built yet");
+    EXPECT_EQ(state["Error"],
+              "Generate PLCOpenXML: generation stages after the Structured Text are not built yet");
 
-    // The project, the objects, the programs, then every value of the plant in a single request.
+    // The project, the objects, the programs, every value of the plant in a single request, then the
+    // Modbus addressing of the one application in a single write.
     auto requests = dms_->Requests();
-    ASSERT_EQ(requests.size() - before, 4u);
-    auto values = requests.back()["get"];
+    ASSERT_EQ(requests.size() - before, 5u);
+    auto values = requests[requests.size() - 2]["get"];
     EXPECT_GT(values.size(), 20u);
     for (const auto& read : values) EXPECT_TRUE(read.contains("tag")) << read;
+
+    const json& write = requests.back();
+    EXPECT_EQ(write["whois"], "KodrunX");
+    EXPECT_EQ(write["user"], "PLC1");
+    size_t points = 0;
+    for (const auto& set : write["set"]) {
+        const std::string path = set["path"];
+        EXPECT_EQ(path.rfind("PLC1:", 0), 0u) << path;
+        EXPECT_TRUE(set["create"].get<bool>()) << path;
+        if (path.ends_with(":MODBUS")) ++points;
+        if (path.ends_with(":MB_IP")) {
+            EXPECT_EQ(set["value"], "10.0.0.2:502") << path;
+        }
+    }
+    EXPECT_GT(points, 0u);
+
+    // The same points in the mapping file of the project's "cfg" folder, beside the "plc" folder.
+    const auto project = service_->Root() / "proj" / "DemoPlant";
+    EXPECT_TRUE(std::filesystem::is_directory(project / "plc"));
+    std::ifstream mapping(project / "cfg" / "PLC1_Modbusmapping.json");
+    ASSERT_TRUE(mapping);
+    const json mapped = json::parse(mapping);
+    EXPECT_EQ(mapped.size(), points);
 
     auto states = test_support::HttpGet("127.0.0.1", port_, "/v1/external/generate/state");
     ASSERT_TRUE(states);
     std::vector<std::string> messages;
     auto list = json::parse(states->body)["Result"];
     for (const auto& s : list) messages.push_back(s.value("Message", ""));
-    const std::vector<std::string> expected = {"Generating... - Initialisation", "Generating... - Reading objects",
-                                               "Generating... - Reading values", "Generating... - Precompiling",
-                                               "Finished with error"};
+    const std::vector<std::string> expected = {
+        "Generating... - Initialisation",      "Generating... - Reading objects",
+        "Generating... - Reading values",      "Generating... - Precompiling",
+        "Generating... - Generate PLCOpenXML", "Finished with error"};
     EXPECT_EQ(messages, expected) << states->body;
+}
+
+TEST_F(GenerationTest, AProjectNameThatWouldLeaveTheProjectFolderIsRefusedBeforeAnyFolderIsMade) {
+    TempDir plants("plant");
+    nlohmann::ordered_json plant = nlohmann::ordered_json::parse(std::ifstream(DemoPlant()));
+    plant["System:Project"] = "C:\\Plants\\..";
+    std::ofstream(plants.Path() / "plant.json") << plant.dump();
+    DmsStandIn dms(plants.Path() / "plant.json");
+    ASSERT_NE(dms.Port(), 0) << "the DMS stand-in did not start";
+
+    auto reply = Generate(DemoRequest(dms.Endpoint()).dump());
+    EXPECT_EQ(reply.status, 400);
+    EXPECT_EQ(reply.body, R"({"error":"invalid project name '..': it must not be '.' or '..'"})");
+    EXPECT_EQ(LastState()["Error"], "MakeDir: invalid project name '..': it must not be '.' or '..'");
+    // "<project folder>/.." would be the service's own folder.
+    EXPECT_FALSE(std::filesystem::exists(service_->Root() / "plc"));
+    for (const auto& request : dms.Requests()) EXPECT_FALSE(request.contains("set")) << request;
 }
 
 }  // namespace

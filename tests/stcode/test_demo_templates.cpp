@@ -12,9 +12,9 @@
 namespace kodrun::stcode {
 namespace {
 
+using test::MakeObject;
 using ::testing::HasSubstr;
 using ::testing::Not;
-using test::MakeObject;
 
 const std::string kTemplateDir = KODRUN_SOURCE_DIR "/cfg/KodrunX/templates/codesys";
 const std::string kDemoDeclarations = KODRUN_SOURCE_DIR "/cfg/KodrunX/PLCLibs/gen";
@@ -35,16 +35,18 @@ std::vector<Object> DemoObjects() {
     Object pump = MakeObject("Pump", "Heating:Pump1");
     pump.AddParameters(ParameterKind::PAR_IN,
                        Link("Heating.Pump1.Cmd_Auto", "Input", "bool", "bool", "Heating.TS_Heating.Release"));
-    pump.AddParameters(ParameterKind::PAR_IN, Link("Heating.Pump1.Fb_Run", "Input", "bool", "bool", "%IX0.0"));
+    pump.AddParameters(ParameterKind::PAR_IN,
+                       Link("Heating.Pump1.Fb_Run", "Input", "bool", "bool", "%IX0.0"));
     pump.AddParameters(ParameterKind::PAR_OUT,
                        Link("Heating.Pump1.Out_Start", "Output", "bool", "bool", "%QX0.0"));
 
     Object schedule = MakeObject("TimeSchedule", "Heating:TS_Heating");
-    schedule.AddParameters(ParameterKind::PAR_OUT, Link("Heating.TS_Heating.Release", "Output", "bool", "bool",
-                                                        "Heating.Pump2.Cmd_Auto"));
+    schedule.AddParameters(ParameterKind::PAR_OUT, Link("Heating.TS_Heating.Release", "Output", "bool",
+                                                        "bool", "Heating.Pump2.Cmd_Auto"));
 
     Object temperature = MakeObject("AnalogInput", "Heating:TempFlow");
-    temperature.AddParameters(ParameterKind::PAR_IN, Link("Heating.TempFlow.Raw", "Input", "int", "word", "%IW0"));
+    temperature.AddParameters(ParameterKind::PAR_IN,
+                              Link("Heating.TempFlow.Raw", "Input", "int", "word", "%IW0"));
 
     Object damper = MakeObject("AirValve", "Ventilation:Damper");
     damper.AddParameters(ParameterKind::PAR_IN,
@@ -117,10 +119,11 @@ TEST_F(DemoTemplates, InitProgramHoldsThePlantProgramsBackUntilStartUpEnds) {
     ASSERT_TRUE(code) << code.error().text;
 
     EXPECT_THAT(code->Code, HasSubstr("(* Plant programs waiting for xInitDone: Fast Normal *)"));
-    EXPECT_THAT(code->Code, HasSubstr("(* The Modbus server program starts serving once xInitDone is set. *)"));
-    EXPECT_THAT(code->Code, HasSubstr("tonStartUp(IN := TRUE, PT := tStartUpDelay);\nxInitDone := tonStartUp.Q;"));
-    ASSERT_EQ(DeclaredNames(*code),
-              (std::vector<std::string>{"xFirstCycle", "tStartUpDelay", "tonStartUp", "xInitDone"}));
+    EXPECT_THAT(code->Code,
+                HasSubstr("(* The Modbus server program starts serving once xInitDone is set. *)"));
+    EXPECT_THAT(code->Code,
+                HasSubstr("tonStartUp(IN := TRUE, PT := tStartUpDelay);\nxInitDone := tonStartUp.Q;"));
+    ASSERT_EQ(DeclaredNames(*code), (std::vector<std::string>{"tStartUpDelay", "tonStartUp", "xInitDone"}));
     EXPECT_EQ(Declared(*code, "tStartUpDelay")->Type->InitialValue, "T#5S");
     EXPECT_TRUE(code->NonPersistent);
     EXPECT_TRUE(progress.OfKind("warning").empty());
@@ -140,7 +143,8 @@ TEST_F(DemoTemplates, PlantProgramCallsEveryInstanceBetweenItsConvertedLinks) {
 
     // Each object's block as a whole: the objects come sorted by type, then prefix.
     const char* blocks[] = {
-        "(*\tbanner *)\n(* Program Normal of DemoPLC *)\nIF NOT NorvikInit.xInitDone THEN\n    RETURN;\nEND_IF\n",
+        "(*\tbanner *)\n(* Program Normal of DemoPLC *)\nIF NOT NorvikInit.xInitDone THEN\n    "
+        "RETURN;\nEND_IF\n",
         "(* AirValve Ventilation.Damper *)\n"
         "Ventilation.Damper.Position_Fb := TO_INT(%IW6);\n"
         "Ventilation.Damper.Setpoint := Ventilation.TempSupply.Value;\n"
@@ -201,7 +205,8 @@ TEST_F(MeterTemplates, TemporariesAreDeclaredPerObjectAndHandedToTheCall) {
     auto code = builder.Generate(DemoProgram({meter}, "Normal", kTemplateDir + "/program.tmpl"), "PROGRAM");
     ASSERT_TRUE(code) << code.error().text;
 
-    EXPECT_THAT(code->Code, HasSubstr("vl_Area_M1 := Area.Source.Samples;\nArea.M1(tSamples := vl_Area_M1);\n"));
+    EXPECT_THAT(code->Code,
+                HasSubstr("vl_Area_M1 := Area.Source.Samples;\nArea.M1(tSamples := vl_Area_M1);\n"));
     ASSERT_EQ(code->Declaration.size(), 1u);
     EXPECT_EQ(code->Declaration[0].Prefix, "vl_Area_M1");
     EXPECT_EQ(code->Declaration[0].Type->BaseType, "NorvikLib.ST_Sample");  // the object's namespace
@@ -211,7 +216,7 @@ TEST_F(MeterTemplates, ModbusProgramUsesTheAddressesTheGeneratorWritesBack) {
     Builder builder(Root(), progress);
     auto modbus = GenerateModbus(builder, "192.168.1.10", 502,
                                  DemoProgram({MakeObject("Meter", "Area:M2"), MakeObject("Meter", "Area:M1")},
-                                         "ModbusServer", kTemplateDir),
+                                             "ModbusServer", kTemplateDir),
                                  "PROGRAM", progress);
     ASSERT_TRUE(modbus) << modbus.error().text;
     const std::string& code = modbus->Program.Code;
@@ -242,18 +247,20 @@ TEST_F(MeterTemplates, ModbusProgramUsesTheAddressesTheGeneratorWritesBack) {
 }
 
 TEST_F(DemoTemplates, ModbusProgramServesTheDemoObjects) {
-    auto modbus = GenerateModbus(builder, "192.168.1.10", 502, DemoProgram(DemoObjects(), "ModbusServer", kTemplateDir),
-                                 "PROGRAM", progress);
+    auto modbus =
+        GenerateModbus(builder, "192.168.1.10", 502, DemoProgram(DemoObjects(), "ModbusServer", kTemplateDir),
+                       "PROGRAM", progress);
     ASSERT_TRUE(modbus) << modbus.error().text;
     const STCode& program = modbus->Program;
 
     // AirValve Damper and Mixer, AnalogInput TempFlow, Pump Pump1, TimeSchedule TS_Heating: 7 discrete
     // inputs, 1 coil, 8 input registers (four 32-bit values), 5 holding registers (two REAL, one INT).
-    EXPECT_THAT(program.Code, HasSubstr("fbServer(\n    xEnable := NorvikInit.xInitDone,\n    uiPort := Port,\n"
-                                        "    pDiscreteInputs := ADR(DiscreteInput), uiDiscreteInputs := 7,\n"
-                                        "    pCoils := ADR(Coils), uiCoils := 1,\n"
-                                        "    pInputRegisters := ADR(InputRegisters), uiInputRegisters := 8,\n"
-                                        "    pHoldingRegisters := ADR(HoldingRegisters), uiHoldingRegisters := 5);"));
+    EXPECT_THAT(program.Code,
+                HasSubstr("fbServer(\n    xEnable := NorvikInit.xInitDone,\n    uiPort := Port,\n"
+                          "    pDiscreteInputs := ADR(DiscreteInput), uiDiscreteInputs := 7,\n"
+                          "    pCoils := ADR(Coils), uiCoils := 1,\n"
+                          "    pInputRegisters := ADR(InputRegisters), uiInputRegisters := 8,\n"
+                          "    pHoldingRegisters := ADR(HoldingRegisters), uiHoldingRegisters := 5);"));
     for (const char* line : {
              "(* AirValve Ventilation.Damper *)\nDiscreteInput[0] := Ventilation.Damper.Fault;\n"
              "pReal := ADR(InputRegisters[0]);\npReal^ := Ventilation.Damper.Position;\n",

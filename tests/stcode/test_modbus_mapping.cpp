@@ -4,13 +4,13 @@
 #include <sstream>
 
 #include <gtest/gtest.h>
-#include <nlohmann/json.hpp>
 #include <yaml-cpp/yaml.h>
+#include <nlohmann/json.hpp>
 
-#include "temp_folder.hpp"
 #include "stcode/declaration_file.hpp"
 #include "stcode/modbus_mapping.hpp"
 #include "stcode/modbus_mapping_file.hpp"
+#include "temp_folder.hpp"
 
 namespace kodrun::stcode {
 namespace {
@@ -22,12 +22,13 @@ Declaration Declared(const std::string& yaml) {
 // "<AKSName> <MB_type> <MB_address>" per point, in the order made.
 std::vector<std::string> Listed(const std::vector<ModBusPoint>& points) {
     std::vector<std::string> out;
-    for (const ModBusPoint& p : points) out.push_back(p.AKSName + " " + p.MB_type + " " + std::to_string(p.MB_address));
+    for (const ModBusPoint& p : points)
+        out.push_back(p.AKSName + " " + p.MB_type + " " + std::to_string(p.MB_address));
     return out;
 }
 
-std::vector<std::string> PointsOf(const Declaration& declaration, const std::string& prefix, ModbusCounters& counters,
-                                  const std::string& platform = "CODESYS") {
+std::vector<std::string> PointsOf(const Declaration& declaration, const std::string& prefix,
+                                  ModbusCounters& counters, const std::string& platform = "CODESYS") {
     auto points = GenerateModbusConfig(declaration, {"192.168.1.10", platform, prefix}, counters);
     EXPECT_TRUE(points) << points.error().text;
     return points ? Listed(*points) : std::vector<std::string>{};
@@ -56,12 +57,12 @@ modbus:
     - {name: Alarm, type: BOOL, offset: 0}
 )");
     ModbusCounters counters;
-    EXPECT_EQ(PointsOf(boiler, "Area:K1", counters),
-              (std::vector<std::string>{
-                  "Area:K1:Alarm Input 0", "Area:K1:Cmd:On Coil 0", "Area:K1:Cmd:Off Coil 1",
-                  "Area:K1:Temp InputRegister16 0", "Area:K1:Mode Register16 0", "Area:K1:Level Register16usg 1",
-                  "Area:K1:Energy InputRegister32 1", "Area:K1:Setpoint RegisterFloat 2",
-                  "Area:K1:Starts Register32usg 4"}));
+    EXPECT_EQ(
+        PointsOf(boiler, "Area:K1", counters),
+        (std::vector<std::string>{"Area:K1:Alarm Input 0", "Area:K1:Cmd:On Coil 0", "Area:K1:Cmd:Off Coil 1",
+                                  "Area:K1:Temp InputRegister16 0", "Area:K1:Mode Register16 0",
+                                  "Area:K1:Level Register16usg 1", "Area:K1:Energy InputRegister32 1",
+                                  "Area:K1:Setpoint RegisterFloat 2", "Area:K1:Starts Register32usg 4"}));
     // A 32-bit register takes two addresses: the input registers stand at 1 + 2 = 3, the holding
     // registers at 2 + 2 × 2 = 6.
     EXPECT_EQ(counters.DiscreteAddresses, 1u);
@@ -69,12 +70,12 @@ modbus:
     EXPECT_EQ(counters.InputRegisterAddresses, 3u);
     EXPECT_EQ(counters.HoldingRegisterAddresses, 6u);
 
-    EXPECT_EQ(PointsOf(boiler, "Area:K2", counters),
-              (std::vector<std::string>{
-                  "Area:K2:Alarm Input 1", "Area:K2:Cmd:On Coil 2", "Area:K2:Cmd:Off Coil 3",
-                  "Area:K2:Temp InputRegister16 3", "Area:K2:Mode Register16 6", "Area:K2:Level Register16usg 7",
-                  "Area:K2:Energy InputRegister32 4", "Area:K2:Setpoint RegisterFloat 8",
-                  "Area:K2:Starts Register32usg 10"}));
+    EXPECT_EQ(
+        PointsOf(boiler, "Area:K2", counters),
+        (std::vector<std::string>{"Area:K2:Alarm Input 1", "Area:K2:Cmd:On Coil 2", "Area:K2:Cmd:Off Coil 3",
+                                  "Area:K2:Temp InputRegister16 3", "Area:K2:Mode Register16 6",
+                                  "Area:K2:Level Register16usg 7", "Area:K2:Energy InputRegister32 4",
+                                  "Area:K2:Setpoint RegisterFloat 8", "Area:K2:Starts Register32usg 10"}));
     EXPECT_EQ(counters.CoilAddresses, 4u);
     EXPECT_EQ(counters.InputRegisterAddresses, 6u);
     EXPECT_EQ(counters.HoldingRegisterAddresses, 12u);
@@ -93,12 +94,12 @@ modbus:
     - {name: None, type: BOOL, offset: 2, array: 0}
 )");
     ModbusCounters counters;
-    EXPECT_EQ(PointsOf(pump, "Area:P1", counters),
-              (std::vector<std::string>{"Area:P1:Flags:Flags[0] Coil 0", "Area:P1:Flags:Flags[1] Coil 1",
-                                        "Area:P1:Values:Values[0] InputRegisterFloat 0",
-                                        "Area:P1:Values:Values[1] InputRegisterFloat 2",
-                                        "Area:P1:Values:Values[2] InputRegisterFloat 4",
-                                        "Area:P1:Codesys:Only InputRegister32 6"}));
+    EXPECT_EQ(
+        PointsOf(pump, "Area:P1", counters),
+        (std::vector<std::string>{
+            "Area:P1:Flags:Flags[0] Coil 0", "Area:P1:Flags:Flags[1] Coil 1",
+            "Area:P1:Values:Values[0] InputRegisterFloat 0", "Area:P1:Values:Values[1] InputRegisterFloat 2",
+            "Area:P1:Values:Values[2] InputRegisterFloat 4", "Area:P1:Codesys:Only InputRegister32 6"}));
     // Counters grow by the points made, not by the offsets.
     EXPECT_EQ(counters.CoilAddresses, 2u);
     EXPECT_EQ(counters.InputRegisterAddresses, 8u);
@@ -114,7 +115,8 @@ TEST(ModbusMapping, RefusesObjectsWithoutSectionAndAddressesBeyondTheAddressSpac
     EXPECT_EQ(missing.error().text, "no modbus paramters found in Valve");
 
     // An empty section is a section: no points, no error.
-    auto empty = GenerateModbusConfig(Declared("general: {name: Valve}\nmodbus: {coils: []}\n"), {}, counters);
+    auto empty =
+        GenerateModbusConfig(Declared("general: {name: Valve}\nmodbus: {coils: []}\n"), {}, counters);
     ASSERT_TRUE(empty) << empty.error().text;
     EXPECT_TRUE(empty->empty());
 
@@ -132,14 +134,16 @@ modbus:
 
     // The next object's first register would be 65536; an array of a billion elements fails before
     // anything is made.
-    const Declaration one = Declared("general: {name: Meter}\nmodbus: {holdingRegister16: [{name: X, type: INT}]}");
+    const Declaration one =
+        Declared("general: {name: Meter}\nmodbus: {holdingRegister16: [{name: X, type: INT}]}");
     const Declaration huge = Declared(
         "general: {name: Meter}\nmodbus: {holdingRegister16: [{name: X, type: INT, array: 1000000000}]}");
     ModbusCounters fresh;
     for (auto [declaration, counters] : {std::pair{&one, fits}, std::pair{&huge, fresh}}) {
         auto beyond = GenerateModbusConfig(*declaration, {"", "CODESYS", "M2"}, counters);
         ASSERT_FALSE(beyond);
-        EXPECT_EQ(beyond.error().text, "modbus addresses of 'M2:X' run beyond 65535 in the 'register16' area");
+        EXPECT_EQ(beyond.error().text,
+                  "modbus addresses of 'M2:X' run beyond 65535 in the 'register16' area");
     }
 }
 
@@ -166,11 +170,13 @@ TEST(ModbusMappingFile, OneCompactArrayAndALineFeedReplacingTheFile) {
     std::stringstream text;
     text << in.rdbuf();
     // A byte that is no UTF-8 is replaced, not a reason to lose the file.
-    EXPECT_EQ(text.str(),
-              R"([{"mb_address":4,"mb_ip":"192.168.1.10","scaleParams":{},"mb_type":"Coil","aksName":"Area:K1:Cmd:On"},)"
-              R"({"mb_address":4,"mb_ip":"192.168.1.10","scaleParams":{},"mb_type":"RegisterFloat","aksName":"Area:K1:Set)"
-              "\xEF\xBF\xBD" R"("}])"
-              "\n");
+    EXPECT_EQ(
+        text.str(),
+        R"([{"mb_address":4,"mb_ip":"192.168.1.10","scaleParams":{},"mb_type":"Coil","aksName":"Area:K1:Cmd:On"},)"
+        R"({"mb_address":4,"mb_ip":"192.168.1.10","scaleParams":{},"mb_type":"RegisterFloat","aksName":"Area:K1:Set)"
+        "\xEF\xBF\xBD"
+        R"("}])"
+        "\n");
 
     ASSERT_TRUE(WriteModbusMappingFile(path, {}));
     std::ifstream again(path, std::ios::binary);
@@ -180,7 +186,8 @@ TEST(ModbusMappingFile, OneCompactArrayAndALineFeedReplacingTheFile) {
 
     auto refused = WriteModbusMappingFile(folder.Path() / "missing" / "PLC1_Modbusmapping.json", {coil});
     ASSERT_FALSE(refused);
-    EXPECT_NE(refused.error().text.find("missing/PLC1_Modbusmapping.json"), std::string::npos) << refused.error().text;
+    EXPECT_NE(refused.error().text.find("missing/PLC1_Modbusmapping.json"), std::string::npos)
+        << refused.error().text;
 }
 
 }  // namespace

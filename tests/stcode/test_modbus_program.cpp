@@ -80,11 +80,11 @@ TEST_F(ModbusProgramTest, TemplateSeesStartAndUpperAddressesOfTheSortedObjects) 
     const auto dir = Folder(kAddressTemplate);
     auto modbus = GenerateModbus(
         builder, "192.168.1.10", 502,
-        ModbusData({MakeObject("Pump", "A:P1"), MakeObject("Boiler", "B:K2"), MakeObject("Boiler", "B:K1")}, dir),
+        ModbusData({MakeObject("Pump", "A:P1"), MakeObject("Boiler", "B:K2"), MakeObject("Boiler", "B:K1")},
+                   dir),
         "PROGRAM", progress);
     ASSERT_TRUE(modbus) << modbus.error().text;
-    EXPECT_EQ(modbus->Program.Code,
-              "B:K1 c0 d0 i0 h0;B:K2 c2 d0 i2 h3;A:P1 c4 d0 i4 h6;upper c4 d1 i6 h6");
+    EXPECT_EQ(modbus->Program.Code, "B:K1 c0 d0 i0 h0;B:K2 c2 d0 i2 h3;A:P1 c4 d0 i4 h6;upper c4 d1 i6 h6");
     EXPECT_EQ(modbus->Program.Name, "ModbusServer");
     EXPECT_EQ(modbus->Program.Type, "PROGRAM");
     ASSERT_EQ(modbus->Points.size(), 13u);
@@ -106,15 +106,16 @@ TEST_F(ModbusProgramTest, SizesTheExchangeArraysAndSetsThePort) {
     EXPECT_TRUE(modbus->Program.NonPersistent);
     std::vector<std::string> declared;
     for (const Vars& v : modbus->Program.Declaration) {
-        declared.push_back(v.Name + " " + *v.Type->BaseType + (v.Type->Array ? "[" + std::to_string(v.Type->Array->Size) + "]" : "") +
+        declared.push_back(v.Name + " " + *v.Type->BaseType +
+                           (v.Type->Array ? "[" + std::to_string(v.Type->Array->Size) + "]" : "") +
                            (v.Type->InitialValue ? " := " + *v.Type->InitialValue : ""));
     }
     // 6 coils, 1 discrete input, 3 × 2 + 2 input registers, 3 × (1 + 2) holding registers; two entries
     // per register. A plain type becomes an array of it.
-    EXPECT_EQ(declared, (std::vector<std::string>{"Port UINT := 503", "Coils BOOL[6]", "CompareCoils BOOL[6]",
-                                                  "DiscreteInput BOOL[1]", "InputRegisters WORD[16]",
-                                                  "HoldingRegisters WORD[18]", "CompareHoldingRegisters WORD[18]",
-                                                  "Server NorvikLib_1_0_0.FB_ModbusServer"}));
+    EXPECT_EQ(declared, (std::vector<std::string>{
+                            "Port UINT := 503", "Coils BOOL[6]", "CompareCoils BOOL[6]",
+                            "DiscreteInput BOOL[1]", "InputRegisters WORD[16]", "HoldingRegisters WORD[18]",
+                            "CompareHoldingRegisters WORD[18]", "Server NorvikLib_1_0_0.FB_ModbusServer"}));
     EXPECT_TRUE(progress.OfKind("warning").empty());
 }
 
@@ -126,22 +127,27 @@ TEST_F(ModbusProgramTest, FailuresNameTheirCause) {
         std::string error;
     };
     const Case cases[] = {
-        {"object without version", {MakeObject("Boiler", "B:K1"), MakeObject("Pump", "A:P1", std::nullopt)},
+        {"object without version",
+         {MakeObject("Boiler", "B:K1"), MakeObject("Pump", "A:P1", std::nullopt)},
          "object version missing path: 'A:P1'"},
-        {"type without modbus section", {MakeObject("Boiler", "B:K1"), MakeObject("Valve", "C:V1")},
+        {"type without modbus section",
+         {MakeObject("Boiler", "B:K1"), MakeObject("Valve", "C:V1")},
          "no modbus paramters found in Valve"},
     };
     for (const Case& c : cases) {
         Builder builder(Root(), progress);
-        auto modbus = GenerateModbus(builder, "10.0.0.2", 502, ModbusData(c.objects, dir), "PROGRAM", progress);
+        auto modbus =
+            GenerateModbus(builder, "10.0.0.2", 502, ModbusData(c.objects, dir), "PROGRAM", progress);
         ASSERT_FALSE(modbus) << c.name;
         EXPECT_EQ(modbus.error().text, c.error) << c.name;
     }
 
     Builder builder(Root(), progress);
-    auto missing = GenerateModbus(builder, "10.0.0.2", 502, ModbusData({}, dir + "/elsewhere"), "PROGRAM", progress);
+    auto missing =
+        GenerateModbus(builder, "10.0.0.2", 502, ModbusData({}, dir + "/elsewhere"), "PROGRAM", progress);
     ASSERT_FALSE(missing);
-    EXPECT_NE(missing.error().text.find("elsewhere/ModbusServer.tmpl"), std::string::npos) << missing.error().text;
+    EXPECT_NE(missing.error().text.find("elsewhere/ModbusServer.tmpl"), std::string::npos)
+        << missing.error().text;
 
     folder.Write("templates/codesys/ModbusServer.yaml", "locals:\n  - {name: HoldingRegisters}\n");
     auto untyped = GenerateModbus(builder, "10.0.0.2", 502, ModbusData({}, dir), "PROGRAM", progress);

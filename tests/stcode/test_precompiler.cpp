@@ -8,12 +8,12 @@
 #include <nlohmann/json.hpp>
 
 #include "../dms/test_source_system_dms.hpp"
-#include "temp_folder.hpp"
 #include "catalogue/plc_protocol_handler.hpp"
 #include "common/clock.hpp"
 #include "common/progress_recorder.hpp"
 #include "common/time_text.hpp"
 #include "stcode/precompiler.hpp"
+#include "temp_folder.hpp"
 
 namespace kodrun::stcode {
 namespace {
@@ -64,7 +64,8 @@ class PrecompilerTest : public ::testing::Test {
         folder.Write("templates/codesys/ModbusServer.tmpl",
                      "{{with .ObjectData}}{{.ProgramName}} {{.Platform}}{{range .Objects}} {{.Prefix}}@"
                      "{{.GetMetaValue \"StartAddressCoils\"}}{{end}}{{end}}");
-        folder.Write("templates/codesys/ModbusServer.yaml", "locals:\n  - {name: Port, type: {baseType: UINT}}\n");
+        folder.Write("templates/codesys/ModbusServer.yaml",
+                     "locals:\n  - {name: Port, type: {baseType: UINT}}\n");
         Protocols(kModbusProtocols);
         fs::create_directories(folder.Path() / "proj" / "Hall7" / "cfg");
         ASSERT_TRUE(reader.Init(dms.Source()));
@@ -77,7 +78,8 @@ class PrecompilerTest : public ::testing::Test {
         fs::remove_all(folder.Path() / "protocols");
         folder.Write("protocols/" + (codesys_file.empty() ? std::string("TWINCAT") : "CODESYS") + ".yaml",
                      codesys_file.empty() ? kModbusProtocols : codesys_file);
-        protocol_handler = std::make_unique<catalogue::PLCProtocolHandler>(folder.Path() / "protocols", progress);
+        protocol_handler =
+            std::make_unique<catalogue::PLCProtocolHandler>(folder.Path() / "protocols", progress);
         ASSERT_TRUE(protocol_handler->Init());
     }
 
@@ -130,7 +132,9 @@ class PrecompilerTest : public ::testing::Test {
         return writes;
     }
 
-    fs::path MappingFile(const std::string& name) const { return folder.Path() / "proj" / "Hall7" / "cfg" / name; }
+    fs::path MappingFile(const std::string& name) const {
+        return folder.Path() / "proj" / "Hall7" / "cfg" / name;
+    }
 
     catalogue::test_support::TempFolder folder;
     ProgressRecorder progress;
@@ -153,7 +157,8 @@ TEST_F(PrecompilerTest, OneApplicationGetsTheInitProgramItsProgramsAndTheModbusP
 
     ASSERT_EQ(precompiler->CodeList.size(), 1u);
     const std::vector<STCode>& programs = precompiler->CodeList.at("PLC1");
-    ASSERT_EQ(Names(programs), (std::vector<std::string>{"NorvikInit", "Heating", "Lighting", "ModbusServer"}));
+    ASSERT_EQ(Names(programs),
+              (std::vector<std::string>{"NorvikInit", "Heating", "Lighting", "ModbusServer"}));
     // Every program the DMS names, the platform as it was given.
     EXPECT_EQ(programs[0].Code, "NorvikInit CODESYS [Elsewhere Heating Lighting] Modbus");
 
@@ -196,7 +201,8 @@ TEST_F(PrecompilerTest, EveryApplicationServesOnItsOwnPortWhileTheDmsKeepsThePro
          {"PLC1:Area:K1:Cmd:On:MODBUS = 10.0.0.2:502 [0]", "PLC1:Area:K1:Mode:MODBUS = 10.0.0.2:502 [0]"},
          7 + 10},
         {"Site:PLC2",
-         {"Site:PLC2:Hall:K1:Cmd:On:MODBUS = 10.0.0.2:502 [0]", "Site:PLC2:Hall:K1:Mode:MODBUS = 10.0.0.2:502 [0]",
+         {"Site:PLC2:Hall:K1:Cmd:On:MODBUS = 10.0.0.2:502 [0]",
+          "Site:PLC2:Hall:K1:Mode:MODBUS = 10.0.0.2:502 [0]",
           "Site:PLC2:Hall:L1:On:MODBUS = 10.0.0.2:502 [1]"},
          7 + 10 + 7},
     };
@@ -216,7 +222,8 @@ TEST_F(PrecompilerTest, EveryApplicationServesOnItsOwnPortWhileTheDmsKeepsThePro
     }
 
     // The delimiter's ":" becomes "_" in the file name.
-    for (const auto& [name, points] : {std::pair{"PLC1_Modbusmapping.json", 2u}, std::pair{"Site_PLC2_Modbusmapping.json", 3u}}) {
+    for (const auto& [name, points] :
+         {std::pair{"PLC1_Modbusmapping.json", 2u}, std::pair{"Site_PLC2_Modbusmapping.json", 3u}}) {
         std::ifstream in(MappingFile(name));
         ASSERT_TRUE(in) << name;
         const Json mapping = Json::parse(in);
@@ -249,7 +256,8 @@ TEST_F(PrecompilerTest, ProtocolSettingsDecideOnTheModbusProgram) {
         auto generated = precompiler->GenerateProgramSTCode(c.protocol);
         if (c.error.empty()) {
             ASSERT_TRUE(generated) << c.name << ": " << generated.error().text;
-            EXPECT_EQ(Names(precompiler->CodeList.at("PLC1")), (std::vector<std::string>{"NorvikInit", "Heating"}))
+            EXPECT_EQ(Names(precompiler->CodeList.at("PLC1")),
+                      (std::vector<std::string>{"NorvikInit", "Heating"}))
                 << c.name;
         } else {
             ASSERT_FALSE(generated) << c.name;
@@ -293,12 +301,18 @@ TEST_F(PrecompilerTest, NamesThatWouldLeaveTheProjectFolderAreRefusedBeforeAnyth
     };
     const Case cases[] = {
         {"..", {"PLC1", ""}, "invalid project name '..': it must not be '.' or '..'"},
-        {"Hall7", {"../PLC1", ""},
-         "invalid modbus mapping file name '../PLC1_Modbusmapping.json': it must not contain a path separator"},
-        {"Hall7", {"PLC1", "Site\\"},
-         "invalid modbus mapping file name 'Site\\PLC1_Modbusmapping.json': it must not contain a path separator"},
-        {"Hall7", {"PLC\x01", ""},
-         "invalid modbus mapping file name 'PLC\\x01_Modbusmapping.json': it must not contain control characters"},
+        {"Hall7",
+         {"../PLC1", ""},
+         "invalid modbus mapping file name '../PLC1_Modbusmapping.json': it must not contain a path "
+         "separator"},
+        {"Hall7",
+         {"PLC1", "Site\\"},
+         "invalid modbus mapping file name 'Site\\PLC1_Modbusmapping.json': it must not contain a path "
+         "separator"},
+        {"Hall7",
+         {"PLC\x01", ""},
+         "invalid modbus mapping file name 'PLC\\x01_Modbusmapping.json': it must not contain control "
+         "characters"},
     };
     for (const Case& c : cases) {
         objects = {};
@@ -336,7 +350,8 @@ TEST_F(PrecompilerTest, AModbusWriteTheDmsRefusesStopsTheGeneration) {
     ASSERT_TRUE(precompiler->AddObjects(objects));
     auto generated = precompiler->GenerateProgramSTCode("Modbus");
     ASSERT_FALSE(generated);
-    EXPECT_EQ(generated.error().text, "error set request: 'readonly' in path 'PLC1:Area:K1:Mode:MODBUS:MB_TYPE'");
+    EXPECT_EQ(generated.error().text,
+              "error set request: 'readonly' in path 'PLC1:Area:K1:Mode:MODBUS:MB_TYPE'");
     EXPECT_FALSE(fs::exists(MappingFile("PLC1_Modbusmapping.json")));
 }
 
