@@ -1,6 +1,6 @@
 #!/usr/bin/env bash
 # Builds the benchmarks in Release and runs every one of them; arguments go to each benchmark program
-# (for example --benchmark_filter=ReadPlant or --benchmark_format=json). Ends with a failure status when
+# (for example --benchmark_filter=GeneratePlant or --benchmark_format=json). Ends with a failure status when
 # any benchmark failed.
 set -euo pipefail
 cd "$(dirname "$0")/.."

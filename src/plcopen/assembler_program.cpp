@@ -63,7 +63,7 @@ Result<void> PLCOpenXMLCodesys::AddPou(Pou& pou, const stcode::STCode& code, con
     if (auto group = by_program->Items.find(code.Name); group != by_program->Items.end()) {
         for (const dms::DMSObjectPtr& object : group->second.Objects) {
             if (!object->HasGlobalStruct || object->Type != kFunctionBlock) continue;
-            locals.AddVariable("fb_" + object->GetObjectsPrefix(), InstanceTypeName(*object), "", std::nullopt);
+            locals.AddVariable("fb_" + object->GetObjectsPrefix(), InstanceTypeName(*object), Namespace, std::nullopt);
         }
     }
 

@@ -13,10 +13,6 @@
 namespace kodrun::service {
 namespace {
 
-// Where a generation ends for now: the stages after the Structured Text arrive later.
-constexpr const char* kStructuredTextIsTheEnd =
-    "generation stages after the Structured Text are not built yet";
-
 void StatusStep(Progress& progress, const std::string& step) {
     progress.UpdateStatus("Generating...", status_word::kNone, step, status_word::kNone);
 }
@@ -116,7 +112,7 @@ Result<GenerationResult> KodrunConfig::Generate(const catalogue::PLCGeneral& req
     }
 
     StatusStep(progress_, "Generate PLCOpenXML");
-    return stage_failed("Generate PLCOpenXML", Error{kStructuredTextIsTheEnd});
+    return stage_failed("Generate PLCOpenXML", Error{kStagesNotBuilt});
 }
 
 }  // namespace kodrun::service

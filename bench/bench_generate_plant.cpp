@@ -1,5 +1,6 @@
-// Reading a large plant: a generation up to task assignment (PLC type, definition, library catalogue,
-// DMS connection, objects, values, parameter links, tasks) against the DMS stand-in, in process, serving
+// Reading a large plant and generating its programs: a generation up to the Structured Text (PLC type,
+// definition, library catalogue, DMS connection, objects, values, parameter links, tasks, every program,
+// the Modbus mapping and its write-back) against the DMS stand-in, in process, serving
 // 10,000 objects of the demo catalogue's types with 30 points each. Reports the time per generation and
 // the peak resident memory of the process (the stand-in and its plant included; "setup_rss" is the part
 // taken before the first generation).
@@ -150,7 +151,7 @@ std::string FromSource(const char* relative) {
     return std::string(KODRUN_SOURCE_DIR) + "/" + relative;
 }
 
-void BM_ReadPlant(benchmark::State& state) {
+void BM_GeneratePlant(benchmark::State& state) {
     auto plant = SyntheticPlant();
     const double points = static_cast<double>(plant.Size());
     dmssim::Simulator simulator(std::move(plant));
@@ -168,6 +169,7 @@ void BM_ReadPlant(benchmark::State& state) {
     options.platforms = FromSource("cfg/KodrunX/platforms.yaml");
     options.plclibs = FromSource("cfg/KodrunX/PLCLibs");
     options.protocols = FromSource("cfg/KodrunX/PLCProtocols");
+    options.templates = FromSource("cfg/KodrunX/templates");
     options.project = (std::filesystem::temp_directory_path() / "kodrun-bench-read-plant").string();
     std::string url = ListenAddress(options);
     Arguments arguments = MakeArguments(options, url);
@@ -193,7 +195,7 @@ void BM_ReadPlant(benchmark::State& state) {
         auto generated = config.Generate(request);
         // Only the end of the built stages may stop it: anything earlier means the plant was not read.
         if (generated || generated.error().text != kStagesNotBuilt) {
-            Fail(state, generated ? "generation ran past task assignment" : generated.error().text);
+            Fail(state, generated ? "generation ran past the Structured Text" : generated.error().text);
             return;
         }
         objects = config.SourceSystem->Objects().Items.size();
@@ -211,7 +213,7 @@ void BM_ReadPlant(benchmark::State& state) {
     state.counters["peak_rss_MiB"] = PeakRssMiB();
 }
 
-BENCHMARK(BM_ReadPlant)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(3);
+BENCHMARK(BM_GeneratePlant)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(3);
 
 }  // namespace
 }  // namespace kodrun::service
