@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include "assembler_fixture.hpp"
+#include "catalogue/task_assignment.hpp"
 #include "common/time_text.hpp"
 
 namespace kodrun::plcopen {
@@ -177,7 +178,7 @@ TEST_F(Assembler, DeviceAndLibrariesText) {
         << text;
     EXPECT_NE(text.find(R"(<Library Name="#IoStandard" Namespace="IoStandard" )"
                         R"(HideWhenReferencedAsDependency="false" PublishSymbolsInContainer="false" )"
-                        R"(SystemLibrary="true" LinkAllContent="true" DefaultResolution="IoStandard, 3.5.17.0 (System)">)"),
+                        R"x(SystemLibrary="true" LinkAllContent="true" DefaultResolution="IoStandard, 3.5.17.0 (System)">)x"),
               std::string::npos)
         << text;
 }
