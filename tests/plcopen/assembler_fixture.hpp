@@ -42,7 +42,7 @@ inline catalogue::PLCDefinition MakeDefinition() {
     return definition;
 }
 
-struct ObjectSpec {
+struct ObjectSetup {
     std::string application;
     std::string path;  // below the application
     std::string name;
@@ -50,23 +50,23 @@ struct ObjectSpec {
     bool non_persistent = false;
 };
 
-inline dms::DMSObjectPtr MakeObject(const ObjectSpec& spec) {
+inline dms::DMSObjectPtr MakeObject(const ObjectSetup& setup) {
     auto object = std::make_shared<dms::DMSObject>();
-    object->PLCName = spec.application;
-    object->Path = spec.application + ":" + spec.path;
-    object->Name = spec.name;
+    object->PLCName = setup.application;
+    object->Path = setup.application + ":" + setup.path;
+    object->Name = setup.name;
     object->Namespace = "NorvikLib";
     object->Version = "1.0.5";
-    object->Type = spec.type;
-    object->Description = "Display " + spec.path;
+    object->Type = setup.type;
+    object->Description = "Display " + setup.path;
     object->Program = "Prog1";
-    object->NonPersistent = spec.non_persistent;
+    object->NonPersistent = setup.non_persistent;
     return object;
 }
 
-inline dms::DMSObjects MakeObjects(const std::vector<ObjectSpec>& specs) {
+inline dms::DMSObjects MakeObjects(const std::vector<ObjectSetup>& setups) {
     dms::DMSObjects objects;
-    for (const ObjectSpec& spec : specs) objects.Append(MakeObject(spec));
+    for (const ObjectSetup& setup : setups) objects.Append(MakeObject(setup));
     return objects;
 }
 
