@@ -11,19 +11,6 @@ constexpr std::string_view kProgram = "program";
 constexpr std::string_view kFunction = "function";
 constexpr std::string_view kFunctionBlock = "functionBlock";
 
-Object MakeObject(std::string_view name, std::string_view id) {
-    Object object;
-    object.Name = std::string(name);
-    object.ObjectId = std::string(id);
-    return object;
-}
-
-Folder MakeFolder(std::string_view name) {
-    Folder folder;
-    folder.Name = std::string(name);
-    return folder;
-}
-
 std::string IdOf(const std::optional<AddData>& add_data) {
     return add_data ? add_data->FirstObjectId() : "";
 }

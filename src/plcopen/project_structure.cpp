@@ -5,7 +5,6 @@
 #include "plcopen/vendor_data.hpp"
 
 namespace kodrun::plcopen {
-namespace {
 
 Object MakeObject(std::string_view name, std::string_view id) {
     Object object;
@@ -19,6 +18,8 @@ Folder MakeFolder(std::string_view name) {
     folder.Name = std::string(name);
     return folder;
 }
+
+namespace {
 
 template <typename Node>
 Object* FindObjectBelow(Node& node, std::string_view name);

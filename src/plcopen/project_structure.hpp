@@ -86,6 +86,10 @@ struct Folder {
     void AddNewInformation(const Folder& other);
 };
 
+// A tree node with its name (and an object's id), nothing else set.
+Object MakeObject(std::string_view name, std::string_view id);
+Folder MakeFolder(std::string_view name);
+
 struct ProjectStructure {
     List<std::optional<Object>> objects;
     List<Folder> folders;
