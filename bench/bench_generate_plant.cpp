@@ -195,7 +195,7 @@ void BM_GeneratePlant(benchmark::State& state) {
         auto generated = config.Generate(request);
         // Only the end of the built stages may stop it: anything earlier means the plant was not read.
         if (generated || generated.error().text != kStagesNotBuilt) {
-            Fail(state, generated ? "generation ran past the Structured Text" : generated.error().text);
+            Fail(state, generated ? "generation ran past the PLCopen XML" : generated.error().text);
             return;
         }
         objects = config.SourceSystem->Objects().Items.size();

@@ -7,6 +7,7 @@
 #include "common/file_io.hpp"
 #include "common/path_guard.hpp"
 #include "dms/add_tasks.hpp"
+#include "plcopen/xml_generation.hpp"
 #include "service/kodrun_config.hpp"
 #include "stcode/precompiler.hpp"
 
@@ -112,7 +113,23 @@ Result<GenerationResult> KodrunConfig::Generate(const catalogue::PLCGeneral& req
     }
 
     StatusStep(progress_, "Generate PLCOpenXML");
-    return stage_failed("Generate PLCOpenXML", Error{kStagesNotBuilt});
+    struct PLCOpenXMLDocument {
+        const char* file_name;
+        plcopen::GenerateType kind;
+        const char* label;
+    };
+    const PLCOpenXMLDocument documents[] = {
+        {"PLCOpenXMLImportPLC", plcopen::GenerateTypePLC, "GeneratePLCOpenXMLPLC"},
+        {"PLCOpenXMLImportApp", plcopen::GenerateTypeApp, "GeneratePLCOpenXMLApp"},
+        {"PLCOpenXMLImport", plcopen::GenerateTypeFiles, "GeneratePLCOpenXMLFiles"},
+    };
+    for (const PLCOpenXMLDocument& document : documents) {
+        auto written =
+            plcopen::GeneratePLCOpenXML(precompiler, document.file_name, *plc_type, *values, document.kind);
+        if (!written) return stage_failed(document.label, written.error());
+    }
+
+    return stage_failed("GetTargetSystem", Error{kStagesNotBuilt});
 }
 
 }  // namespace kodrun::service

@@ -21,8 +21,8 @@ namespace kodrun::service {
 
 inline constexpr const char* kCfgDir = "../cfg/KodrunX";
 
-// Where a generation ends for now: the stages after the Structured Text arrive later.
-inline constexpr const char* kStagesNotBuilt = "generation stages after the Structured Text are not built yet";
+// Where a generation ends for now: the stages after the PLCopen XML arrive later.
+inline constexpr const char* kStagesNotBuilt = "generation stages after the PLCopen XML are not built yet";
 
 struct GenerationResult {
     catalogue::PLCDefinition Definition;

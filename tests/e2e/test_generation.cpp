@@ -1,5 +1,6 @@
 #include <filesystem>
 #include <fstream>
+#include <iterator>
 #include <thread>
 
 #include <gtest/gtest.h>
@@ -132,14 +133,13 @@ TEST_F(GenerationTest, RefusedRequestsAnswer400WithTheStageError) {
     }
 }
 
-TEST_F(GenerationTest, DemoPlantGetsItsProgramsAndModbusAddressingUpToThePLCopenStage) {
+TEST_F(GenerationTest, DemoPlantGetsItsProgramsModbusAddressingAndPLCopenDocuments) {
     size_t before = dms_->Requests().size();
     auto reply = Generate(DemoRequest(dms_->Endpoint()).dump());
     EXPECT_EQ(reply.status, 400);
-    EXPECT_EQ(reply.body, R"({"error":"generation stages after the Structured Text are not built yet"})");
+    EXPECT_EQ(reply.body, R"({"error":"generation stages after the PLCopen XML are not built yet"})");
     auto state = LastState();
-    EXPECT_EQ(state["Error"],
-              "Generate PLCOpenXML: generation stages after the Structured Text are not built yet");
+    EXPECT_EQ(state["Error"], "GetTargetSystem: generation stages after the PLCopen XML are not built yet");
 
     // The project, the objects, the programs, every value of the plant in a single request, then the
     // Modbus addressing of the one application in a single write.
@@ -171,6 +171,15 @@ TEST_F(GenerationTest, DemoPlantGetsItsProgramsAndModbusAddressingUpToThePLCopen
     ASSERT_TRUE(mapping);
     const json mapped = json::parse(mapping);
     EXPECT_EQ(mapped.size(), points);
+
+    // The three PLCopen XML documents of the one application, each a whole document.
+    for (const char* name : {"PLCOpenXMLImportPLC.xml", "PLCOpenXMLImportApp.xml", "PLCOpenXMLImportPLC1.xml"}) {
+        std::ifstream file(project / "cfg" / name, std::ios::binary);
+        ASSERT_TRUE(file) << name;
+        const std::string text((std::istreambuf_iterator<char>(file)), std::istreambuf_iterator<char>());
+        EXPECT_TRUE(text.starts_with("<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<project xmlns=")) << name;
+        EXPECT_TRUE(text.ends_with("</project>")) << name;
+    }
 
     auto states = test_support::HttpGet("127.0.0.1", port_, "/v1/external/generate/state");
     ASSERT_TRUE(states);

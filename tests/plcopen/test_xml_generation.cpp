@@ -1,0 +1,166 @@
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <set>
+#include <string>
+
+#include "assembler_fixture.hpp"
+#include "common/file_io.hpp"
+#include "plcopen/xml_generation.hpp"
+#include "temp_folder.hpp"
+
+namespace kodrun::plcopen {
+namespace {
+
+using catalogue::test_support::TempFolder;
+namespace fx = assembler_fixture;
+
+TEST(GetTargetSystem, ChoosesTheAssemblerByPlatformInAnyCase) {
+    ProgressRecorder progress;
+    for (const char* platform : {"CODESYS", "codesys", "Logicals"}) {
+        auto builder = GetTargetSystem(platform, GenerateTypePLC, progress);
+        ASSERT_TRUE(builder) << platform;
+        const bool logicals = dynamic_cast<PLCOpenXMLLogicals*>(builder->get()) != nullptr;
+        EXPECT_EQ(logicals, std::string(platform) == "Logicals") << platform;
+    }
+    auto unknown = GetTargetSystem("Twincat", GenerateTypePLC, progress);
+    ASSERT_FALSE(unknown);
+    EXPECT_EQ(unknown.error().text, "platform 'Twincat' not implemented");
+}
+
+TEST(LibraryList, PlaceholderFirstThenOneReferencePerVersion) {
+    const input::Libraries libraries = LibraryList("L", {"1.2.0", "V1.3.0-beta"}, "X");
+    ASSERT_EQ(libraries.size(), 3u);
+    EXPECT_EQ(libraries[0].Name, "#IoStandard");
+    EXPECT_EQ(libraries[0].Namespace, "IoStandard");
+    EXPECT_EQ(libraries[0].DefaultResolution, "IoStandard, 3.5.17.0 (System)");
+    struct Expected {
+        std::string name;
+        std::string space;
+    };
+    const Expected expected[] = {{"L, 1.2.0 (X)", "L_1_2_0"}, {"L, 1.3.0 (X)", "L_V1_3_0-beta"}};
+    for (size_t i = 0; i < 2; ++i) {
+        const input::Library& library = libraries[i + 1];
+        EXPECT_EQ(library.Name, expected[i].name);
+        EXPECT_EQ(library.Namespace, expected[i].space);
+        EXPECT_EQ(library.DefaultResolution, "");
+        EXPECT_EQ(library.ResolverGuid, "");
+    }
+    for (const input::Library& library : libraries) {
+        EXPECT_TRUE(library.SystemLibrary && library.LinkAllContent);
+        EXPECT_FALSE(library.HideWhenReferencedAsDependency || library.PublishSymbolsInContainer);
+    }
+}
+
+class Driver : public fx::FixedTime {
+  protected:
+    void SetUp() override {
+        fx::FixedTime::SetUp();
+        definition_ = fx::MakeDefinition();
+        definition_.General.Platform = "CODESYS";
+        for (const std::string& name : fx::kApplications) {
+            catalogue::Application application;
+            application.Name = name;
+            definition_.General.Applications.push_back(application);
+        }
+        auto created = stcode::Precompiler::Create("CODESYS", server_);
+        ASSERT_TRUE(created);
+        precompiler_ = std::move(*created);
+        precompiler_->Definition = &definition_;
+        precompiler_->LibraryName = "NorvikLib";
+        precompiler_->LibraryNamespace = "NorvikLib_1_0_5";
+        precompiler_->LibraryVersions = {"1.0.5"};
+        precompiler_->ProjectName = "Plant";
+        precompiler_->ProjectDir = folder_.Path().string();
+        precompiler_->CodeList = fx::MakeCodeList();
+        std::filesystem::create_directories(CfgDir());
+    }
+
+    std::filesystem::path CfgDir() const { return folder_.Path() / "Plant" / "cfg"; }
+
+    std::set<std::string> Written() const {
+        std::set<std::string> names;
+        for (const auto& entry : std::filesystem::directory_iterator(CfgDir())) {
+            names.insert(entry.path().filename().string());
+        }
+        return names;
+    }
+
+    Result<void> Generate(const std::string& file_name, GenerateType kind) {
+        return GeneratePLCOpenXML(*precompiler_, file_name, fx::MakePLC(), objects_, kind);
+    }
+
+    TempFolder folder_;
+    catalogue::PLCDefinition definition_;
+    dms::DMSObjects objects_ = fx::MakeObjects({{"A1", "Boiler", "Boiler_1"}, {"A2", "Pump", "Pump_1"}});
+    std::unique_ptr<stcode::Precompiler> precompiler_;
+};
+
+TEST_F(Driver, WholeAndApplicationDocumentsAreOneFileAndPlainFilesOnePerApplication) {
+    struct Case {
+        std::string file_name;
+        GenerateType kind;
+        std::set<std::string> written;
+    };
+    const Case cases[] = {
+        {"PLCOpenXMLImportPLC", GenerateTypePLC, {"PLCOpenXMLImportPLC.xml"}},
+        {"PLCOpenXMLImportApp", GenerateTypeApp, {"PLCOpenXMLImportApp.xml"}},
+        {"PLCOpenXMLImport", GenerateTypeFiles, {"PLCOpenXMLImportA1.xml", "PLCOpenXMLImportA2.xml"}},
+    };
+    for (const Case& c : cases) {
+        for (const auto& entry : std::filesystem::directory_iterator(CfgDir()))
+            std::filesystem::remove(entry);
+        auto generated = Generate(c.file_name, c.kind);
+        ASSERT_TRUE(generated) << generated.error().text;
+        EXPECT_EQ(Written(), c.written) << c.file_name;
+        for (const std::string& name : c.written) {
+            auto text = ReadTextFile(CfgDir() / name);
+            ASSERT_TRUE(text);
+            EXPECT_TRUE(text->starts_with("<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<project xmlns="))
+                << name;
+            EXPECT_TRUE(PLCOpenXML::Decode(*text)) << name;
+        }
+    }
+    auto a1 = ReadTextFile(CfgDir() / "PLCOpenXMLImportA1.xml");
+    ASSERT_TRUE(a1);
+    EXPECT_NE(a1->find("Boiler_1"), std::string::npos);
+    EXPECT_EQ(a1->find("Pump_1"), std::string::npos);
+}
+
+TEST_F(Driver, EmptyLibraryVendorBecomesTheMakersCompanyNameForTheRestOfTheRun) {
+    definition_.General.LibraryVendor.clear();
+    ASSERT_TRUE(Generate("PLCOpenXMLImportPLC", GenerateTypePLC));
+    EXPECT_EQ(definition_.General.LibraryVendor, HeaderSettings{}.CompanyName);
+    auto text = ReadTextFile(CfgDir() / "PLCOpenXMLImportPLC.xml");
+    ASSERT_TRUE(text);
+    EXPECT_NE(text->find("NorvikLib, 1.0.5 (" + HeaderSettings{}.CompanyName + ")"), std::string::npos);
+}
+
+TEST_F(Driver, FailuresWriteNothing) {
+    struct Case {
+        std::string platform;
+        std::string application;
+        std::string error;
+    };
+    const Case cases[] = {
+        {"Twincat", "A1", "platform 'Twincat' not implemented"},
+        {"CODESYS", "A2/..", "PLCOpenXMLImportA2/...xml"},
+    };
+    for (const Case& c : cases) {
+        definition_.General.Platform = c.platform;
+        definition_.General.Applications[1].Name = c.application;
+        auto generated = Generate("PLCOpenXMLImport", GenerateTypeFiles);
+        ASSERT_FALSE(generated) << c.platform;
+        EXPECT_NE(generated.error().text.find(c.error), std::string::npos) << generated.error().text;
+        EXPECT_TRUE(Written().empty()) << c.platform;
+    }
+}
+
+TEST_F(Driver, NoApplicationsBuildsAndWritesNothing) {
+    definition_.General.Applications.clear();
+    ASSERT_TRUE(Generate("PLCOpenXMLImportPLC", GenerateTypePLC));
+    EXPECT_TRUE(Written().empty());
+}
+
+}  // namespace
+}  // namespace kodrun::plcopen
