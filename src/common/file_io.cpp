@@ -3,10 +3,48 @@
 #include <cerrno>
 #include <cstring>
 #include <fstream>
+#include <random>
 #include <sstream>
 #include <system_error>
 
 namespace kodrun {
+namespace {
+
+std::string ErrnoText() {
+    const int reason = errno;
+    return reason != 0 ? SystemErrorText(std::error_code(reason, std::generic_category())) : "write failed";
+}
+
+// A name beside the target that no other writer picks.
+std::filesystem::path TemporaryPath(const std::filesystem::path& path) {
+    thread_local std::mt19937_64 random{std::random_device{}()};
+    auto name = "." + path.filename().string() + ".tmp" + std::to_string(random());
+    return path.parent_path() / name;
+}
+
+}  // namespace
+
+Result<void> WriteFileAtomically(const std::filesystem::path& path, std::string_view text) {
+    const auto temporary = TemporaryPath(path);
+    errno = 0;
+    std::ofstream out(temporary, std::ios::binary | std::ios::trunc);
+    if (!out) return fail("open {}: {}", path.string(), ErrnoText());
+    out.write(text.data(), static_cast<std::streamsize>(text.size()));
+    out.close();
+    std::error_code code;
+    if (!out) {
+        const std::string reason = ErrnoText();
+        std::filesystem::remove(temporary, code);
+        return fail("write {}: {}", path.string(), reason);
+    }
+    std::filesystem::rename(temporary, path, code);
+    if (code) {
+        std::error_code ignored;
+        std::filesystem::remove(temporary, ignored);
+        return fail("rename {}: {}", path.string(), SystemErrorText(code));
+    }
+    return {};
+}
 
 std::string SystemErrorText(const std::error_code& code) {
     std::string text = code.message();
@@ -21,12 +59,14 @@ Result<std::string> ReadTextFile(const std::filesystem::path& path) {
     }
     std::ifstream in(path, std::ios::binary);
     if (!in) {
-        return fail("open {}: {}", path.string(), SystemErrorText(std::error_code(errno, std::generic_category())));
+        return fail("open {}: {}", path.string(),
+                    SystemErrorText(std::error_code(errno, std::generic_category())));
     }
     std::ostringstream content;
     content << in.rdbuf();
     if (in.bad()) {
-        return fail("read {}: {}", path.string(), SystemErrorText(std::error_code(errno, std::generic_category())));
+        return fail("read {}: {}", path.string(),
+                    SystemErrorText(std::error_code(errno, std::generic_category())));
     }
     return content.str();
 }

@@ -1,9 +1,6 @@
 #include "stcode/modbus_mapping_file.hpp"
 
 #include <algorithm>
-#include <cerrno>
-#include <fstream>
-#include <system_error>
 
 #include <nlohmann/json.hpp>
 
@@ -24,15 +21,7 @@ Result<void> WriteModbusMappingFile(const std::filesystem::path& path,
     // Names come from the DMS: bytes that are no UTF-8 are replaced rather than failing the file.
     const std::string text =
         list.dump(-1, ' ', false, nlohmann::ordered_json::error_handler_t::replace) + "\n";
-    errno = 0;
-    std::ofstream out(path, std::ios::binary | std::ios::trunc);
-    if (out) out.write(text.data(), static_cast<std::streamsize>(text.size()));
-    if (out) out.close();
-    if (out) return {};
-    const int reason = errno;
-    return fail(
-        "write {}: {}", path.string(),
-        reason != 0 ? SystemErrorText(std::error_code(reason, std::generic_category())) : "write failed");
+    return WriteFileAtomically(path, text);
 }
 
 }  // namespace kodrun::stcode
