@@ -1,6 +1,8 @@
 #include "child_process.hpp"
 
 #include <csignal>
+#include <fstream>
+#include <sstream>
 
 #include <boost/process.hpp>
 
@@ -34,6 +36,26 @@ std::optional<int> ServiceProcess::WaitExit(std::chrono::milliseconds limit) {
 }
 
 bool ServiceProcess::Running() { return impl_->child.running(); }
+
+std::optional<std::string> SchemaProblems(const std::filesystem::path& document) {
+    const auto schema = SourceDir() / ".." / "shared" / "schemas" / "tc6_xml_v201.xsd";
+    const auto xmllint = bp::search_path("xmllint");
+    if (!std::filesystem::exists(schema) || xmllint.empty()) return std::nullopt;
+    std::ifstream in(document, std::ios::binary);
+    std::string text((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    for (size_t at = text.find("tc6_0200"); at != std::string::npos; at = text.find("tc6_0200", at)) {
+        text.replace(at, 8, "tc6_0201");
+    }
+    const auto rewritten = document.parent_path() / (document.stem().string() + ".tc6_0201.xml");
+    std::ofstream(rewritten, std::ios::binary) << text;
+    bp::ipstream errors;
+    const int status = bp::system(xmllint, "--noout", "--schema", schema.string(), rewritten.string(),
+                                  bp::std_out > bp::null, bp::std_err > errors);
+    std::ostringstream messages;
+    messages << errors.rdbuf();
+    std::filesystem::remove(rewritten);
+    return status == 0 ? std::string() : messages.str();
+}
 
 std::filesystem::path BinaryDir() { return KODRUN_BINARY_DIR; }
 std::filesystem::path SourceDir() { return KODRUN_SOURCE_DIR; }

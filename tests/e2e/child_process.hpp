@@ -29,6 +29,11 @@ private:
     std::unique_ptr<Impl> impl_;
 };
 
+// xmllint's verdict on a generated document against the public TC6 schema, after its root namespace is
+// rewritten from 2.00 to 2.01: empty when valid, else the messages; nothing when the schema or xmllint is
+// not on this machine.
+std::optional<std::string> SchemaProblems(const std::filesystem::path& document);
+
 std::filesystem::path BinaryDir();
 std::filesystem::path SourceDir();
 

@@ -1,5 +1,6 @@
 #include <filesystem>
 #include <fstream>
+#include <iostream>
 #include <iterator>
 #include <thread>
 
@@ -179,6 +180,12 @@ TEST_F(GenerationTest, DemoPlantGetsItsProgramsModbusAddressingAndPLCopenDocumen
         const std::string text((std::istreambuf_iterator<char>(file)), std::istreambuf_iterator<char>());
         EXPECT_TRUE(text.starts_with("<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<project xmlns=")) << name;
         EXPECT_TRUE(text.ends_with("</project>")) << name;
+        file.close();
+        if (auto problems = SchemaProblems(project / "cfg" / name)) {
+            EXPECT_EQ(*problems, "") << name << " does not validate against the TC6 schema";
+        } else {
+            std::cerr << "TC6 schema or xmllint not found: " << name << " not validated\n";
+        }
     }
 
     auto states = test_support::HttpGet("127.0.0.1", port_, "/v1/external/generate/state");
