@@ -43,47 +43,52 @@ std::vector<Document> Documents(const std::string& file_name, const std::vector<
     return documents;
 }
 
-Result<void> AddApplicationParts(PLCOpenXMLBuilder& builder, stcode::Precompiler& precompiler,
-                                 catalogue::PLCDefinition& definition, const catalogue::PLC& plc,
-                                 const dms::DMSObjects& objects, const std::string& application,
-                                 const HeaderSettings& settings) {
-    const dms::DMSObjects selected = objects.GetObjectsByPLCName(application);
+// What the parts of every application of a document share.
+struct DocumentParts {
+    const stcode::GenerationInputs& inputs;
+    const stcode::STCodeList& programs;
+    const catalogue::PLC& plc;
+    const dms::DMSObjects& objects;
+    const HeaderSettings& settings;
+};
+
+Result<void> AddApplicationParts(PLCOpenXMLBuilder& builder, const DocumentParts& parts,
+                                 const std::string& application) {
+    const catalogue::PLCDefinition& definition = parts.inputs.Definition;
+    const dms::DMSObjects selected = parts.objects.GetObjectsByPLCName(application);
     if (auto added = builder.AddApplication(application); !added) return fail(added.error());
     if (auto added = builder.AddTasks(application, definition); !added) return added;
-    if (auto added = builder.AddGlobalVars(selected, plc, application); !added) return added;
-    if (auto added = builder.AddProgram(application, selected, precompiler.CodeList, plc); !added)
-        return added;
-    std::string& vendor = definition.General.LibraryVendor;
-    if (vendor.empty()) vendor = settings.CompanyName;
+    if (auto added = builder.AddGlobalVars(selected, parts.plc, application); !added) return added;
+    if (auto added = builder.AddProgram(application, selected, parts.programs, parts.plc); !added) return added;
+    const std::string& vendor = definition.General.LibraryVendor.empty() ? parts.settings.CompanyName
+                                                                         : definition.General.LibraryVendor;
     const input::Libraries libraries =
-        LibraryList(precompiler.LibraryName, precompiler.LibraryVersions, vendor);
+        LibraryList(parts.inputs.LibraryName, parts.inputs.LibraryVersions, vendor);
     if (auto added = builder.AddLibraries(application, libraries); !added) return added;
     if (auto ended = builder.TerminateResource(application); !ended) return ended;
-    if (auto added = builder.AddDevice(plc); !added) return added;
+    if (auto added = builder.AddDevice(parts.plc); !added) return added;
     return builder.TerminateConfiguration();
 }
 
-Result<void> GenerateDocument(stcode::Precompiler& precompiler, const Document& document,
-                              const catalogue::PLC& plc, const dms::DMSObjects& objects, GenerateType kind,
-                              const HeaderSettings& settings) {
-    catalogue::PLCDefinition& definition = *precompiler.Definition;
-    auto builder = GetTargetSystem(definition.General.Platform, kind, precompiler.progress());
+Result<void> GenerateDocument(const DocumentParts& parts, const Document& document, GenerateType kind) {
+    const stcode::GenerationInputs& inputs = parts.inputs;
+    const catalogue::PLCDefinition& definition = inputs.Definition;
+    const HeaderSettings& settings = parts.settings;
+    auto builder = GetTargetSystem(definition.General.Platform, kind, inputs.Reporter);
     if (!builder) return fail(builder.error());
     PLCOpenXMLBuilder& assembler = **builder;
-    assembler.SetNamespace(precompiler.LibraryNamespace);
+    assembler.SetNamespace(inputs.LibraryNamespace);
     assembler.AddHeader(settings.CompanyShortName, settings.CompanyURL, settings.ProductName,
                         settings.ProductVersion, settings.ContentName);
     if (auto added = assembler.AddProjectInformation(settings.DevelopmentDepartment, settings.CompanyName,
-                                                     precompiler.ProjectName, definition.General.Name,
+                                                     inputs.ProjectName, definition.General.Name,
                                                      settings.ProjectVersion);
         !added) {
         return added;
     }
     if (auto added = assembler.AddConfiguration(definition.General.Name); !added) return fail(added.error());
     for (const catalogue::Application& application : document.applications) {
-        auto added =
-            AddApplicationParts(assembler, precompiler, definition, plc, objects, application.Name, settings);
-        if (!added) return added;
+        if (auto added = AddApplicationParts(assembler, parts, application.Name); !added) return added;
     }
     if (auto added = assembler.AddProjectStructure(); !added) return added;
     auto xml = assembler.GetXML();
@@ -124,24 +129,25 @@ input::Libraries LibraryList(const std::string& library_name, const std::vector<
     return libraries;
 }
 
-Result<void> GeneratePLCOpenXML(stcode::Precompiler& precompiler, const std::string& file_name,
-                                const catalogue::PLC& plc, const dms::DMSObjects& objects, GenerateType kind,
+void DefaultLibraryVendor(catalogue::PLCDefinition& definition, const HeaderSettings& settings) {
+    if (definition.General.LibraryVendor.empty()) definition.General.LibraryVendor = settings.CompanyName;
+}
+
+Result<void> GeneratePLCOpenXML(const stcode::GenerationInputs& inputs, const stcode::STCodeList& programs,
+                                const std::string& file_name, const catalogue::PLC& plc,
+                                const dms::DMSObjects& objects, GenerateType kind,
                                 const HeaderSettings& settings) {
-    if (precompiler.Definition == nullptr) return fail("generate {}: no PLC definition", file_name);
-    std::vector<Document> documents =
-        Documents(file_name, precompiler.Definition->General.Applications, kind);
+    std::vector<Document> documents = Documents(file_name, inputs.Definition.General.Applications, kind);
     // Every path is checked before anything is built, so a name that would leave the project folder
     // writes nothing at all.
     for (Document& document : documents) {
-        auto path = GuardedPath(precompiler.ProjectDir,
-                                {precompiler.ProjectName, "cfg", document.file_name + ".xml"});
+        auto path = GuardedPath(inputs.ProjectDir, {inputs.ProjectName, "cfg", document.file_name + ".xml"});
         if (!path) return fail(path.error());
         document.path = std::move(*path);
     }
+    const DocumentParts parts{inputs, programs, plc, objects, settings};
     for (const Document& document : documents) {
-        if (auto written = GenerateDocument(precompiler, document, plc, objects, kind, settings); !written) {
-            return written;
-        }
+        if (auto written = GenerateDocument(parts, document, kind); !written) return written;
     }
     return {};
 }

@@ -10,7 +10,8 @@
 #include "common/result.hpp"
 #include "dms/dms_object.hpp"
 #include "plcopen/assembler_builder.hpp"
-#include "stcode/precompiler.hpp"
+#include "stcode/generation_inputs.hpp"
+#include "stcode/st_code.hpp"
 
 namespace kodrun::plcopen {
 
@@ -22,12 +23,16 @@ Result<std::unique_ptr<PLCOpenXMLBuilder>> GetTargetSystem(const std::string& pl
 input::Libraries LibraryList(const std::string& library_name, const std::vector<std::string>& versions,
                              const std::string& vendor);
 
+// An empty library vendor of the definition becomes the maker's company name. The pipeline applies it
+// before the documents are built, so the later stages see the same vendor the documents name.
+void DefaultLibraryVendor(catalogue::PLCDefinition& definition, const HeaderSettings& settings = {});
+
 // One document holding every application of the definition, or for GenerateTypeFiles one per
 // application named file_name followed by the application name, each written to
-// "<project folder>/<project name>/cfg/<name>.xml". An empty library vendor of the definition is set
-// to the maker's company name for the rest of the run.
-Result<void> GeneratePLCOpenXML(stcode::Precompiler& precompiler, const std::string& file_name,
-                                const catalogue::PLC& plc, const dms::DMSObjects& objects, GenerateType kind,
+// "<project folder>/<project name>/cfg/<name>.xml". The programs are the precompiler's.
+Result<void> GeneratePLCOpenXML(const stcode::GenerationInputs& inputs, const stcode::STCodeList& programs,
+                                const std::string& file_name, const catalogue::PLC& plc,
+                                const dms::DMSObjects& objects, GenerateType kind,
                                 const HeaderSettings& settings = {});
 
 }  // namespace kodrun::plcopen

@@ -74,36 +74,37 @@ Result<GenerationResult> KodrunConfig::Generate(const catalogue::PLCGeneral& req
         return stage_failed("Add Tasks", tasks.error());
     }
 
-    StatusStep(progress_, "Precompiling");
-    auto created = stcode::Precompiler::Create(definition->General.Platform, progress_);
-    if (!created) return stage_failed("NewPrecompiler", created.error());
-    stcode::Precompiler& precompiler = **created;
-    precompiler.ProtocolHandler = ProtocolHandler.get();
-    precompiler.LibsGenDir = PLCLibs->GetBaseGenDir();
-    precompiler.LibraryName = general.LibraryName;
-    precompiler.LibraryNamespace =
-        catalogue::PLCLibsHandler::GetLibNamespace(general.LibraryName, general.LibraryVersion);
-    precompiler.LibraryVersions = values->GetUsedLibVersions();
-    precompiler.General = general;
-    precompiler.Definition = &*definition;
-    precompiler.ProjectName = SourceSystem->ProjectName();
-    precompiler.ProjectDir = Generator->ProjectDir();
-    precompiler.SourceSystem = SourceSystem.get();
-    precompiler.TemplateDir = TemplateDir ? *TemplateDir : std::string();
-    precompiler.IOMapConfigDir = IOMapConfigDir ? *IOMapConfigDir : std::string();
-    precompiler.RIOLibsDir = RIOLibsDir ? *RIOLibsDir : std::string();
+    const stcode::GenerationInputs inputs{
+        .General = general,
+        .Definition = *definition,
+        .LibraryName = general.LibraryName,
+        .LibraryNamespace = catalogue::PLCLibsHandler::GetLibNamespace(general.LibraryName, general.LibraryVersion),
+        .LibraryVersions = values->GetUsedLibVersions(),
+        .ProjectName = SourceSystem->ProjectName(),
+        .ProjectDir = Generator->ProjectDir(),
+        .LibsGenDir = PLCLibs->GetBaseGenDir(),
+        .TemplateDir = TemplateDir,
+        .IOMapConfigDir = IOMapConfigDir,
+        .RIOLibsDir = RIOLibsDir,
+        .ProtocolHandler = *ProtocolHandler,
+        .SourceSystem = *SourceSystem,
+        .Reporter = progress_,
+    };
 
-    if (auto added = precompiler.AddObjects(*objects); !added) {
+    StatusStep(progress_, "Precompiling");
+    auto precompiler = stcode::Precompiler::Create(inputs);
+    if (!precompiler) return stage_failed("NewPrecompiler", precompiler.error());
+
+    if (auto added = (*precompiler)->AddObjects(*objects); !added) {
         return stage_failed("AddObjects", added.error());
     }
 
-    if (auto made = MakeProjectFolders(precompiler.ProjectDir, precompiler.ProjectName); !made) {
+    if (auto made = MakeProjectFolders(inputs.ProjectDir, inputs.ProjectName); !made) {
         return stage_failed("MakeDir", made.error());
     }
 
-    if (auto generated = precompiler.GenerateProgramSTCode(general.Protocol); !generated) {
-        return stage_failed("GenerateProgramSTCode", generated.error());
-    }
+    auto programs = (*precompiler)->GenerateProgramSTCode(general.Protocol);
+    if (!programs) return stage_failed("GenerateProgramSTCode", programs.error());
 
     auto protocols = ProtocolHandler->GetProtocolsByPlatform(general.Platform);
     if (!protocols) return stage_failed("GetProtocolsByPlatform", protocols.error());
@@ -113,6 +114,7 @@ Result<GenerationResult> KodrunConfig::Generate(const catalogue::PLCGeneral& req
     }
 
     StatusStep(progress_, "Generate PLCOpenXML");
+    plcopen::DefaultLibraryVendor(*definition);
     struct PLCOpenXMLDocument {
         const char* file_name;
         plcopen::GenerateType kind;
@@ -124,8 +126,8 @@ Result<GenerationResult> KodrunConfig::Generate(const catalogue::PLCGeneral& req
         {"PLCOpenXMLImport", plcopen::GenerateTypeFiles, "GeneratePLCOpenXMLFiles"},
     };
     for (const PLCOpenXMLDocument& document : documents) {
-        auto written =
-            plcopen::GeneratePLCOpenXML(precompiler, document.file_name, *plc_type, *values, document.kind);
+        auto written = plcopen::GeneratePLCOpenXML(inputs, *programs, document.file_name, *plc_type, *values,
+                                                   document.kind);
         if (!written) return stage_failed(document.label, written.error());
     }
 

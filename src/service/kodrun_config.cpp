@@ -29,9 +29,9 @@ Result<void> KodrunConfig::Init(Arguments& args) {
 
     SourceSystem = std::make_unique<dms::SourceSystemHandler>(progress_);
 
-    TemplateDir = &args.TemplateDir;
-    IOMapConfigDir = &args.IOMapConfigDir;
-    RIOLibsDir = &args.RIOLibsDir;
+    TemplateDir = args.TemplateDir;
+    IOMapConfigDir = args.IOMapConfigDir;
+    RIOLibsDir = args.RIOLibsDir;
     CfgDir = kCfgDir;
 
     auto loaded = InitHandlers();

@@ -49,9 +49,10 @@ public:
     std::unique_ptr<catalogue::PLCTypesHandler> PLCTypes;
     std::unique_ptr<catalogue::PLCLibsHandler> PLCLibs;
     std::unique_ptr<dms::SourceSystemHandler> SourceSystem;
-    std::string* TemplateDir = nullptr;
-    std::string* IOMapConfigDir = nullptr;
-    std::string* RIOLibsDir = nullptr;
+    // Folders the stages read, as the options gave them at start-up.
+    std::string TemplateDir;
+    std::string IOMapConfigDir;
+    std::string RIOLibsDir;
     std::string CfgDir;
     // Runs the generations, one at a time.
     GenerationWorker Worker;

@@ -23,16 +23,16 @@ std::string Banner(const std::string& plc_name, const std::string& created_at) {
 
 }  // namespace
 
-Result<std::unique_ptr<Precompiler>> Precompiler::Create(std::string platform, Progress& progress) {
-    if (platform.empty()) return fail("no targetsystem found for precompiler");
-    return std::unique_ptr<Precompiler>(new Precompiler(std::move(platform), progress));
+Result<std::unique_ptr<Precompiler>> Precompiler::Create(const GenerationInputs& inputs) {
+    if (inputs.Platform().empty()) return fail("no targetsystem found for precompiler");
+    return std::unique_ptr<Precompiler>(new Precompiler(inputs));
 }
 
 Result<void> Precompiler::AddObjects(const dms::DMSObjects& objects) {
-    Objects.clear();
+    objects_.clear();
     program_names_ = objects.GetSliceOfProgram();
-    for (const catalogue::Application& application : General.Applications) {
-        auto& programs = Objects[application.Name];
+    for (const catalogue::Application& application : inputs_.General.Applications) {
+        auto& programs = objects_[application.Name];
         programs.clear();
         auto by_program = objects.GetObjectsByPLCName(application.Name).GetObjectsByProgram();
         if (!by_program) return fail(by_program.error());
@@ -45,21 +45,20 @@ Result<void> Precompiler::AddObjects(const dms::DMSObjects& objects) {
     return {};
 }
 
-Result<void> Precompiler::GenerateProgramSTCode(const std::string& protocol) {
-    if (!ProtocolHandler) return fail("precompiler has no protocol handler");
+Result<STCodeList> Precompiler::GenerateProgramSTCode(const std::string& protocol) const {
     const bool modbus = protocol == kModbusProtocol;
     if (modbus) {
-        if (!SourceSystem) return fail("precompiler has no source system for the modbus write-back");
-        if (auto checked = CheckMappingFileNames(); !checked) return checked;
+        if (auto checked = CheckMappingFileNames(); !checked) return fail(checked.error());
     }
-    CodeList.clear();
-    for (size_t position = 0; position < General.Applications.size(); ++position) {
-        const catalogue::Application& application = General.Applications[position];
-        auto protocols = ProtocolHandler->GetProtocolsByPlatform(platform_);
+    STCodeList code_list;
+    const std::vector<catalogue::Application>& applications = inputs_.General.Applications;
+    for (size_t position = 0; position < applications.size(); ++position) {
+        const catalogue::Application& application = applications[position];
+        auto protocols = inputs_.ProtocolHandler.GetProtocolsByPlatform(Platform());
         if (!protocols) return fail(protocols.error());
-        std::vector<STCode>& programs = CodeList[application.Name];
+        std::vector<STCode>& programs = code_list[application.Name];
         // One builder per application: its programs share the declarations read.
-        Builder builder(LibsGenDir, progress_);
+        Builder builder(inputs_.LibsGenDir, inputs_.Reporter);
 
         auto init = GenerateInitProgram(builder, protocol);
         if (!init) return fail(init.error());
@@ -68,7 +67,7 @@ Result<void> Precompiler::GenerateProgramSTCode(const std::string& protocol) {
         std::vector<Object> modbus_objects;
         if (auto generated = GeneratePrograms(builder, application.Name, protocol, programs, modbus_objects);
             !generated) {
-            return generated;
+            return fail(generated.error());
         }
         if (!modbus) continue;
         auto program = GenerateModbusProgram(builder, *protocols, application, static_cast<int>(position),
@@ -76,22 +75,18 @@ Result<void> Precompiler::GenerateProgramSTCode(const std::string& protocol) {
         if (!program) return fail(program.error());
         programs.push_back(std::move(*program));
     }
-    return {};
+    return code_list;
 }
 
 std::string Precompiler::PlatformTemplateDir() const {
-    return TemplateDir + "/" + AsciiLower(platform_);
-}
-
-std::string Precompiler::DefinitionName() const {
-    return Definition ? Definition->General.Name : General.Name;
+    return inputs_.TemplateDir + "/" + AsciiLower(Platform());
 }
 
 Result<STCode> Precompiler::GenerateInitProgram(Builder& builder, const std::string& protocol) const {
     Data data;
     data.ProgramName = kInitProgramName;
-    data.Namespace = LibraryNamespace;
-    data.Platform = platform_;
+    data.Namespace = inputs_.LibraryNamespace;
+    data.Platform = Platform();
     data.Template = PlatformTemplateDir();
     data.Meta["Programs"] = program_names_;
     data.Meta["Protocol"] = protocol;
@@ -101,16 +96,16 @@ Result<STCode> Precompiler::GenerateInitProgram(Builder& builder, const std::str
 Result<void> Precompiler::GeneratePrograms(Builder& builder, const std::string& application,
                                            const std::string& protocol, std::vector<STCode>& programs,
                                            std::vector<Object>& modbus_objects) const {
-    const auto found = Objects.find(application);
-    if (found == Objects.end()) return {};
-    const std::string plc_name = DefinitionName();
+    const auto found = objects_.find(application);
+    if (found == objects_.end()) return {};
+    const std::string& plc_name = inputs_.Definition.General.Name;
     for (const auto& [program, program_data] : found->second) {
         const std::string created_at = FormatDayMonthYear(Now());
         builder.GenerateText = Banner(plc_name, created_at);
         Data data = program_data;
         data.ProgramName = program;
-        data.Namespace = LibraryNamespace;
-        data.Platform = AsciiUpper(platform_);
+        data.Namespace = inputs_.LibraryNamespace;
+        data.Platform = AsciiUpper(Platform());
         data.Template = PlatformTemplateDir() + "/program.tmpl";
         data.Meta["PLCName"] = plc_name;
         data.Meta["CreatedAt"] = created_at;

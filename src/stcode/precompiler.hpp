@@ -8,15 +8,12 @@
 #include <string>
 #include <vector>
 
-#include "catalogue/plc_definition.hpp"
-#include "catalogue/plc_general.hpp"
-#include "catalogue/plc_protocol_handler.hpp"
-#include "common/progress.hpp"
 #include "common/result.hpp"
 #include "dms/dms_object.hpp"
 #include "dms/source_system.hpp"
 #include "stcode/builder.hpp"
 #include "stcode/code_model.hpp"
+#include "stcode/generation_inputs.hpp"
 #include "stcode/st_code.hpp"
 
 namespace kodrun::stcode {
@@ -32,57 +29,32 @@ using ObjectTable = std::map<std::string, std::map<std::string, Data>>;
 
 class Precompiler {
   public:
-    // The precompiler of one generation for the platform; an empty platform has no target system.
-    static Result<std::unique_ptr<Precompiler>> Create(std::string platform, Progress& progress);
+    // The precompiler of one generation; a definition without platform has no target system. The inputs
+    // must outlive the precompiler.
+    static Result<std::unique_ptr<Precompiler>> Create(const GenerationInputs& inputs);
 
-    // Fills Objects: the objects of each application of General, grouped by program, as code model. An
+    // Groups the objects of each application of the working record by program, as code model. An
     // object of an application without program, or without version, fails.
     Result<void> AddObjects(const dms::DMSObjects& objects);
 
-    // Fills CodeList with every program of every application of General: the initialisation program, the
-    // PLC programs, and for the protocol "Modbus" the Modbus program with its addresses written back into
-    // the DMS and into the mapping file. A failure to write the mapping file is a warning; a name that
-    // would put the mapping file outside the project folder fails before anything is generated.
-    Result<void> GenerateProgramSTCode(const std::string& protocol);
+    // Every program of every application: the initialisation program, the PLC programs, and for the
+    // protocol "Modbus" the Modbus program with its addresses written back into the DMS and into the
+    // mapping file. A failure to write the mapping file is a warning; a name that would put the mapping
+    // file outside the project folder fails before anything is generated.
+    Result<STCodeList> GenerateProgramSTCode(const std::string& protocol) const;
 
-    // The declaration root, <libs>/gen.
-    std::string LibsGenDir;
-    // The PLC's general data (the generation's working record).
-    catalogue::PLCGeneral General;
-    // The generation's definition, which later stages go on changing; its General.Name is the PLC name
-    // the banner and the templates show.
-    catalogue::PLCDefinition* Definition = nullptr;
-    std::string LibraryName;
-    // The library namespace of name and version ("NorvikLib_1_0_5").
-    std::string LibraryNamespace;
-    // The library versions the objects use, each once.
-    std::vector<std::string> LibraryVersions;
-    // The DMS's project name and the root folder of generated projects.
-    std::string ProjectName;
-    std::string ProjectDir;
-    const catalogue::PLCProtocolHandler* ProtocolHandler = nullptr;
-    const dms::SourceSystemHandler* SourceSystem = nullptr;
-    std::string TemplateDir;
-    std::string IOMapConfigDir;
-    std::string RIOLibsDir;
-
-    ObjectTable Objects;
-    // The generated programs per application.
-    STCodeList CodeList;
-
-    const std::string& Platform() const { return platform_; }
-    Progress& progress() { return progress_; }
+    // The objects AddObjects grouped.
+    const ObjectTable& Objects() const { return objects_; }
+    const std::string& Platform() const { return inputs_.Platform(); }
 
   private:
-    Precompiler(std::string platform, Progress& progress)
-        : platform_(std::move(platform)), progress_(progress) {}
+    explicit Precompiler(const GenerationInputs& inputs) : inputs_(inputs) {}
 
     // Fails before anything is written when an application's mapping file could not lie in the project's
     // "cfg" folder.
     Result<void> CheckMappingFileNames() const;
     // <template folder>/<platform in lower case>.
     std::string PlatformTemplateDir() const;
-    std::string DefinitionName() const;
 
     Result<STCode> GenerateInitProgram(Builder& builder, const std::string& protocol) const;
     Result<void> GeneratePrograms(Builder& builder, const std::string& application,
@@ -90,10 +62,10 @@ class Precompiler {
                                   std::vector<Object>& modbus_objects) const;
     Result<STCode> GenerateModbusProgram(Builder& builder, const catalogue::PlatformProtocols& protocols,
                                          const catalogue::Application& application, int position,
-                                         std::vector<Object> objects);
+                                         std::vector<Object> objects) const;
 
-    std::string platform_;
-    Progress& progress_;
+    const GenerationInputs& inputs_;
+    ObjectTable objects_;
     // The distinct programs of every object AddObjects was given, for the initialisation program.
     std::vector<std::string> program_names_;
 };

@@ -27,8 +27,8 @@ Result<std::filesystem::path> MappingFilePath(const std::string& project_dir, co
 }  // namespace
 
 Result<void> Precompiler::CheckMappingFileNames() const {
-    for (const catalogue::Application& application : General.Applications) {
-        if (auto path = MappingFilePath(ProjectDir, ProjectName, application); !path)
+    for (const catalogue::Application& application : inputs_.General.Applications) {
+        if (auto path = MappingFilePath(inputs_.ProjectDir, inputs_.ProjectName, application); !path)
             return fail(path.error());
     }
     return {};
@@ -37,7 +37,7 @@ Result<void> Precompiler::CheckMappingFileNames() const {
 Result<STCode> Precompiler::GenerateModbusProgram(Builder& builder,
                                                   const catalogue::PlatformProtocols& protocols,
                                                   const catalogue::Application& application, int position,
-                                                  std::vector<Object> objects) {
+                                                  std::vector<Object> objects) const {
     auto entry = protocols.GetProtocol(kModbusProtocol);
     if (!entry) return fail(entry.error());
     if (!entry->ProgramTemplate || entry->ProgramTemplate->empty()) {
@@ -48,25 +48,26 @@ Result<STCode> Precompiler::GenerateModbusProgram(Builder& builder,
     data.Objects = std::move(objects);
     data.ProgramName = *entry->ProgramTemplate;
     data.Platform = Platform();
-    data.Namespace = LibraryNamespace;
+    data.Namespace = inputs_.LibraryNamespace;
     data.Template = PlatformTemplateDir();
     // Every application serves on a port of its own; the DMS keeps the protocol's port for all of them.
     auto modbus =
-        GenerateModbus(builder, General.IP, entry->Port + position, std::move(data), kProgramType, progress_);
+        GenerateModbus(builder, inputs_.General.IP, entry->Port + position, std::move(data), kProgramType,
+                       inputs_.Reporter);
     if (!modbus) return fail(modbus.error());
 
     const std::string user = application.Delimiter + application.Name;
-    if (auto written = SourceSystem->DMSSetModbusData(kModbusWhois, user, modbus->Points, entry->Port);
+    if (auto written = inputs_.SourceSystem.DMSSetModbusData(kModbusWhois, user, modbus->Points, entry->Port);
         !written) {
         return fail(written.error());
     }
 
     // The DMS holds the addressing now; the mapping file is a copy of it, so a failed write is a
     // warning rather than the end of the generation.
-    auto path = MappingFilePath(ProjectDir, ProjectName, application);
+    auto path = MappingFilePath(inputs_.ProjectDir, inputs_.ProjectName, application);
     if (!path) return fail(path.error());
     if (auto saved = WriteModbusMappingFile(*path, modbus->Points); !saved) {
-        progress_.UpdateWarning(kGenerateStep, saved.error().text);
+        inputs_.Reporter.UpdateWarning(kGenerateStep, saved.error().text);
     }
     return std::move(modbus->Program);
 }

@@ -63,16 +63,22 @@ class Driver : public fx::FixedTime {
             application.Name = name;
             definition_.General.Applications.push_back(application);
         }
-        auto created = stcode::Precompiler::Create("CODESYS", server_);
-        ASSERT_TRUE(created);
-        precompiler_ = std::move(*created);
-        precompiler_->Definition = &definition_;
-        precompiler_->LibraryName = "NorvikLib";
-        precompiler_->LibraryNamespace = "NorvikLib_1_0_5";
-        precompiler_->LibraryVersions = {"1.0.5"};
-        precompiler_->ProjectName = "Plant";
-        precompiler_->ProjectDir = folder_.Path().string();
-        precompiler_->CodeList = fx::MakeCodeList();
+        inputs_.emplace(stcode::GenerationInputs{
+            .General = definition_.General,
+            .Definition = definition_,
+            .LibraryName = "NorvikLib",
+            .LibraryNamespace = "NorvikLib_1_0_5",
+            .LibraryVersions = {"1.0.5"},
+            .ProjectName = "Plant",
+            .ProjectDir = folder_.Path().string(),
+            .LibsGenDir = "",
+            .TemplateDir = "",
+            .IOMapConfigDir = "",
+            .RIOLibsDir = "",
+            .ProtocolHandler = protocols_,
+            .SourceSystem = source_,
+            .Reporter = server_,
+        });
         std::filesystem::create_directories(CfgDir());
     }
 
@@ -87,13 +93,17 @@ class Driver : public fx::FixedTime {
     }
 
     Result<void> Generate(const std::string& file_name, GenerateType kind) {
-        return GeneratePLCOpenXML(*precompiler_, file_name, fx::MakePLC(), objects_, kind);
+        DefaultLibraryVendor(definition_);
+        return GeneratePLCOpenXML(*inputs_, code_list_, file_name, fx::MakePLC(), objects_, kind);
     }
 
     TempFolder folder_;
     catalogue::PLCDefinition definition_;
     dms::DMSObjects objects_ = fx::MakeObjects({{"A1", "Boiler", "Boiler_1"}, {"A2", "Pump", "Pump_1"}});
-    std::unique_ptr<stcode::Precompiler> precompiler_;
+    catalogue::PLCProtocolHandler protocols_{folder_.Path() / "protocols", server_};
+    dms::SourceSystemHandler source_{server_};
+    stcode::STCodeList code_list_ = fx::MakeCodeList();
+    std::optional<stcode::GenerationInputs> inputs_;
 };
 
 TEST_F(Driver, WholeAndApplicationDocumentsAreOneFileAndPlainFilesOnePerApplication) {

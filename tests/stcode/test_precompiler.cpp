@@ -97,24 +97,51 @@ class PrecompilerTest : public ::testing::Test {
         objects.Append(object);
     }
 
-    std::unique_ptr<Precompiler> Make(std::vector<catalogue::Application> applications) {
-        auto created = Precompiler::Create("CODESYS", progress);
+    // One precompiler over its own inputs; CodeList holds what the last GenerateProgramSTCode returned.
+    struct Run {
+        catalogue::PLCGeneral general;
+        std::optional<GenerationInputs> inputs;
+        std::unique_ptr<Precompiler> precompiler;
+        STCodeList CodeList;
+
+        Result<void> AddObjects(const dms::DMSObjects& objects) { return precompiler->AddObjects(objects); }
+        Result<void> GenerateProgramSTCode(const std::string& protocol) {
+            auto generated = precompiler->GenerateProgramSTCode(protocol);
+            if (!generated) return fail(generated.error());
+            CodeList = std::move(*generated);
+            return {};
+        }
+        const ObjectTable& Objects() const { return precompiler->Objects(); }
+    };
+
+    std::unique_ptr<Run> Make(std::vector<catalogue::Application> applications,
+                              std::optional<std::string> project = std::nullopt) {
+        auto run = std::make_unique<Run>();
+        run->general.Name = "PLC-Hall7";
+        run->general.IP = "10.0.0.2";
+        run->general.Applications = std::move(applications);
+        definition.General.Platform = "CODESYS";
+        run->inputs.emplace(GenerationInputs{
+            .General = run->general,
+            .Definition = definition,
+            .LibraryName = "NorvikLib",
+            .LibraryNamespace = "NorvikLib_1_0_0",
+            .LibraryVersions = {},
+            .ProjectName = project ? *project : reader.ProjectName(),
+            .ProjectDir = (folder.Path() / "proj").string(),
+            .LibsGenDir = (folder.Path() / "libs" / "gen").string(),
+            .TemplateDir = (folder.Path() / "templates").string(),
+            .IOMapConfigDir = "",
+            .RIOLibsDir = "",
+            .ProtocolHandler = *protocol_handler,
+            .SourceSystem = reader,
+            .Reporter = progress,
+        });
+        auto created = Precompiler::Create(*run->inputs);
         EXPECT_TRUE(created) << created.error().text;
         if (!created) return nullptr;
-        std::unique_ptr<Precompiler> precompiler = std::move(*created);
-        precompiler->LibsGenDir = (folder.Path() / "libs" / "gen").string();
-        precompiler->General.Name = "PLC-Hall7";
-        precompiler->General.IP = "10.0.0.2";
-        precompiler->General.Applications = std::move(applications);
-        precompiler->Definition = &definition;
-        precompiler->LibraryName = "NorvikLib";
-        precompiler->LibraryNamespace = "NorvikLib_1_0_0";
-        precompiler->ProjectName = reader.ProjectName();
-        precompiler->ProjectDir = (folder.Path() / "proj").string();
-        precompiler->ProtocolHandler = protocol_handler.get();
-        precompiler->SourceSystem = &reader;
-        precompiler->TemplateDir = (folder.Path() / "templates").string();
-        return precompiler;
+        run->precompiler = std::move(*created);
+        return run;
     }
 
     static std::vector<std::string> Names(const std::vector<STCode>& programs) {
@@ -279,9 +306,9 @@ TEST_F(PrecompilerTest, AddObjectsGroupsEachApplicationByProgram) {
     AddObject("PLC3", "", "Area:K9", "Boiler", "Heating");
     auto precompiler = Make({{"PLC1", ""}, {"PLC2", ""}});
     ASSERT_TRUE(precompiler->AddObjects(objects));
-    ASSERT_EQ(precompiler->Objects.size(), 2u);
-    EXPECT_TRUE(precompiler->Objects.at("PLC2").empty());
-    const auto& programs = precompiler->Objects.at("PLC1");
+    ASSERT_EQ(precompiler->Objects().size(), 2u);
+    EXPECT_TRUE(precompiler->Objects().at("PLC2").empty());
+    const auto& programs = precompiler->Objects().at("PLC1");
     ASSERT_EQ(programs.size(), 2u);
     EXPECT_EQ(programs.at("Heating").Objects.size(), 1u);
     EXPECT_EQ(programs.at("Lighting").Objects.size(), 2u);
@@ -317,8 +344,7 @@ TEST_F(PrecompilerTest, NamesThatWouldLeaveTheProjectFolderAreRefusedBeforeAnyth
     for (const Case& c : cases) {
         objects = {};
         AddObject(c.application.Name, c.application.Delimiter, "Area:K1", "Boiler", "Heating");
-        auto precompiler = Make({{"PLC0", ""}, c.application});
-        precompiler->ProjectName = c.project;
+        auto precompiler = Make({{"PLC0", ""}, c.application}, c.project);
         ASSERT_TRUE(precompiler->AddObjects(objects));
         auto generated = precompiler->GenerateProgramSTCode("Modbus");
         ASSERT_FALSE(generated) << c.error;
@@ -355,12 +381,13 @@ TEST_F(PrecompilerTest, AModbusWriteTheDmsRefusesStopsTheGeneration) {
     EXPECT_FALSE(fs::exists(MappingFile("PLC1_Modbusmapping.json")));
 }
 
-TEST(PrecompilerCreate, NeedsAPlatform) {
-    ProgressRecorder progress;
-    auto created = Precompiler::Create("", progress);
+TEST_F(PrecompilerTest, NeedsAPlatform) {
+    auto run = Make({{"PLC1", ""}});
+    ASSERT_TRUE(run);
+    definition.General.Platform.clear();
+    auto created = Precompiler::Create(*run->inputs);
     ASSERT_FALSE(created);
     EXPECT_EQ(created.error().text, "no targetsystem found for precompiler");
-    EXPECT_TRUE(Precompiler::Create("CODESYS", progress));
 }
 
 }  // namespace

@@ -1,0 +1,41 @@
+#pragma once
+// What every stage of one generation reads: set up once by the pipeline after the plant is read and
+// handed to each stage, which returns its products as values instead of filling fields of its own.
+#include <string>
+#include <vector>
+
+#include "catalogue/plc_definition.hpp"
+#include "catalogue/plc_general.hpp"
+#include "catalogue/plc_protocol_handler.hpp"
+#include "common/progress.hpp"
+#include "dms/source_system.hpp"
+
+namespace kodrun::stcode {
+
+struct GenerationInputs {
+    // The generation's working copy of the request.
+    const catalogue::PLCGeneral& General;
+    // The generated definition. The pipeline owns it and adds tasks between stages; a stage only reads it.
+    const catalogue::PLCDefinition& Definition;
+    std::string LibraryName;
+    // The library namespace of name and version ("NorvikLib_1_0_5").
+    std::string LibraryNamespace;
+    // The library versions the plant objects use, each once.
+    std::vector<std::string> LibraryVersions;
+    // The DMS's project name and the root folder of generated projects.
+    std::string ProjectName;
+    std::string ProjectDir;
+    // The declaration root, <libs>/gen.
+    std::string LibsGenDir;
+    std::string TemplateDir;
+    std::string IOMapConfigDir;
+    std::string RIOLibsDir;
+    const catalogue::PLCProtocolHandler& ProtocolHandler;
+    // The DMS connection of the generation (the Modbus write-back goes through it).
+    const dms::SourceSystemHandler& SourceSystem;
+    Progress& Reporter;
+
+    const std::string& Platform() const { return Definition.General.Platform; }
+};
+
+}  // namespace kodrun::stcode
