@@ -9,7 +9,6 @@
 #include <vector>
 
 #include <restinio/http_server.hpp>
-#include <restinio/router/express.hpp>
 #include <restinio/uri_helpers.hpp>
 #include <restinio/utils/percent_encoding.hpp>
 
@@ -20,17 +19,20 @@
 #include "framework/http_address.hpp"
 #include "framework/http_request_state.hpp"
 #include "framework/logger.hpp"
+#include "framework/path_pattern.hpp"
 #include "framework/ws_connection.hpp"
 
 namespace kodrun::framework {
 
 namespace {
 
-using Router = restinio::router::express_router_t<>;
-using Traits = restinio::traits_t<restinio::asio_timer_manager_t, restinio::null_logger_t, Router>;
+using Traits = restinio::traits_t<restinio::asio_timer_manager_t, restinio::null_logger_t>;
 using HttpServer = restinio::http_server_t<Traits>;
 using LibraryConnection = restinio::impl::connection_t<Traits>;
 using Params = std::map<std::string, std::string, std::less<>>;
+
+// A request target longer than this is refused before routing: no route is anywhere near it.
+constexpr size_t kMaxRequestTargetBytes = 8 * 1024;
 
 // The library drops a request that has no answer after this long. A generation answers when it ends,
 // which may take many minutes, so the limit only catches answers that never come.
@@ -80,6 +82,7 @@ std::string ReasonPhrase(int status) {
         {405, "Method Not Allowed"},
         {409, "Conflict"},
         {413, "Payload Too Large"},
+        {414, "URI Too Long"},
         {415, "Unsupported Media Type"},
         {422, "Unprocessable Entity"},
         {426, "Upgrade Required"},
@@ -166,60 +169,52 @@ restinio::request_handling_status_t Dispatch(EventServerCore& core, restinio::re
     return restinio::request_accepted();
 }
 
-// ":platform" in "/v1/platforms/:platform/types" names the parameter "platform".
-std::vector<std::string> ParameterNames(std::string_view path) {
-    std::vector<std::string> names;
-    for (size_t at = path.find(':'); at != std::string_view::npos; at = path.find(':', at + 1)) {
-        size_t end = at + 1;
-        while (end < path.size() && (std::isalnum(static_cast<unsigned char>(path[end])) || path[end] == '_'))
-            ++end;
-        if (end > at + 1) names.emplace_back(path.substr(at + 1, end - at - 1));
-    }
-    return names;
-}
-
-Params DecodeParameters(const restinio::router::route_params_t& params,
-                        const std::vector<std::string>& names) {
+// Parameters arrive percent-encoded; one that does not decode is passed on as it came.
+Params DecodeParameters(PathPattern::Params params) {
     Params decoded;
-    for (const auto& name : names) {
-        const auto value = params.get_param(name);
-        if (!value) continue;
-        auto unescaped = restinio::utils::try_unescape_percent_encoding(*value);
-        decoded.emplace(name, unescaped ? std::move(*unescaped) : Text(*value));
+    for (auto& [name, value] : params) {
+        auto unescaped = restinio::utils::try_unescape_percent_encoding(value);
+        decoded.emplace(name, unescaped ? std::move(*unescaped) : std::move(value));
     }
     return decoded;
 }
 
-void AddRoute(Router& router, EventServerCore* core, Route route) {
-    auto names = ParameterNames(route.Path);
-    const std::string path = route.Path;
-    const std::string method = route.Method;
-    auto shared_route = std::make_shared<const Route>(std::move(route));
-    auto handler = [core, shared_route, names](restinio::request_handle_t request,
-                                               restinio::router::route_params_t params) {
-        return Dispatch(*core, std::move(request), DecodeParameters(params, names), shared_route);
-    };
-    if (method.empty()) {
-        router.add_handler(restinio::router::none_of_methods(), path, std::move(handler));
-    } else if (method == "GET") {
-        router.http_get(path, std::move(handler));
-    } else if (method == "POST") {
-        router.http_post(path, std::move(handler));
-    } else if (method == "PUT") {
-        router.http_put(path, std::move(handler));
-    } else if (method == "DELETE") {
-        router.http_delete(path, std::move(handler));
-    }
+struct CompiledRoute {
+    PathPattern pattern;
+    std::shared_ptr<const Route> route;
+};
+
+restinio::request_handling_status_t RefuseLongTarget(restinio::request_handle_t request) {
+    request->create_response(restinio::http_status_line_t{restinio::http_status_code_t{414}, ReasonPhrase(414)})
+        .append_header("Content-Type", "text/plain; charset=utf-8")
+        .append_header("Connection", "close")
+        .set_body("414 request target too long")
+        .done();
+    return restinio::request_accepted();
 }
 
-// The core owns the listener, so the router's handlers refer to it by plain pointer.
-std::unique_ptr<Router> BuildRouter(EventServerCore* core) {
-    auto router = std::make_unique<Router>();
-    for (auto& route : core->routes->Routes()) AddRoute(*router, core, std::move(route));
-    router->non_matched_request_handler([core](restinio::request_handle_t request) {
+// The first route, in the order added, whose method and path match; the rest go to the 404 handling.
+// The core owns the listener, so the handler refers to it by plain pointer.
+auto BuildRouter(EventServerCore* core) {
+    auto routes = std::make_shared<std::vector<CompiledRoute>>();
+    for (auto& route : core->routes->Routes()) {
+        PathPattern pattern(route.Path);
+        routes->push_back({std::move(pattern), std::make_shared<const Route>(std::move(route))});
+    }
+    return [core, routes](restinio::request_handle_t request) {
+        if (request->header().request_target().size() > kMaxRequestTargetBytes) {
+            return RefuseLongTarget(std::move(request));
+        }
+        const std::string_view method = request->header().method().c_str();
+        const auto path = request->header().path();
+        for (const CompiledRoute& compiled : *routes) {
+            if (!compiled.route->Method.empty() && compiled.route->Method != method) continue;
+            auto params = compiled.pattern.Match(std::string_view(path.data(), path.size()));
+            if (!params) continue;
+            return Dispatch(*core, std::move(request), DecodeParameters(std::move(*params)), compiled.route);
+        }
         return Dispatch(*core, std::move(request), {}, nullptr);
-    });
-    return router;
+    };
 }
 
 class LibraryListener final : public HttpListener {

@@ -15,6 +15,7 @@
 #include "fake_http_server.hpp"
 #include "framework/event_emitter.hpp"
 #include "framework/event_server.hpp"
+#include "framework/path_pattern.hpp"
 #include "test_client.hpp"
 
 namespace kodrun::framework {
@@ -138,6 +139,54 @@ TEST(EventServerRoutes, GroupsMiddlewareOrderAndParameters) {
     ASSERT_TRUE(guarded);
     EXPECT_EQ(guarded->status, 401);
     EXPECT_EQ(guarded->body, R"({"error":"no"})");
+}
+
+TEST(PathPattern, MatchesSegmentBySegment) {
+    const PathPattern pattern("/v1/platforms/:platform/types");
+    struct Case {
+        std::string path;
+        std::optional<std::string> platform;
+    };
+    const Case cases[] = {
+        {"/v1/platforms/CODESYS/types", "CODESYS"},
+        {"/V1/Platforms/x/TYPES", "x"},
+        {"/v1/platforms/x/types/", "x"},
+        {"/v1/platforms//types", std::nullopt},
+        {"/v1/platforms/x/types//", std::nullopt},
+        {"/v1/platforms/x/y/types", std::nullopt},
+        {"/v1/platforms/x", std::nullopt},
+        {"v1/platforms/x/types", std::nullopt},
+        {"/" + std::string(100000, 'a'), std::nullopt},
+    };
+    for (const Case& c : cases) {
+        const auto params = pattern.Match(c.path);
+        ASSERT_EQ(params.has_value(), c.platform.has_value()) << c.path.substr(0, 40);
+        if (params) {
+            EXPECT_EQ(params->at("platform"), *c.platform);
+        }
+    }
+    EXPECT_TRUE(PathPattern("/").Match("/"));
+    EXPECT_FALSE(PathPattern("/").Match("/x"));
+}
+
+// A request target far longer than any route is refused with 414, matched or not, and the server goes on.
+TEST(EventServerRoutes, OverlongTargetsAreRefusedBeforeRouting) {
+    auto server = NewServer(LoopbackConfig("long-target"));
+    server.GET("/v1/platforms/:platform/types", AnswerTrace);
+    BackgroundServer running(server);
+    ASSERT_TRUE(running.WaitServing());
+    for (const std::string& target : {"/v1/platforms/" + std::string(60000, 'x') + "/types",
+                                      "/" + std::string(60000, '/'), "/nowhere?" + std::string(60000, 'q')}) {
+        auto reply = HttpGet("127.0.0.1", running.Port(), target);
+        ASSERT_TRUE(reply) << reply.error().text;
+        EXPECT_EQ(reply->status, 414);
+    }
+    auto deep = HttpGet("127.0.0.1", running.Port(), "/" + std::string(4000, 'a') + std::string(3000, '/'));
+    ASSERT_TRUE(deep);
+    EXPECT_EQ(deep->status, 404);
+    auto normal = HttpGet("127.0.0.1", running.Port(), "/v1/platforms/CODESYS/types");
+    ASSERT_TRUE(normal);
+    EXPECT_EQ(normal->status, 200);
 }
 
 TEST(EventServerRoutes, AnswersAreJsonObjectsWithAscendingKeys) {
