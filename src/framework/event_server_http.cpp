@@ -26,10 +26,39 @@ namespace kodrun::framework {
 
 namespace {
 
-using Traits = restinio::traits_t<restinio::asio_timer_manager_t, restinio::null_logger_t>;
+struct Traits : restinio::traits_t<restinio::asio_timer_manager_t, restinio::null_logger_t> {
+    static constexpr bool use_connection_count_limiter = true;
+};
 using HttpServer = restinio::http_server_t<Traits>;
 using LibraryConnection = restinio::impl::connection_t<Traits>;
 using Params = std::map<std::string, std::string, std::less<>>;
+
+// After a failed accept is retried.
+constexpr auto kAcceptRetryPause = std::chrono::milliseconds(100);
+
+}  // namespace
+}  // namespace kodrun::framework
+
+// The library's accept loop ends at the first failed accept: one EMFILE and the port never accepts
+// again. Our server type gets an accept step that pauses after a failure and then tries again.
+template <>
+inline void restinio::impl::acceptor_t<kodrun::framework::Traits>::call_accept_now(std::size_t index) noexcept {
+    m_acceptor.async_accept(
+        this->socket(index).lowest_layer(),
+        asio::bind_executor(get_executor(), [index, ctx = this->shared_from_this()](const auto& ec) noexcept {
+            if (!ec) {
+                ctx->accept_current_connection(index, ec);
+                return;
+            }
+            if (ec == asio::error::operation_aborted || !ctx->m_acceptor.is_open()) return;  // closing
+            auto timer = std::make_shared<asio::steady_timer>(ctx->get_executor(),
+                                                              kodrun::framework::kAcceptRetryPause);
+            timer->async_wait([timer, index, ctx](const std::error_code&) { ctx->accept_next(index); });
+        }));
+}
+
+namespace kodrun::framework {
+namespace {
 
 // A request target longer than this is refused before routing: no route is anywhere near it.
 constexpr size_t kMaxRequestTargetBytes = 8 * 1024;
@@ -266,6 +295,7 @@ Result<std::unique_ptr<HttpListener>> Open(EventServerCore& core, const asio::ip
     settings.acceptor_post_bind_hook(
         [bound](asio::ip::tcp::acceptor& acceptor) { *bound = acceptor.local_endpoint(); });
     settings.handle_request_timeout(kAnswerTimeLimit);
+    settings.max_parallel_connections(core.config->MaxConnections);
     settings.incoming_http_msg_limits(
         restinio::incoming_http_msg_limits_t{}.max_body_size(core.config->MaxBodyBytes));
     try {

@@ -6,6 +6,10 @@
 #include <mutex>
 #include <thread>
 
+#include <fcntl.h>
+#include <sys/resource.h>
+#include <unistd.h>
+
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 #include <asio/io_context.hpp>
@@ -187,6 +191,38 @@ TEST(EventServerRoutes, OverlongTargetsAreRefusedBeforeRouting) {
     auto normal = HttpGet("127.0.0.1", running.Port(), "/v1/platforms/CODESYS/types");
     ASSERT_TRUE(normal);
     EXPECT_EQ(normal->status, 200);
+}
+
+// Runs out of file descriptors while a client connects, then frees them: the server must accept again.
+TEST(EventServerRoutes, AcceptingGoesOnAfterTheProcessRanOutOfFileDescriptors) {
+    auto server = NewServer(LoopbackConfig("emfile"));
+    server.GET("/ping", [](Context& ctx) { ctx.JSON(200, Res{{"ok", true}}); });
+    BackgroundServer running(server);
+    ASSERT_TRUE(running.WaitServing());
+
+    rlimit original{};
+    ASSERT_EQ(getrlimit(RLIMIT_NOFILE, &original), 0);
+    asio::io_context io;
+    asio::ip::tcp::socket starved(io);
+    starved.open(asio::ip::tcp::v4());
+    std::vector<int> fillers;
+    {
+        rlimit low = original;
+        low.rlim_cur = std::min<rlim_t>(original.rlim_cur, 4096);
+        ASSERT_EQ(setrlimit(RLIMIT_NOFILE, &low), 0);
+        // Every descriptor taken: the server has none left for the connection's socket.
+        for (int fd; (fd = open("/dev/null", O_RDONLY)) >= 0;) fillers.push_back(fd);
+        std::error_code error;
+        starved.connect({asio::ip::make_address("127.0.0.1"), running.Port()}, error);
+        std::this_thread::sleep_for(300ms);  // lets the server's accept run into the limit
+        for (int fd : fillers) close(fd);
+        setrlimit(RLIMIT_NOFILE, &original);
+        ASSERT_FALSE(error) << error.message();
+        starved.close();
+    }
+    auto reply = HttpGet("127.0.0.1", running.Port(), "/ping");
+    ASSERT_TRUE(reply) << reply.error().text;
+    EXPECT_EQ(reply->status, 200);
 }
 
 TEST(EventServerRoutes, AnswersAreJsonObjectsWithAscendingKeys) {
