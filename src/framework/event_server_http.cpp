@@ -36,26 +36,18 @@ using Params = std::map<std::string, std::string, std::less<>>;
 // After a failed accept is retried.
 constexpr auto kAcceptRetryPause = std::chrono::milliseconds(100);
 
+// The whole answer to a request whose body is over the limit; the connection closes after it.
+inline std::string BodyTooLargeAnswer(uint64_t limit) {
+    const std::string body = fmt::format(R"({{"error":"request body over the limit of {} bytes"}})", limit);
+    return "HTTP/1.1 413 Payload Too Large\r\nContent-Type: application/json; charset=utf-8\r\n"
+           "Connection: close\r\nContent-Length: " +
+           std::to_string(body.size()) + "\r\n\r\n" + body;
+}
+
 }  // namespace
 }  // namespace kodrun::framework
 
-// The library's accept loop ends at the first failed accept: one EMFILE and the port never accepts
-// again. Our server type gets an accept step that pauses after a failure and then tries again.
-template <>
-inline void restinio::impl::acceptor_t<kodrun::framework::Traits>::call_accept_now(std::size_t index) noexcept {
-    m_acceptor.async_accept(
-        this->socket(index).lowest_layer(),
-        asio::bind_executor(get_executor(), [index, ctx = this->shared_from_this()](const auto& ec) noexcept {
-            if (!ec) {
-                ctx->accept_current_connection(index, ec);
-                return;
-            }
-            if (ec == asio::error::operation_aborted || !ctx->m_acceptor.is_open()) return;  // closing
-            auto timer = std::make_shared<asio::steady_timer>(ctx->get_executor(),
-                                                              kodrun::framework::kAcceptRetryPause);
-            timer->async_wait([timer, index, ctx](const std::error_code&) { ctx->accept_next(index); });
-        }));
-}
+#include "framework/event_server_library_fixes.ipp"
 
 namespace kodrun::framework {
 namespace {

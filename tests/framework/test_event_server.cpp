@@ -225,6 +225,44 @@ TEST(EventServerRoutes, AcceptingGoesOnAfterTheProcessRanOutOfFileDescriptors) {
     EXPECT_EQ(reply->status, 200);
 }
 
+TEST(EventServerRoutes, BodiesOverTheLimitAreAnswered413) {
+    Config config = LoopbackConfig("body-limit");
+    config.MaxBodyBytes = 1024;
+    auto server = NewServer(std::move(config));
+    server.POST("/echo", [](Context& ctx) { ctx.JSON(200, Res{{"size", ctx.Request().Body.size()}}); });
+    BackgroundServer running(server);
+    ASSERT_TRUE(running.WaitServing());
+
+    struct Case {
+        std::string body;
+        bool chunked;
+        int status;
+    };
+    const Case cases[] = {
+        {std::string(1024, 'x'), false, 200},
+        {std::string(1025, 'x'), false, 413},
+        {"4\r\nxxxx\r\n", true, 200},
+        {"800\r\n" + std::string(2048, 'x') + "\r\n", true, 413},
+    };
+    for (const Case& c : cases) {
+        test_support::HttpCall call;
+        call.method = "POST";
+        call.target = "/echo";
+        if (c.chunked) {
+            call.headers.emplace_back("Transfer-Encoding", "chunked");
+            call.body = c.body + "0\r\n\r\n";
+        } else {
+            call.body = c.body;
+        }
+        auto reply = SendHttp("127.0.0.1", running.Port(), call);
+        ASSERT_TRUE(reply) << reply.error().text;
+        EXPECT_EQ(reply->status, c.status) << c.body.size();
+        if (c.status == 413) {
+            EXPECT_EQ(reply->body, R"({"error":"request body over the limit of 1024 bytes"})");
+        }
+    }
+}
+
 TEST(EventServerRoutes, AnswersAreJsonObjectsWithAscendingKeys) {
     auto server = NewServer(LoopbackConfig("json"));
     server.GET("/res", [](Context& ctx) {

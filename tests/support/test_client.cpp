@@ -140,9 +140,13 @@ Result<HttpReply> ReadReplyHead(Wire& wire, Clock::time_point deadline) {
 
 std::string RequestText(const HttpCall& call, const std::string& host, uint16_t port, bool close) {
     std::string text = fmt::format("{} {} HTTP/1.1\r\nHost: {}:{}\r\n", call.method, call.target, host, port);
-    for (const auto& [name, value] : call.headers) text += fmt::format("{}: {}\r\n", name, value);
+    bool chunked = false;
+    for (const auto& [name, value] : call.headers) {
+        text += fmt::format("{}: {}\r\n", name, value);
+        chunked = chunked || name == "Transfer-Encoding";
+    }
     if (close) text += "Connection: close\r\n";
-    if (!call.body.empty() || call.method == "POST" || call.method == "PUT") {
+    if (!chunked && (!call.body.empty() || call.method == "POST" || call.method == "PUT")) {
         text += fmt::format("Content-Length: {}\r\n", call.body.size());
     }
     text += "\r\n";

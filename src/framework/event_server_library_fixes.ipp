@@ -1,0 +1,49 @@
+// Two steps of the HTTP library replaced for our server type only (explicit specialisations, so the
+// library's own code stays as it is). Included once, by the HTTP server file, after its Traits.
+
+// The library's accept loop ends at the first failed accept: one EMFILE and the port never accepts
+// again. Ours pauses after a failure and then tries again.
+template <>
+inline void restinio::impl::acceptor_t<kodrun::framework::Traits>::call_accept_now(std::size_t index) noexcept {
+    m_acceptor.async_accept(
+        this->socket(index).lowest_layer(),
+        asio::bind_executor(get_executor(), [index, ctx = this->shared_from_this()](const auto& ec) noexcept {
+            if (!ec) {
+                ctx->accept_current_connection(index, ec);
+                return;
+            }
+            if (ec == asio::error::operation_aborted || !ctx->m_acceptor.is_open()) return;  // closing
+            auto timer = std::make_shared<asio::steady_timer>(ctx->get_executor(),
+                                                              kodrun::framework::kAcceptRetryPause);
+            timer->async_wait([timer, index, ctx](const std::error_code&) { ctx->accept_next(index); });
+        }));
+}
+
+// The library closes a connection whose body is over the limit without a word. Ours answers
+// 413 first, so the client learns why; everything else is the library's own step.
+template <>
+inline void restinio::impl::connection_t<kodrun::framework::Traits>::consume_data(const char* data,
+                                                                                  std::size_t length) {
+    auto& parser = m_input.m_parser;
+    const auto nparsed = http_parser_execute(&parser, &(m_settings->m_parser_settings), data, length);
+    m_input.m_buf.consumed_bytes(nparsed);
+    if (HPE_OK != parser.http_errno && HPE_PAUSED != parser.http_errno) {
+        const auto err = HTTP_PARSER_ERRNO(&parser);
+        // The body callbacks fail only when the body is over the limit (or cannot be held).
+        if (err == HPE_CB_headers_complete || err == HPE_CB_body) {
+            const std::string answer = kodrun::framework::BodyTooLargeAnswer(m_input.m_parser_ctx.m_limits.max_body_size());
+            std::error_code ignored;
+            asio::write(m_socket, asio::buffer(answer), ignored);
+        }
+        trigger_error_and_close([&] {
+            return fmt::format("[connection:{}] parser error {}: {}", connection_id(), http_errno_name(err),
+                               http_errno_description(err));
+        });
+        return;
+    }
+    if (m_input.m_parser_ctx.m_message_complete) {
+        on_request_message_complete();
+    } else {
+        consume_message();
+    }
+}
