@@ -2,6 +2,8 @@
 
 #include <algorithm>
 
+#include "common/utf8.hpp"
+
 namespace kodrun::framework::ws {
 
 namespace {
@@ -53,6 +55,10 @@ CloseReason DecodeClosePayload(std::string_view payload) {
     const auto code =
         static_cast<uint16_t>((static_cast<uint8_t>(payload[0]) << 8) | static_cast<uint8_t>(payload[1]));
     return {code, std::string(payload.substr(2))};
+}
+
+bool IsSendableCloseCode(uint16_t code) {
+    return (code >= 1000 && code <= 1003) || (code >= 1007 && code <= 1011) || (code >= 3000 && code <= 4999);
 }
 
 FrameReader::Event FrameReader::Fail(uint16_t code, std::string text) {
@@ -151,6 +157,14 @@ FrameReader::Event FrameReader::StartFrame() {
 FrameReader::Event FrameReader::FinishFrame() {
     Event event;
     if (IsControl(opcode_)) {
+        if (opcode_ == Opcode::Close && !control_.empty()) {
+            // A close says nothing, or a code the peer may send and a UTF-8 reason.
+            const CloseReason peer = DecodeClosePayload(control_);
+            if (control_.size() < 2 || !IsSendableCloseCode(peer.code)) {
+                return Fail(close_code::kProtocolError, "invalid close code");
+            }
+            if (!IsValidUtf8(peer.text)) return Fail(close_code::kInvalidPayload, "invalid UTF-8 in the close reason");
+        }
         event.kind = Event::Kind::Control;
         event.opcode = opcode_;
         event.payload = std::move(control_);
@@ -159,6 +173,9 @@ FrameReader::Event FrameReader::FinishFrame() {
     }
     if (!fin_) return event;
     in_message_ = false;
+    if (message_opcode_ == Opcode::Text && !IsValidUtf8(message_)) {
+        return Fail(close_code::kInvalidPayload, "invalid UTF-8 in a text message");
+    }
     event.kind = Event::Kind::Message;
     event.opcode = message_opcode_;
     event.payload = std::move(message_);

@@ -23,6 +23,7 @@ inline constexpr uint16_t kNormal = 1000;
 inline constexpr uint16_t kGoingAway = 1001;
 inline constexpr uint16_t kProtocolError = 1002;
 inline constexpr uint16_t kNoStatus = 1005;  // never sent: an empty close payload means it
+inline constexpr uint16_t kInvalidPayload = 1007;
 inline constexpr uint16_t kPolicyViolation = 1008;
 inline constexpr uint16_t kMessageTooBig = 1009;
 inline constexpr uint16_t kInternalError = 1011;
@@ -37,6 +38,9 @@ struct CloseReason {
 };
 std::string EncodeClosePayload(const CloseReason& reason);
 CloseReason DecodeClosePayload(std::string_view payload);
+// Whether a peer may send the code: the defined codes it may use, and the ranges for libraries and
+// applications (3000-4999).
+bool IsSendableCloseCode(uint16_t code);
 
 // Reads the frames of one client connection from its byte stream. Fragments are joined into one message;
 // a message (all fragments together) longer than the limit fails with 1009 as soon as a frame header

@@ -133,6 +133,48 @@ TEST(WebSocketFrames, ProtocolViolationsFailWith1002) {
     }
 }
 
+// Text must be UTF-8 and a close must carry a code the peer may send: anything else is answered with
+// 1007 or 1002, never passed on or echoed.
+TEST(WebSocketFrames, InvalidTextAndCloseCodesAreRefused) {
+    auto close_with = [](uint16_t code, std::string reason) {
+        return ClientFrame(0x8, EncodeClosePayload({code, std::move(reason)}));
+    };
+    struct Case {
+        std::string name;
+        std::string bytes;
+        std::optional<uint16_t> failure;  // none: passes as a message or a close
+    };
+    const std::vector<Case> cases = {
+        {"text in UTF-8", ClientFrame(0x1, "Lüftung ✓"), std::nullopt},
+        {"binary with any bytes", ClientFrame(0x2, "\xff\xfe"), std::nullopt},
+        {"stray continuation byte", ClientFrame(0x1, "a\x80"), close_code::kInvalidPayload},
+        {"overlong slash", ClientFrame(0x1, "\xc0\xaf"), close_code::kInvalidPayload},
+        {"surrogate", ClientFrame(0x1, "\xed\xa0\x80"), close_code::kInvalidPayload},
+        {"cut sequence over fragments", ClientFrame(0x1, "\xe2\x9c", false) + ClientFrame(0x0, "x"),
+         close_code::kInvalidPayload},
+        {"empty close", ClientFrame(0x8, ""), std::nullopt},
+        {"close 1000", close_with(1000, "bye"), std::nullopt},
+        {"close 4000", close_with(4000, ""), std::nullopt},
+        {"close with one byte", ClientFrame(0x8, "\x03"), close_code::kProtocolError},
+        {"close 1005", ClientFrame(0x8, "\x03\xed"), close_code::kProtocolError},
+        {"close 999", close_with(999, ""), close_code::kProtocolError},
+        {"close 5000", close_with(5000, ""), close_code::kProtocolError},
+        {"close reason not UTF-8", close_with(1000, "\xff"), close_code::kInvalidPayload},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        FrameReader reader(1024);
+        const auto events = FeedAll(reader, c.bytes, 3);
+        ASSERT_EQ(events.size(), 1u);
+        if (c.failure) {
+            EXPECT_EQ(events[0].kind, Kind::Failure);
+            EXPECT_EQ(events[0].failure.code, *c.failure);
+        } else {
+            EXPECT_NE(events[0].kind, Kind::Failure) << events[0].failure.text;
+        }
+    }
+}
+
 HttpRequest UpgradeRequestWith(std::vector<std::pair<std::string, std::string>> changes) {
     HttpRequest request;
     request.Method = "GET";
