@@ -9,6 +9,8 @@
 #include <fmt/format.h>
 #include <nlohmann/json.hpp>
 
+#include "catalogue/application_names.hpp"
+
 namespace kodrun::catalogue {
 
 namespace {
@@ -264,6 +266,7 @@ Result<PLCGeneral> BindPLCGeneral(std::string_view body) {
         return fail(bound.error());
     }
     if (auto checked = CheckRequired(general); !checked) return fail(checked.error());
+    if (auto checked = CheckApplicationNames(general.Applications); !checked) return fail(checked.error());
     return general;
 }
 

@@ -26,7 +26,7 @@ std::string RequiredLine(const std::string& field) {
 
 TEST(BindPLCGeneral, CompleteBodyFillsEveryField) {
     auto body = CompleteBody();
-    body["applications"] = Json::array({{{"name", "App1"}, {"delimiter", "Plant:"}}, nullptr});
+    body["applications"] = Json::array({{{"name", "App1"}, {"delimiter", "Plant:"}}, {{"NAME", "App2"}}});
     body["Description"] = "demo";
     body["libraryName"] = "Lib";
     body["libraryVendor"] = "Vendor";
@@ -41,9 +41,39 @@ TEST(BindPLCGeneral, CompleteBodyFillsEveryField) {
     EXPECT_EQ(general->LibraryVendor, "Vendor");
     ASSERT_EQ(general->Applications.size(), 2u);
     EXPECT_EQ(general->Applications[0].Delimiter, "Plant:");
-    EXPECT_EQ(general->Applications[1].Name, "");
+    EXPECT_EQ(general->Applications[1].Name, "App2");
     EXPECT_EQ(general->Source.Endpoint, "http://dms");
     EXPECT_EQ(general->Description, "demo");
+}
+
+// An application name ends up in DMS paths, PLC names and file names: one that is empty, holds a ":",
+// leaves a folder or repeats another is refused before anything is read or written.
+TEST(BindPLCGeneral, ApplicationNamesAreCheckedBeforeUse) {
+    struct Case {
+        Json applications;
+        std::string error;  // empty: accepted
+    };
+    const Case cases[] = {
+        {Json::array({{{"name", "PLC1"}}, {{"name", "PLC2"}, {"delimiter", "Site:"}}}), ""},
+        {Json::array(), ""},
+        {Json::array({{{"name", ""}}}), "invalid application name '': it must not be empty"},
+        {Json::array({nullptr}), "invalid application name '': it must not be empty"},
+        {Json::array({Json::object()}), "invalid application name '': it must not be empty"},
+        {Json::array({{{"name", "PLC1:Area"}}}), "invalid application name 'PLC1:Area'"},
+        {Json::array({{{"name", "../PLC1"}}}), "invalid application name '../PLC1'"},
+        {Json::array({{{"name", "PLC1"}}, {{"name", "PLC1"}}}), "application 'PLC1' is given more than once"},
+    };
+    for (const Case& c : cases) {
+        auto body = CompleteBody();
+        body["applications"] = c.applications;
+        auto general = BindPLCGeneral(body.dump());
+        if (c.error.empty()) {
+            EXPECT_TRUE(general) << c.applications.dump() << ": " << general.error().text;
+        } else {
+            ASSERT_FALSE(general) << c.applications.dump();
+            EXPECT_TRUE(general.error().text.starts_with(c.error)) << general.error().text;
+        }
+    }
 }
 
 TEST(BindPLCGeneral, KeysMatchWithoutRegardToLetterCase) {
