@@ -7,6 +7,8 @@
 #include <sstream>
 #include <system_error>
 
+#include "common/disk_sync.hpp"
+
 namespace kodrun {
 namespace {
 
@@ -15,16 +17,33 @@ std::string ErrnoText() {
     return reason != 0 ? SystemErrorText(std::error_code(reason, std::generic_category())) : "write failed";
 }
 
+std::string TemporaryPrefix(const std::filesystem::path& path) { return "." + path.filename().string() + ".tmp"; }
+
 // A name beside the target that no other writer picks.
 std::filesystem::path TemporaryPath(const std::filesystem::path& path) {
     thread_local std::mt19937_64 random{std::random_device{}()};
-    auto name = "." + path.filename().string() + ".tmp" + std::to_string(random());
-    return path.parent_path() / name;
+    return path.parent_path() / (TemporaryPrefix(path) + std::to_string(random()));
+}
+
+// Temporaries of this file that a crashed earlier write left behind. Writes of one file never overlap
+// (generations run one at a time), so every such temporary is stale.
+void RemoveStaleTemporaries(const std::filesystem::path& path) {
+    const std::string prefix = TemporaryPrefix(path);
+    std::error_code code;
+    const std::filesystem::path folder = path.parent_path().empty() ? "." : path.parent_path();
+    for (const auto& entry : std::filesystem::directory_iterator(folder, code)) {
+        const std::string name = entry.path().filename().string();
+        if (name.size() <= prefix.size() || !name.starts_with(prefix)) continue;
+        if (name.find_first_not_of("0123456789", prefix.size()) != std::string::npos) continue;
+        std::error_code ignored;
+        std::filesystem::remove(entry.path(), ignored);
+    }
 }
 
 }  // namespace
 
 Result<void> WriteFileAtomically(const std::filesystem::path& path, std::string_view text) {
+    RemoveStaleTemporaries(path);
     const auto temporary = TemporaryPath(path);
     errno = 0;
     std::ofstream out(temporary, std::ios::binary | std::ios::trunc);
@@ -37,13 +56,18 @@ Result<void> WriteFileAtomically(const std::filesystem::path& path, std::string_
         std::filesystem::remove(temporary, code);
         return fail("write {}: {}", path.string(), reason);
     }
+    // The data must be on the disk before the new name points at it, or a crash can leave an empty file.
+    if (auto synced = SyncFile(temporary); !synced) {
+        std::filesystem::remove(temporary, code);
+        return fail(synced.error());
+    }
     std::filesystem::rename(temporary, path, code);
     if (code) {
         std::error_code ignored;
         std::filesystem::remove(temporary, ignored);
         return fail("rename {}: {}", path.string(), SystemErrorText(code));
     }
-    return {};
+    return SyncFolder(path.parent_path());
 }
 
 std::string SystemErrorText(const std::error_code& code) {

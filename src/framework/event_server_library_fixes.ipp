@@ -4,7 +4,8 @@
 // The library's accept loop ends at the first failed accept: one EMFILE and the port never accepts
 // again. Ours pauses after a failure and then tries again.
 template <>
-inline void restinio::impl::acceptor_t<kodrun::framework::Traits>::call_accept_now(std::size_t index) noexcept {
+inline void restinio::impl::acceptor_t<kodrun::framework::Traits>::call_accept_now(
+    std::size_t index) noexcept {
     m_acceptor.async_accept(
         this->socket(index).lowest_layer(),
         asio::bind_executor(get_executor(), [index, ctx = this->shared_from_this()](const auto& ec) noexcept {
@@ -31,7 +32,8 @@ inline void restinio::impl::connection_t<kodrun::framework::Traits>::consume_dat
         const auto err = HTTP_PARSER_ERRNO(&parser);
         // The body callbacks fail only when the body is over the limit (or cannot be held).
         if (err == HPE_CB_headers_complete || err == HPE_CB_body) {
-            const std::string answer = kodrun::framework::BodyTooLargeAnswer(m_input.m_parser_ctx.m_limits.max_body_size());
+            const std::string answer =
+                kodrun::framework::BodyTooLargeAnswer(m_input.m_parser_ctx.m_limits.max_body_size());
             std::error_code ignored;
             asio::write(m_socket, asio::buffer(answer), ignored);
         }

@@ -1,0 +1,26 @@
+#ifdef _WIN32
+
+#include <windows.h>
+
+#include "common/disk_sync.hpp"
+
+namespace kodrun {
+
+Result<void> SyncFile(const std::filesystem::path& file) {
+    HANDLE handle = CreateFileW(file.c_str(), GENERIC_WRITE, FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr,
+                                OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
+    if (handle == INVALID_HANDLE_VALUE) return fail("sync {}: cannot open the file", file.string());
+    const BOOL flushed = FlushFileBuffers(handle);
+    CloseHandle(handle);
+    if (!flushed) return fail("sync {}: cannot flush the file", file.string());
+    return {};
+}
+
+// NTFS journals the rename itself; a folder cannot be flushed like a file.
+Result<void> SyncFolder(const std::filesystem::path&) {
+    return {};
+}
+
+}  // namespace kodrun
+
+#endif
