@@ -122,7 +122,8 @@ TEST(Navigation, VendorLookups) {
     EXPECT_EQ(resource.addData->GetAllLibraries().size(), 2u);
     // Only the resource's own id sits at this level; the program and the library list hold theirs.
     EXPECT_EQ(resource.addData->GetObjectIDs().size(), 1u);
-    EXPECT_EQ(resource.addData->FirstObjectId(), *resource.addData->GetObjectIDs()[0]->ObjectId);
+    EXPECT_EQ(resource.addData->FirstObjectId(),
+              resource.addData->GetObjectIDs()[0]->PayloadAs<ObjectIdText>()->text);
     Library library;
     library.Name = "#IoStandard";
     EXPECT_EQ(resource.LookForLibraries()->LookForLibrary(library)->Namespace, "IoStandard");
