@@ -211,6 +211,43 @@ TEST(Decode, AddDataAcceptsOnlyDataElementsAndIgnoresCommentsAndText) {
               "element name 'other' no datatype/datastructure found for unmarshal interface");
 }
 
+// A `data` holds one payload: the first child naming a kind decides it, and only it is written back.
+TEST(Decode, TheFirstPayloadChildOfADataDecidesItsOneKind) {
+    struct Case {
+        std::string_view inside;
+        std::string_view written;
+    };
+    const Case cases[] = {
+        {"", ""},
+        {"<unknown><pou/></unknown><ObjectId>1</ObjectId>", "<ObjectId>1</ObjectId>"},
+        {"<ObjectId>1</ObjectId><pou name=\"P\" pouType=\"program\"/><ObjectId>2</ObjectId>",
+         "<ObjectId>1</ObjectId>"},
+        {"<pou name=\"P\" pouType=\"program\"/><ObjectId>1</ObjectId>",
+         "<pou name=\"P\" pouType=\"program\"></pou>"},
+        // The list kinds take every entry of their element, also past another payload element.
+        {"<InputAssignment><Name>a</Name><Value>1</Value></InputAssignment><ObjectId>1</ObjectId>"
+         "<InputAssignment><Name>b</Name><Value>2</Value></InputAssignment>",
+         "<InputAssignment><Name>a</Name><Value>1</Value></InputAssignment>"
+         "<InputAssignment><Name>b</Name><Value>2</Value></InputAssignment>"},
+        {"<variable name=\"v\"><type><BOOL/></type></variable>"
+         "<variable name=\"w\"><type><INT/></type></variable>",
+         "<variable name=\"v\"><type><BOOL></BOOL></type></variable>"
+         "<variable name=\"w\"><type><INT></INT></type></variable>"},
+        {"<Inheritance><Extends>FB_Base</Extends></Inheritance><Attributes/>",
+         "<Inheritance><Extends>FB_Base</Extends></Inheritance>"},
+    };
+    for (const Case& c : cases) {
+        auto decoded = PLCOpenXML::Decode(
+            std::string(R"(<project><types/><instances/><addData><data name="n" handleUnknown="discard">)") +
+            std::string(c.inside) + "</data></addData></project>");
+        ASSERT_TRUE(decoded) << c.inside << ": " << decoded.error().text;
+        EXPECT_NE(decoded->Encode().find(std::string(R"(<addData><data name="n" handleUnknown="discard">)") +
+                                         std::string(c.written) + "</data></addData>"),
+                  std::string::npos)
+            << c.inside << " -> " << decoded->Encode();
+    }
+}
+
 TEST(Decode, FailsOnMalformedValuesOtherRootsAndBrokenXml) {
     const auto skeleton = [](std::string_view scaling) {
         return std::string(R"(<project><fileHeader/><contentHeader name="n"><coordinateInfo><fbd>)") +
