@@ -131,7 +131,8 @@ Result<void> PLCOpenXMLCodesys::AddTask(Resource& resource, const catalogue::PLC
     for (const std::shared_ptr<catalogue::PLCProgram>& program : task.Programs) added.AddPOU(program->Name);
 
     TaskSettings& settings =
-        *added.addData.AddTaskData(DialectName(payload_path::kTaskSettings), kHandleImplementation).taskSettings;
+        *added.addData.AddTaskData(DialectName(payload_path::kTaskSettings), kHandleImplementation)
+             .PayloadAs<TaskSettings>();
     settings.KindOfTask = catalogue::GetKindOfTask(task);
     settings.Interval = settings.KindOfTask == "Cyclic" ? literal : "";
     settings.IntervalUnit = unit;
@@ -179,7 +180,7 @@ Result<void> PLCOpenXMLCodesys::AddDevice(const catalogue::PLC& plc) {
     Data& entry = (*configuration)->addData.AddDevice(
         kDeviceDataName, kHandleDiscard, kXmlSchemaNamespace, kXmlSchemaInstanceNamespace, plc.GetDeviceType(),
         plc.GetDeviceID(), plc.GetDeviceVersion(), dialect_.connectors);
-    entry.device->xmlns.clear();
+    entry.PayloadAs<Device>()->xmlns.clear();
     return {};
 }
 
@@ -231,7 +232,7 @@ Result<void> PLCOpenXMLCodesys::AddProjectStructure() {
     }
     ProjectStructure& structure =
         *(*doc)->AddAddData().AddProjectData(CodesysDataName(payload_path::kProjectStructure), kHandleDiscard)
-             .projectStructure;
+             .PayloadAs<ProjectStructure>();
     bool first = true;
     for (const std::optional<Object>& source : sources) {
         if (Result<void> created = structure.CreateFromObject(source, first); !created) return created;

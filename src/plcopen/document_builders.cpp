@@ -66,17 +66,17 @@ Resource& Configuration::AddResource(std::string_view name) {
 }
 
 Resource& Data::AddResource(std::string_view name) {
-    Resource& payload = resource.emplace();
-    payload.name = std::string(name);
-    payload.addData.emplace();
-    return payload;
+    Resource& resource = payload.emplace<Resource>();
+    resource.name = std::string(name);
+    resource.addData.emplace();
+    return resource;
 }
 
 GlobalVars& Data::AddGlobalVar(std::string_view name) {
-    GlobalVars& payload = globalVars.emplace();
-    payload.name = std::string(name);
-    payload.addData.emplace();
-    return payload;
+    GlobalVars& list = payload.emplace<GlobalVars>();
+    list.name = std::string(name);
+    list.addData.emplace();
+    return list;
 }
 
 Task& Resource::AddTask(std::string_view name, std::string_view single, std::string_view interval,

@@ -53,11 +53,19 @@ using OptionalText = std::optional<std::string_view>;
 struct AddData {
     List<Data> data;
 
+    // Appends a `data` with the given name and handleUnknown carrying the payload, one of the kinds
+    // of `DataPayload`; returns the `data` / the payload. Each builder below is one of these.
+    template <typename Payload>
+    Data& AddEntry(std::string_view name, std::string_view handle_unknown, Payload payload = {});
+    template <typename Payload>
+    Payload& AddPayload(std::string_view name, std::string_view handle_unknown, Payload payload = {});
+
     // Payload builders: each appends a `data` with the given name and handleUnknown.
     Result<Data*> AddObjectID(std::string_view name, std::string_view handle_unknown);
     ProjectInformation& AddProjectInformation(std::string_view name, std::string_view handle_unknown);
     Data& AddProjectData(std::string_view name, std::string_view handle_unknown);
     Data& AddTaskData(std::string_view name, std::string_view handle_unknown);
+    // Empty attributes; an input-assignment list is a payload of its own (see Data::AddInputAssignment).
     Data& AddVariableData(std::string_view name, std::string_view handle_unknown);
     // Appends nothing for an empty list and then returns null.
     Data* AddAttributes(std::string_view name, std::string_view handle_unknown,
@@ -82,18 +90,32 @@ struct AddData {
     Data& AddInheritance(std::string_view name, std::string_view handle_unknown);
     TypeInterface& AddInterface(std::string_view name, std::string_view handle_unknown);
 
-    // Lookups over the payloads, in order.
+    // Lookups over the payloads, in order; const ones hand out const elements.
+    // The payloads of one kind.
+    template <typename Payload>
+    std::vector<Payload*> Payloads();
+    template <typename Payload>
+    std::vector<const Payload*> Payloads() const;
     std::vector<Resource*> GetAllResources();
+    std::vector<const Resource*> GetAllResources() const;
     // Pou payloads and the pous of resource payloads' addData; nothing when there is none.
     std::optional<std::vector<Pou*>> GetAllPous();
+    std::optional<std::vector<const Pou*>> GetAllPous() const;
     std::optional<std::vector<GlobalVars*>> GetAllGlobalVars();
+    std::optional<std::vector<const GlobalVars*>> GetAllGlobalVars() const;
     std::optional<std::vector<Task*>> GetAllTasks();
+    std::optional<std::vector<const Task*>> GetAllTasks() const;
     Pou* LookForPou(const Pou& pou);
+    const Pou* LookForPou(const Pou& pou) const;
     Libraries* LookForLibraries();
+    const Libraries* LookForLibraries() const;
     ProjectStructure* GetProjectStructure();
+    const ProjectStructure* GetProjectStructure() const;
     std::vector<Library*> GetAllLibraries();
+    std::vector<const Library*> GetAllLibraries() const;
     // The `data` elements that carry an object id.
     std::vector<Data*> GetObjectIDs();
+    std::vector<const Data*> GetObjectIDs() const;
     // The id of the first object-id entry, empty without one.
     std::string FirstObjectId() const;
     std::optional<std::vector<std::string>> GetTemplates(std::string_view fragment) const;
@@ -281,6 +303,7 @@ struct GlobalVars {
     plcopen::AddData& AddAddData();
     void AddDocumentation(OptionalText ns, OptionalText text) { SetDocumentation(documentation, ns, text); }
     Variable* LookForVariable(const Variable& variable);
+    const Variable* LookForVariable(const Variable& variable) const;
     bool CompareName(std::string_view other) const { return name == other; }
     // "list.variable" for each variable whose derived type name contains the fragment.
     std::optional<std::vector<std::string>> GetTemplates(std::string_view fragment) const;
@@ -302,11 +325,17 @@ struct Resource {
     plcopen::AddData& AddAddData();
 
     std::optional<std::vector<Pou*>> GetAllPous();
+    std::optional<std::vector<const Pou*>> GetAllPous() const;
     std::optional<std::vector<GlobalVars*>> GetAllGlobalVars();
+    std::optional<std::vector<const GlobalVars*>> GetAllGlobalVars() const;
     std::optional<std::vector<Task*>> GetAllTasks();
+    std::optional<std::vector<const Task*>> GetAllTasks() const;
     Task* LookForTask(const Task& task);
+    const Task* LookForTask(const Task& task) const;
     GlobalVars* LookForGlobal(const GlobalVars& list);
+    const GlobalVars* LookForGlobal(const GlobalVars& list) const;
     Libraries* LookForLibraries();
+    const Libraries* LookForLibraries() const;
     std::optional<std::vector<std::string>> GetTemplates(std::string_view fragment) const;
     bool CompareName(std::string_view other) const { return name == other; }
     bool CompareName(const Resource& other) const { return name == other.name; }
@@ -331,10 +360,15 @@ struct Configuration {
     // A resource with an empty extension data.
     Resource& AddResource(std::string_view name);
     Resource* FindResource(std::string_view name);
+    const Resource* FindResource(std::string_view name) const;
     std::vector<Resource*> GetAllResources();
+    std::vector<const Resource*> GetAllResources() const;
     std::optional<std::vector<Pou*>> GetAllPous();
+    std::optional<std::vector<const Pou*>> GetAllPous() const;
     std::optional<std::vector<GlobalVars*>> GetAllGlobalVars();
+    std::optional<std::vector<const GlobalVars*>> GetAllGlobalVars() const;
     std::optional<std::vector<Task*>> GetAllTasks();
+    std::optional<std::vector<const Task*>> GetAllTasks() const;
     std::optional<Object> GetObject() const;
 };
 
@@ -343,8 +377,11 @@ struct Configurations {
 
     Configuration& AddConfiguration(std::string_view name);
     Resource* FindResource(std::string_view name);
+    const Resource* FindResource(std::string_view name) const;
     std::vector<Resource*> GetAllResources();
+    std::vector<const Resource*> GetAllResources() const;
     std::optional<std::vector<Pou*>> GetAllPous();
+    std::optional<std::vector<const Pou*>> GetAllPous() const;
 };
 
 struct ValuesData {

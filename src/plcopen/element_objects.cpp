@@ -70,9 +70,7 @@ std::optional<Object> Libraries::GetObject() const {
 std::optional<Object> Pou::GetObject() const {
     if (!addData) return std::nullopt;
     Object object = MakeObject(name, addData->FirstObjectId());
-    for (const Data& entry : addData->data) {
-        if (entry.method) object.objects.push_back(entry.method->GetObject());
-    }
+    for (const Method* method : addData->Payloads<Method>()) object.objects.push_back(method->GetObject());
     return object;
 }
 
@@ -117,13 +115,13 @@ std::optional<Object> Resource::GetObject() const {
     Folder functions = MakeFolder(kFunctionsFolder);
     Folder function_blocks = MakeFolder(kFunctionBlocksFolder);
     for (const Data& entry : addData->data) {
-        if (entry.pou) {
-            if (entry.pou->pouType == kProgram) programs.objects.push_back(entry.pou->GetObject());
-            if (entry.pou->pouType == kFunction) functions.objects.push_back(entry.pou->GetObject());
-            if (entry.pou->pouType == kFunctionBlock)
-                function_blocks.objects.push_back(entry.pou->GetObject());
+        if (const auto* pou = entry.PayloadAs<Pou>()) {
+            if (pou->pouType == kProgram) programs.objects.push_back(pou->GetObject());
+            if (pou->pouType == kFunction) functions.objects.push_back(pou->GetObject());
+            if (pou->pouType == kFunctionBlock) function_blocks.objects.push_back(pou->GetObject());
         }
-        if (entry.libraries) object.objects.push_back(entry.libraries->GetObject());
+        if (const auto* libraries = entry.PayloadAs<Libraries>())
+            object.objects.push_back(libraries->GetObject());
     }
     Folder product = MakeFolder(kProductFolder);
     for (Folder* folder : {&programs, &functions, &function_blocks}) {
@@ -143,12 +141,12 @@ std::optional<Object> PLCOpenXML::GetObject() const {
     TaggedFolders folders{kFunctionsFolder, kFunctionBlocksFolder, kProgramsFolder, kGlobalListsFolder};
     if (addData) {
         for (const Data& entry : addData->data) {
-            if (entry.pou) FilePouPayload(*entry.pou, folders);
-            if (entry.globalVars) {
-                folders.For(entry.globalVars->FolderTag, kGlobalListsFolder)
-                    .objects.push_back(entry.globalVars->GetObject());
+            if (const auto* pou = entry.PayloadAs<Pou>()) FilePouPayload(*pou, folders);
+            if (const auto* list = entry.PayloadAs<GlobalVars>()) {
+                folders.For(list->FolderTag, kGlobalListsFolder).objects.push_back(list->GetObject());
             }
-            if (entry.libraries) root.objects.push_back(entry.libraries->GetObject());
+            if (const auto* libraries = entry.PayloadAs<Libraries>())
+                root.objects.push_back(libraries->GetObject());
         }
     }
     for (const Pou& pou : types.pous.pous) {
@@ -168,15 +166,15 @@ std::optional<Object> PLCOpenXML::GetObjectForLibrary() const {
                           kEnumsFolder,     kStructsFolder,        kGlobalsFolder};
     if (addData) {
         for (const Data& entry : addData->data) {
-            if (entry.pou) FilePouPayload(*entry.pou, folders);
-            if (entry.globalVars) {
-                folders.For(entry.globalVars->FolderTag, kGlobalsFolder)
-                    .objects.push_back(entry.globalVars->GetObject());
+            if (const auto* pou = entry.PayloadAs<Pou>()) FilePouPayload(*pou, folders);
+            if (const auto* list = entry.PayloadAs<GlobalVars>()) {
+                folders.For(list->FolderTag, kGlobalsFolder).objects.push_back(list->GetObject());
             }
-            if (entry.libraries) root.objects.push_back(entry.libraries->GetObject());
-            if (entry.typeInterface && entry.typeInterface->FolderTag) {
-                folders.For(entry.typeInterface->FolderTag, {})
-                    .objects.push_back(entry.typeInterface->GetObject());
+            if (const auto* libraries = entry.PayloadAs<Libraries>())
+                root.objects.push_back(libraries->GetObject());
+            const auto* type_interface = entry.PayloadAs<TypeInterface>();
+            if (type_interface && type_interface->FolderTag) {
+                folders.For(type_interface->FolderTag, {}).objects.push_back(type_interface->GetObject());
             }
         }
     }

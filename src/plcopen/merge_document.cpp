@@ -1,55 +1,34 @@
 // Merging another document into this one (`AddDifference`): its extension data, the news for every
 // resource (or for the document when it has none) and its project structure.
+#include <algorithm>
+
 #include "plcopen/plcopen_xml.hpp"
 #include "plcopen/vendor_names.hpp"
 
 namespace kodrun::plcopen {
 namespace {
 
-Refs<GlobalVars> GlobalVarsPayloads(const AddData& add_data) {
-    Refs<GlobalVars> lists;
-    for (const Data& entry : add_data.data) {
-        if (entry.globalVars) lists.push_back(&*entry.globalVars);
-    }
-    return lists;
-}
-
-Refs<Pou> PouPayloads(const AddData& add_data) {
-    Refs<Pou> pous;
-    for (const Data& entry : add_data.data) {
-        if (entry.pou) pous.push_back(&*entry.pou);
-    }
-    return pous;
-}
-
 Refs<GlobalVars> ProjectGlobalVars(const PLCOpenXML& doc) {
-    return doc.addData ? GlobalVarsPayloads(*doc.addData) : Refs<GlobalVars>{};
+    return doc.addData ? doc.addData->Payloads<GlobalVars>() : Refs<GlobalVars>{};
 }
 
 Refs<Library> ProjectLibraries(const PLCOpenXML& doc) {
-    Refs<Library> libraries;
-    if (!doc.addData) return libraries;
-    for (const Data& entry : doc.addData->data) {
-        if (!entry.libraries) continue;
-        for (const Library& library : entry.libraries->libraries) libraries.push_back(&library);
-    }
-    return libraries;
+    return doc.addData ? doc.addData->GetAllLibraries() : Refs<Library>{};
 }
 
 bool HasGlobalVarsPayload(const AddData& add_data, std::string_view name) {
-    for (const Data& entry : add_data.data) {
-        if (entry.globalVars && entry.globalVars->name == name) return true;
-    }
-    return false;
+    const Refs<GlobalVars> lists = add_data.Payloads<GlobalVars>();
+    return std::any_of(lists.begin(), lists.end(),
+                       [&](const GlobalVars* list) { return list->name == name; });
 }
 
 }  // namespace
 
 void AddData::AddNewInformation(const AddData& other) {
     for (Data& entry : data) {
-        if (entry.libraries) entry.libraries->AddNewInformation(other);
-        if (entry.resource) entry.resource->AddNewInformation(other);
-        if (entry.pou) entry.pou->AddNewInformation(other);
+        if (auto* libraries = entry.PayloadAs<Libraries>()) libraries->AddNewInformation(other);
+        if (auto* resource = entry.PayloadAs<Resource>()) resource->AddNewInformation(other);
+        if (auto* pou = entry.PayloadAs<Pou>()) pou->AddNewInformation(other);
     }
     AddNewPouInformation(other);
 }
@@ -57,26 +36,25 @@ void AddData::AddNewInformation(const AddData& other) {
 void AddData::AddNewPouInformation(const Refs<Pou>& pous) {
     for (const Pou* pou : pous) {
         if (LookForPou(*pou)) continue;
-        data.push_back(NamedData(RelativeDataName(payload_path::kPou), kHandleImplementation)).pou = *pou;
+        AddEntry(RelativeDataName(payload_path::kPou), kHandleImplementation, *pou);
     }
 }
 
 void AddData::AddNewPouInformation(const AddData& other) {
-    AddNewPouInformation(PouPayloads(other));
+    AddNewPouInformation(other.Payloads<Pou>());
 }
 
 void AddData::AddNewGlobalInformation(const Refs<GlobalVars>& lists) {
     for (const GlobalVars* list : lists) {
         if (HasGlobalVarsPayload(*this, list->name)) continue;
-        data.push_back(NamedData(RelativeDataName(payload_path::kGlobalVars), kHandleImplementation))
-            .globalVars = *list;
+        AddEntry(RelativeDataName(payload_path::kGlobalVars), kHandleImplementation, *list);
     }
 }
 
 // Named like the lists from a list: a `data` element without name and handling rule is not valid
 // TC6 and would not be imported.
 void AddData::AddNewGlobalInformation(const AddData& other) {
-    AddNewGlobalInformation(GlobalVarsPayloads(other));
+    AddNewGlobalInformation(other.Payloads<GlobalVars>());
 }
 
 Result<void> AddData::AddLibraryInformation(const Refs<Library>& libraries) {
@@ -106,10 +84,10 @@ void AddData::RecreateProjectStructure(const PLCOpenXML& source) {
 Result<void> AddData::RecreateProjectStructure(const AddData& other) {
     std::optional<Object> source;
     for (const Data& entry : other.data) {
-        if (entry.resource) source = entry.resource->GetObject();
-        if (entry.projectStructure) {
+        if (const auto* resource = entry.PayloadAs<Resource>()) source = resource->GetObject();
+        if (const auto* structure = entry.PayloadAs<ProjectStructure>()) {
             if (ProjectStructure* own = GetProjectStructure()) {
-                own->AddNewStructInfo(*entry.projectStructure);
+                own->AddNewStructInfo(*structure);
                 return {};
             }
         }

@@ -33,10 +33,10 @@ void Task::AddNewInformation(const Task& other) {
 }
 
 void Pou::AddNewInformation(const AddData& other) {
-    for (const Data& entry : other.data) {
-        if (!entry.pou || entry.pou->name != name) continue;
+    for (const Pou* incoming : other.Payloads<Pou>()) {
+        if (incoming->name != name) continue;
         std::optional<AddData> own = std::move(addData);
-        *this = *entry.pou;
+        *this = *incoming;
         addData = std::move(own);
     }
 }
@@ -48,9 +48,8 @@ void Pous::AddNewPouInformation(const Refs<Pou>& incoming) {
 }
 
 void Libraries::AddNewInformation(const AddData& other) {
-    for (const Data& entry : other.data) {
-        if (!entry.libraries) continue;
-        for (const Library& incoming : entry.libraries->libraries) {
+    for (const Libraries* payload : other.Payloads<Libraries>()) {
+        for (const Library& incoming : payload->libraries) {
             bool present = false;
             for (Library& existing : libraries) {
                 if (existing.Name != incoming.Name && existing.Namespace != incoming.Namespace) continue;
@@ -91,9 +90,9 @@ Result<void> Resource::AddLibraryInformation(const Refs<Library>& libraries) {
 }
 
 void Resource::AddNewInformation(const AddData& other) {
-    for (const Data& entry : other.data) {
-        if (!entry.resource || entry.resource->name != name) continue;
-        const Resource& incoming = *entry.resource;
+    for (const Resource* payload : other.Payloads<Resource>()) {
+        if (payload->name != name) continue;
+        const Resource& incoming = *payload;
         AddTaskInformation(RefsOf(incoming.tasks));
         AddGlobalInformation(RefsOf(incoming.globalVars));
         if (incoming.addData) {

@@ -72,7 +72,9 @@ struct Pous {
     Pou& AddPou(std::string_view name, std::string_view pou_type);
     Pou& AppendPou(const Pou& pou);
     std::optional<std::vector<Pou*>> GetAllPous();
+    std::optional<std::vector<const Pou*>> GetAllPous() const;
     Pou* LookForPou(const Pou& pou);
+    const Pou* LookForPou(const Pou& pou) const;
     // Appends the pous whose names are missing here.
     void AddNewPouInformation(const Refs<Pou>& incoming);
 };
@@ -82,6 +84,7 @@ struct Types {
     plcopen::Pous pous;
 
     std::optional<std::vector<Pou*>> GetAllPous();
+    std::optional<std::vector<const Pou*>> GetAllPous() const;
 };
 
 struct Instances {
@@ -89,8 +92,11 @@ struct Instances {
 
     // The first resource here whose name equals that of a resource of the other document.
     Resource* FindResource(const PLCOpenXML& other);
+    const Resource* FindResource(const PLCOpenXML& other) const;
     std::vector<Resource*> GetAllResources();
+    std::vector<const Resource*> GetAllResources() const;
     std::optional<std::vector<Pou*>> GetAllPous();
+    std::optional<std::vector<const Pou*>> GetAllPous() const;
 };
 
 struct PLCOpenXML {
@@ -113,12 +119,18 @@ struct PLCOpenXML {
     // The resources of the configurations; without configurations those carried as payloads of
     // the project extension data, or nothing when there are none.
     std::optional<std::vector<Resource*>> GetAllResources();
+    std::optional<std::vector<const Resource*>> GetAllResources() const;
     Resource* FindResource(std::string_view name);
+    const Resource* FindResource(std::string_view name) const;
     std::optional<std::vector<Pou*>> GetAllPous();
+    std::optional<std::vector<const Pou*>> GetAllPous() const;
     std::optional<std::vector<GlobalVars*>> GetAllGlobalVars();
+    std::optional<std::vector<const GlobalVars*>> GetAllGlobalVars() const;
     std::optional<std::vector<Task*>> GetAllTasks();
+    std::optional<std::vector<const Task*>> GetAllTasks() const;
     ProjectStructure* GetProjectStructure();
-    std::optional<std::vector<std::string>> FindTemplates(std::string_view fragment);
+    const ProjectStructure* GetProjectStructure() const;
+    std::optional<std::vector<std::string>> FindTemplates(std::string_view fragment) const;
 
     // The project tree of the document as one nameless object (the plain-files document).
     std::optional<Object> GetObject() const;

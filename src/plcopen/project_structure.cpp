@@ -2,6 +2,7 @@
 // objects, then folders), so the searches and merges are written once for both.
 #include "plcopen/project_structure.hpp"
 
+#include "plcopen/record_of.hpp"
 #include "plcopen/vendor_data.hpp"
 
 namespace kodrun::plcopen {
@@ -21,35 +22,61 @@ Folder MakeFolder(std::string_view name) {
 
 namespace {
 
+// The searches answer const nodes below a const node.
 template <typename Node>
-Object* FindObjectBelow(Node& node, std::string_view name);
+ConstLike<Node, Object>* FindObjectBelow(Node& node, std::string_view name);
 template <typename Node>
-Folder* FindFolderBelow(Node& node, std::string_view name);
+ConstLike<Node, Folder>* FindFolderBelow(Node& node, std::string_view name);
 
 // Child objects in order, each matched and then searched below; then the folders likewise.
 template <typename Node>
-Object* FindObjectBelow(Node& node, std::string_view name) {
-    for (std::optional<Object>& child : node.objects) {
+ConstLike<Node, Object>* FindObjectBelow(Node& node, std::string_view name) {
+    for (auto& child : node.objects) {
         if (!child) continue;
         if (child->Name == name) return &*child;
-        if (Object* found = FindObjectBelow(*child, name)) return found;
+        if (auto* found = FindObjectBelow(*child, name)) return found;
     }
-    for (Folder& folder : node.folders) {
-        if (Object* found = FindObjectBelow(folder, name)) return found;
+    for (auto& folder : node.folders) {
+        if (auto* found = FindObjectBelow(folder, name)) return found;
     }
     return nullptr;
 }
 
 // Folders in order, each matched and then searched below; then below the child objects.
 template <typename Node>
-Folder* FindFolderBelow(Node& node, std::string_view name) {
-    for (Folder& folder : node.folders) {
+ConstLike<Node, Folder>* FindFolderBelow(Node& node, std::string_view name) {
+    for (auto& folder : node.folders) {
         if (folder.Name == name) return &folder;
-        if (Folder* found = FindFolderBelow(folder, name)) return found;
+        if (auto* found = FindFolderBelow(folder, name)) return found;
     }
-    for (std::optional<Object>& child : node.objects) {
+    for (auto& child : node.objects) {
         if (!child) continue;
-        if (Folder* found = FindFolderBelow(*child, name)) return found;
+        if (auto* found = FindFolderBelow(*child, name)) return found;
+    }
+    return nullptr;
+}
+
+// The top level of a structure: its objects matched and searched below; folders are not searched.
+template <Of<ProjectStructure> Structure>
+ConstLike<Structure, Object>* FindObjectInStructure(Structure& structure, std::string_view name) {
+    for (auto& object : structure.objects) {
+        if (!object) continue;
+        if (object->Name == name) return &*object;
+        if (auto* found = object->GetObject(name)) return found;
+    }
+    return nullptr;
+}
+
+// Top-level folders matched and searched below, then below the top-level objects.
+template <Of<ProjectStructure> Structure>
+ConstLike<Structure, Folder>* FindFolderInStructure(Structure& structure, std::string_view name) {
+    for (auto& folder : structure.folders) {
+        if (folder.Name == name) return &folder;
+        if (auto* found = folder.GetFolder(name)) return found;
+    }
+    for (auto& object : structure.objects) {
+        if (!object) continue;
+        if (auto* found = object->GetFolder(name)) return found;
     }
     return nullptr;
 }
@@ -117,7 +144,13 @@ Object& Object::AddObjectToObject(const Object& object) {
 Object* Object::GetObject(std::string_view name) {
     return FindObjectBelow(*this, name);
 }
+const Object* Object::GetObject(std::string_view name) const {
+    return FindObjectBelow(*this, name);
+}
 Folder* Object::GetFolder(std::string_view name) {
+    return FindFolderBelow(*this, name);
+}
+const Folder* Object::GetFolder(std::string_view name) const {
     return FindFolderBelow(*this, name);
 }
 void Object::AddNewInformation(const Object& other) {
@@ -139,7 +172,13 @@ Object& Folder::AddObjectToFolder(const Object& object) {
 Object* Folder::GetObject(std::string_view name) {
     return FindObjectBelow(*this, name);
 }
+const Object* Folder::GetObject(std::string_view name) const {
+    return FindObjectBelow(*this, name);
+}
 Folder* Folder::GetFolder(std::string_view name) {
+    return FindFolderBelow(*this, name);
+}
+const Folder* Folder::GetFolder(std::string_view name) const {
     return FindFolderBelow(*this, name);
 }
 void Folder::AddNewInformation(const Folder& other) {
@@ -173,24 +212,17 @@ Result<void> ProjectStructure::CreateFromObject(const std::optional<Object>& obj
 }
 
 Object* ProjectStructure::GetObject(std::string_view name) {
-    for (std::optional<Object>& object : objects) {
-        if (!object) continue;
-        if (object->Name == name) return &*object;
-        if (Object* found = object->GetObject(name)) return found;
-    }
-    return nullptr;
+    return FindObjectInStructure(*this, name);
+}
+const Object* ProjectStructure::GetObject(std::string_view name) const {
+    return FindObjectInStructure(*this, name);
 }
 
 Folder* ProjectStructure::GetFolder(std::string_view name) {
-    for (Folder& folder : folders) {
-        if (folder.Name == name) return &folder;
-        if (Folder* found = folder.GetFolder(name)) return found;
-    }
-    for (std::optional<Object>& object : objects) {
-        if (!object) continue;
-        if (Folder* found = object->GetFolder(name)) return found;
-    }
-    return nullptr;
+    return FindFolderInStructure(*this, name);
+}
+const Folder* ProjectStructure::GetFolder(std::string_view name) const {
+    return FindFolderInStructure(*this, name);
 }
 
 void ProjectStructure::AddNewStructInfo(const ProjectStructure& other) {

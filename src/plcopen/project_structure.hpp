@@ -59,8 +59,10 @@ struct Object {
 
     // Depth first: child objects (each, then below it), then the folders.
     Object* GetObject(std::string_view name);
+    const Object* GetObject(std::string_view name) const;
     // Depth first: folders (each, then below it), then below the child objects.
     Folder* GetFolder(std::string_view name);
+    const Folder* GetFolder(std::string_view name) const;
 
     // Children of the other merged by name into this one's; names and ids here are kept.
     void AddNewInformation(const Object& other);
@@ -81,7 +83,9 @@ struct Folder {
     }
 
     Object* GetObject(std::string_view name);
+    const Object* GetObject(std::string_view name) const;
     Folder* GetFolder(std::string_view name);
+    const Folder* GetFolder(std::string_view name) const;
 
     void AddNewInformation(const Folder& other);
 };
@@ -115,8 +119,10 @@ struct ProjectStructure {
 
     // Searches below the top-level objects only.
     Object* GetObject(std::string_view name);
+    const Object* GetObject(std::string_view name) const;
     // Top-level folders and below them, then below the top-level objects.
     Folder* GetFolder(std::string_view name);
+    const Folder* GetFolder(std::string_view name) const;
 
     // Each top-level object and folder of the other merges into the element of its name found
     // anywhere here, or is appended at the top level.

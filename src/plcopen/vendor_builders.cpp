@@ -25,116 +25,90 @@ Data NamedData(std::string_view name, std::string_view handle_unknown) {
 Result<Data*> AddData::AddObjectID(std::string_view name, std::string_view handle_unknown) {
     Result<std::string> id = NewObjectId();
     if (!id) return tl::unexpected(id.error());
-    Data& entry = data.push_back(NamedData(name, handle_unknown));
-    entry.ObjectId = std::move(*id);
-    return &entry;
-}
-
-ProjectInformation& AddData::AddProjectInformation(std::string_view name, std::string_view handle_unknown) {
-    return data.push_back(NamedData(name, handle_unknown)).projectInformation.emplace();
-}
-
-Data& AddData::AddProjectData(std::string_view name, std::string_view handle_unknown) {
-    Data& entry = data.push_back(NamedData(name, handle_unknown));
-    entry.projectStructure.emplace();
-    return entry;
-}
-
-Data& AddData::AddTaskData(std::string_view name, std::string_view handle_unknown) {
-    Data& entry = data.push_back(NamedData(name, handle_unknown));
-    entry.taskSettings.emplace();
-    return entry;
-}
-
-Data& AddData::AddVariableData(std::string_view name, std::string_view handle_unknown) {
-    Data& entry = data.push_back(NamedData(name, handle_unknown));
-    entry.attributes.emplace();
-    entry.inputAssignments.clear();
-    return entry;
+    return &AddEntry(name, handle_unknown, ObjectIdText{std::move(*id)});
 }
 
 Data* AddData::AddAttributes(std::string_view name, std::string_view handle_unknown,
                              const std::vector<Attribute>& attributes) {
     if (attributes.empty()) return nullptr;
-    Data& entry = data.push_back(NamedData(name, handle_unknown));
-    Attributes& payload = entry.attributes.emplace();
+    Attributes payload;
     for (const Attribute& attribute : attributes) payload.attributes.push_back(attribute);
-    return &entry;
-}
-
-Enum& AddData::AddEnum(std::string_view name, std::string_view handle_unknown, std::string_view type_name) {
-    return data.push_back(NamedData(name, handle_unknown)).dataType.emplace().AddEnum(type_name);
-}
-
-Structure& AddData::AddStructure(std::string_view name, std::string_view handle_unknown,
-                                 std::string_view type_name) {
-    return data.push_back(NamedData(name, handle_unknown)).dataType.emplace().AddStructure(type_name);
+    return &AddEntry(name, handle_unknown, std::move(payload));
 }
 
 Data& AddData::AddDevice(std::string_view name, std::string_view handle_unknown, std::string_view xsd,
                          std::string_view xsi, std::string_view type, std::string_view id,
                          std::string_view version, const std::vector<Connector>& connectors) {
-    Data& entry = data.push_back(NamedData(name, handle_unknown));
-    Device& device = entry.device.emplace();
+    Device device;
     device.xmlnsXsd = std::string(xsd);
     device.xmlnsXsi = std::string(xsi);
     device.deviceType.deviceIdentification =
         DeviceIdentification{std::string(type), std::string(id), std::string(version)};
     for (const Connector& connector : connectors) device.deviceType.connectors.push_back(connector);
-    return entry;
+    return AddEntry(name, handle_unknown, std::move(device));
 }
 
 Pou& AddData::AddPou(std::string_view name, std::string_view handle_unknown, std::string_view pou_name,
                      std::string_view pou_type) {
-    Pou& pou = data.push_back(NamedData(name, handle_unknown)).pou.emplace();
+    Pou pou;
     pou.name = std::string(pou_name);
     pou.pouType = std::string(pou_type);
-    return pou;
+    return AddPayload(name, handle_unknown, std::move(pou));
 }
 
+// Builders of an empty payload, one kind each.
+ProjectInformation& AddData::AddProjectInformation(std::string_view name, std::string_view handle_unknown) {
+    return AddPayload<ProjectInformation>(name, handle_unknown);
+}
+Data& AddData::AddProjectData(std::string_view name, std::string_view handle_unknown) {
+    return AddEntry<ProjectStructure>(name, handle_unknown);
+}
+Data& AddData::AddTaskData(std::string_view name, std::string_view handle_unknown) {
+    return AddEntry<TaskSettings>(name, handle_unknown);
+}
+// An empty input-assignment list writes nothing: the empty attributes are all there is.
+Data& AddData::AddVariableData(std::string_view name, std::string_view handle_unknown) {
+    return AddEntry<Attributes>(name, handle_unknown);
+}
+Enum& AddData::AddEnum(std::string_view name, std::string_view handle_unknown, std::string_view type_name) {
+    return AddPayload<DataType>(name, handle_unknown).AddEnum(type_name);
+}
+Structure& AddData::AddStructure(std::string_view name, std::string_view handle_unknown,
+                                 std::string_view type_name) {
+    return AddPayload<DataType>(name, handle_unknown).AddStructure(type_name);
+}
 Libraries& AddData::AddLibraries(std::string_view name, std::string_view handle_unknown) {
-    return data.push_back(NamedData(name, handle_unknown)).libraries.emplace();
+    return AddPayload<Libraries>(name, handle_unknown);
 }
-
 Data& AddData::AddConfiguration(std::string_view name, std::string_view handle_unknown) {
-    Data& entry = data.push_back(NamedData(name, handle_unknown));
-    entry.configurations.emplace();
-    return entry;
+    return AddEntry<Configurations>(name, handle_unknown);
+}
+MixedAttrsVarList& AddData::AddMixedAttrsVarList(std::string_view name, std::string_view handle_unknown) {
+    return AddPayload<MixedAttrsVarList>(name, handle_unknown);
+}
+EnumValueDocumentation& AddData::AddEnumValueDocumentation(std::string_view name,
+                                                           std::string_view handle_unknown) {
+    return AddPayload<EnumValueDocumentation>(name, handle_unknown);
+}
+Method& AddData::AddMethod(std::string_view name, std::string_view handle_unknown) {
+    return AddPayload<Method>(name, handle_unknown);
+}
+Data& AddData::AddInheritance(std::string_view name, std::string_view handle_unknown) {
+    return AddEntry<Inheritance>(name, handle_unknown);
+}
+TypeInterface& AddData::AddInterface(std::string_view name, std::string_view handle_unknown) {
+    return AddPayload<TypeInterface>(name, handle_unknown);
 }
 
+// Entries the caller fills, through Data::AddResource / AddGlobalVar or directly.
 Data& AddData::AddApplication(std::string_view name, std::string_view handle_unknown) {
     return data.push_back(NamedData(name, handle_unknown));
 }
-
 Data& AddData::AddGlobalVars(std::string_view name, std::string_view handle_unknown) {
     return data.push_back(NamedData(name, handle_unknown));
 }
-
 Data& AddData::AddLibrary(std::string_view name, std::string_view handle_unknown) {
     return data.push_back(NamedData(name, handle_unknown));
-}
-
-MixedAttrsVarList& AddData::AddMixedAttrsVarList(std::string_view name, std::string_view handle_unknown) {
-    return data.push_back(NamedData(name, handle_unknown)).mixedAttrsVarList.emplace();
-}
-
-EnumValueDocumentation& AddData::AddEnumValueDocumentation(std::string_view name,
-                                                           std::string_view handle_unknown) {
-    return data.push_back(NamedData(name, handle_unknown)).enumValueDocumentation.emplace();
-}
-
-Method& AddData::AddMethod(std::string_view name, std::string_view handle_unknown) {
-    return data.push_back(NamedData(name, handle_unknown)).method.emplace();
-}
-
-Data& AddData::AddInheritance(std::string_view name, std::string_view handle_unknown) {
-    Data& entry = data.push_back(NamedData(name, handle_unknown));
-    entry.inheritance.emplace();
-    return entry;
-}
-
-TypeInterface& AddData::AddInterface(std::string_view name, std::string_view handle_unknown) {
-    return data.push_back(NamedData(name, handle_unknown)).typeInterface.emplace();
 }
 
 Property& ProjectInformation::AddProperty(std::string_view name, std::string_view type,
@@ -177,18 +151,18 @@ Parameter& Parameters::AddParameter(OptionalText name, OptionalText value) {
     return parameters.push_back(Parameter{std::string(name.value_or("")), std::string(value.value_or(""))});
 }
 
+// One payload per `data`: the inheritance texts and the assignments replace a payload of another kind.
 void Data::AddExtends(std::string_view text) {
-    if (!inheritance) inheritance.emplace();
-    inheritance->Extends = std::string(text);
+    MakePayload<Inheritance>().Extends = std::string(text);
 }
 
 void Data::AddImplements(std::string_view text) {
-    if (!inheritance) inheritance.emplace();
-    inheritance->Implements = std::string(text);
+    MakePayload<Inheritance>().Implements = std::string(text);
 }
 
 InputAssignment& Data::AddInputAssignment(std::string_view name, std::string_view value) {
-    return inputAssignments.push_back(InputAssignment{std::string(name), std::string(value)});
+    return MakePayload<InputAssignments>().assignments.push_back(
+        InputAssignment{std::string(name), std::string(value)});
 }
 
 EnumValue& EnumValueDocumentation::AddDocumentation(std::string_view xmlns, std::string_view value_name,

@@ -5,11 +5,14 @@
 #include <optional>
 #include <string>
 #include <string_view>
+#include <utility>
+#include <variant>
 #include <vector>
 
 #include "common/result.hpp"
 #include "plcopen/document_model.hpp"
 #include "plcopen/project_structure.hpp"
+#include "plcopen/record_of.hpp"
 
 namespace kodrun::plcopen {
 
@@ -98,6 +101,7 @@ struct Libraries {
     Library& AppendLibrary(const Library& library);
     plcopen::AddData& AddAddData();
     Library* LookForLibrary(const Library& library);
+    const Library* LookForLibrary(const Library& library) const;
 
     // Merges the library lists of another extension data: a library of a namespace already listed
     // under another name replaces that entry in place (a new version); one not present is appended.
@@ -195,30 +199,49 @@ struct EnumValueDocumentation {
     EnumValue& AddDocumentation(std::string_view xmlns, std::string_view value_name, std::string_view text);
 };
 
-// One vendor entry; it carries one payload in practice.
+// The text of an `ObjectId` payload.
+struct ObjectIdText {
+    std::string text;
+};
+
+// The `InputAssignment` entries of one payload; they stand in the `data` without an element of their own.
+struct InputAssignments {
+    List<InputAssignment> assignments;
+};
+
+// The `variable` entries of one payload, likewise without an element of their own.
+struct DataVariables {
+    List<Variable> variables;
+};
+
+// What one `data` carries, in the order the kinds are told for its children; none until a builder or
+// the reader puts one there.
+using DataPayload = std::variant<std::monostate, Attributes, Configurations, DataType, Device, GlobalVars,
+                                 Inheritance, TypeInterface, InputAssignments, Libraries, Method,
+                                 MixedAttrsVarList, ObjectIdText, Pou, ProjectInformation, ProjectStructure,
+                                 Resource, TaskSettings, ValuesData, DataVariables, EnumValueDocumentation>;
+
+// One vendor entry with its one payload.
 struct Data {
     std::optional<std::string> name;
     std::optional<std::string> handleUnknown;
-    std::optional<plcopen::Attributes> attributes;
-    std::optional<plcopen::Configurations> configurations;
-    std::optional<plcopen::DataType> dataType;
-    std::optional<plcopen::Device> device;
-    std::optional<plcopen::GlobalVars> globalVars;
-    std::optional<plcopen::Inheritance> inheritance;
-    std::optional<TypeInterface> typeInterface;
-    List<InputAssignment> inputAssignments;
-    std::optional<plcopen::Libraries> libraries;
-    std::optional<plcopen::Method> method;
-    std::optional<plcopen::MixedAttrsVarList> mixedAttrsVarList;
-    std::optional<std::string> ObjectId;
-    std::optional<plcopen::Pou> pou;
-    std::optional<plcopen::ProjectInformation> projectInformation;
-    std::optional<plcopen::ProjectStructure> projectStructure;
-    std::optional<plcopen::Resource> resource;
-    std::optional<plcopen::TaskSettings> taskSettings;
-    std::optional<ValuesData> values;
-    List<Variable> variables;
-    std::optional<plcopen::EnumValueDocumentation> enumValueDocumentation;
+    DataPayload payload;
+
+    // The payload when it is of that kind, else null.
+    template <typename Payload>
+    Payload* PayloadAs() {
+        return std::get_if<Payload>(&payload);
+    }
+    template <typename Payload>
+    const Payload* PayloadAs() const {
+        return std::get_if<Payload>(&payload);
+    }
+    // The payload of that kind; one of another kind is replaced by an empty one.
+    template <typename Payload>
+    Payload& MakePayload() {
+        if (Payload* held = PayloadAs<Payload>()) return *held;
+        return payload.emplace<Payload>();
+    }
 
     // A resource with an empty extension data as the payload.
     plcopen::Resource& AddResource(std::string_view name);
@@ -226,11 +249,43 @@ struct Data {
     plcopen::GlobalVars& AddGlobalVar(std::string_view name);
     void AddExtends(std::string_view text);
     void AddImplements(std::string_view text);
-    void AddNewInputAssigment() { inputAssignments.clear(); }
+    void AddNewInputAssigment() { payload.emplace<InputAssignments>(); }
     InputAssignment& AddInputAssignment(std::string_view name, std::string_view value);
 };
 
 // A `data` element with a name and a handling rule.
 Data NamedData(std::string_view name, std::string_view handle_unknown);
+
+template <typename Payload>
+Data& AddData::AddEntry(std::string_view name, std::string_view handle_unknown, Payload payload) {
+    Data& entry = data.push_back(NamedData(name, handle_unknown));
+    entry.payload.emplace<Payload>(std::move(payload));
+    return entry;
+}
+
+template <typename Payload>
+Payload& AddData::AddPayload(std::string_view name, std::string_view handle_unknown, Payload payload) {
+    return *AddEntry(name, handle_unknown, std::move(payload)).template PayloadAs<Payload>();
+}
+
+// The payloads of one kind in an extension data, in order; const when the extension data is.
+template <typename Payload, Of<AddData> Owner>
+std::vector<ConstLike<Owner, Payload>*> PayloadsIn(Owner& add_data) {
+    std::vector<ConstLike<Owner, Payload>*> payloads;
+    for (auto& entry : add_data.data) {
+        if (auto* payload = entry.template PayloadAs<Payload>()) payloads.push_back(payload);
+    }
+    return payloads;
+}
+
+template <typename Payload>
+std::vector<Payload*> AddData::Payloads() {
+    return PayloadsIn<Payload>(*this);
+}
+
+template <typename Payload>
+std::vector<const Payload*> AddData::Payloads() const {
+    return PayloadsIn<Payload>(*this);
+}
 
 }  // namespace kodrun::plcopen

@@ -161,6 +161,16 @@ class DecodeVisitor {
     template <typename Variant>
     void WrittenOnly(std::string_view /*name*/, Variant& /*choice*/) {}
 
+    // The first child that names a payload kind decides; further payload children are skipped.
+    template <typename... Kinds>
+    void Payload(std::variant<std::monostate, Kinds...>& payload) {
+        for (const pugi::xml_node& child : node_.children()) {
+            if (child.type() != pugi::node_element) continue;
+            const std::string_view name = LocalName(child.name());
+            if ((TryPayload<Kinds>(payload, name) || ...)) return;
+        }
+    }
+
   private:
     template <typename T>
     void Read(const pugi::xml_node& node, T& record) {
@@ -181,6 +191,14 @@ class DecodeVisitor {
             Read(child, alternative);
             choice = std::move(alternative);
         }
+        return true;
+    }
+
+    // The kind is read as its fields say, from the first child of its element name: this one.
+    template <typename T, typename Variant>
+    bool TryPayload(Variant& payload, std::string_view name) {
+        if (name != kPayloadElement<T>) return false;
+        PayloadFields(*this, payload.template emplace<T>());
         return true;
     }
 

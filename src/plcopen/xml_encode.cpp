@@ -87,6 +87,17 @@ class EncodeVisitor {
             choice);
     }
 
+    template <typename... Kinds>
+    void Payload(const std::variant<std::monostate, Kinds...>& payload) {
+        std::visit(
+            [this](const auto& kind) {
+                if constexpr (!std::is_same_v<std::decay_t<decltype(kind)>, std::monostate>) {
+                    PayloadFields(*this, kind);
+                }
+            },
+            payload);
+    }
+
   private:
     XmlWriter& writer_;
 };

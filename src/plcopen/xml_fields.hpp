@@ -12,17 +12,17 @@
 //   OnlyChildren(name, List)             children of one name; the decoder rejects any other element
 //   Choice(variant, with_usint)          at most one type element
 //   WrittenOnly(name, variant)           written, never read back
-#include <concepts>
+//   Payload(variant)                     the one payload of a `data`, told by PayloadFields of its kind;
+//                                        read from the first child that names a kind
+//
+// The records are walked const by the encoder and mutable by the decoder, hence `Of<T> S`.
 #include <string_view>
-#include <type_traits>
 
 #include "plcopen/plcopen_xml.hpp"
+#include "plcopen/record_of.hpp"
+#include "plcopen/xml_fields_vendor.hpp"
 
 namespace kodrun::plcopen::xml {
-
-// The record type, const or not: the encoder walks const records, the decoder fills them.
-template <typename S, typename T>
-concept Of = std::same_as<std::remove_const_t<S>, T>;
 
 // Element names of the alternatives of a type element.
 template <typename T>
@@ -322,5 +322,3 @@ void Fields(V& v, S& structure) {
 }
 
 }  // namespace kodrun::plcopen::xml
-
-#include "plcopen/xml_fields_vendor.hpp"

@@ -1,8 +1,79 @@
 #pragma once
 // Internal: the fields of the vendor extension elements (see xml_fields.hpp for the visitor).
-#include "plcopen/xml_fields.hpp"
+#include <string_view>
+#include <type_traits>
+
+#include "plcopen/plcopen_xml.hpp"
+#include "plcopen/record_of.hpp"
 
 namespace kodrun::plcopen::xml {
+
+// The child element that carries each payload kind of a `data`; the decoder picks the kind by it.
+template <typename T>
+inline constexpr std::string_view kPayloadElement = "";
+template <>
+inline constexpr std::string_view kPayloadElement<Attributes> = "Attributes";
+template <>
+inline constexpr std::string_view kPayloadElement<Configurations> = "configurations";
+template <>
+inline constexpr std::string_view kPayloadElement<DataType> = "dataType";
+template <>
+inline constexpr std::string_view kPayloadElement<Device> = "Device";
+template <>
+inline constexpr std::string_view kPayloadElement<GlobalVars> = "globalVars";
+template <>
+inline constexpr std::string_view kPayloadElement<Inheritance> = "Inheritance";
+template <>
+inline constexpr std::string_view kPayloadElement<TypeInterface> = "Interface";
+template <>
+inline constexpr std::string_view kPayloadElement<InputAssignments> = "InputAssignment";
+template <>
+inline constexpr std::string_view kPayloadElement<Libraries> = "Libraries";
+template <>
+inline constexpr std::string_view kPayloadElement<Method> = "Method";
+template <>
+inline constexpr std::string_view kPayloadElement<MixedAttrsVarList> = "MixedAttrsVarList";
+template <>
+inline constexpr std::string_view kPayloadElement<ObjectIdText> = "ObjectId";
+template <>
+inline constexpr std::string_view kPayloadElement<Pou> = "pou";
+template <>
+inline constexpr std::string_view kPayloadElement<ProjectInformation> = "ProjectInformation";
+template <>
+inline constexpr std::string_view kPayloadElement<ProjectStructure> = "ProjectStructure";
+template <>
+inline constexpr std::string_view kPayloadElement<Resource> = "resource";
+template <>
+inline constexpr std::string_view kPayloadElement<TaskSettings> = "TaskSettings";
+template <>
+inline constexpr std::string_view kPayloadElement<ValuesData> = "values";
+template <>
+inline constexpr std::string_view kPayloadElement<DataVariables> = "variable";
+template <>
+inline constexpr std::string_view kPayloadElement<EnumValueDocumentation> = "EnumValueDocumentation";
+
+// A payload is a child element of its kind's name, but for the kinds below.
+template <typename V, typename S>
+void PayloadFields(V& v, S& payload) {
+    static_assert(!kPayloadElement<std::remove_const_t<S>>.empty(), "a payload kind without element name");
+    v.Child(kPayloadElement<std::remove_const_t<S>>, payload);
+}
+
+// The entries stand directly in the `data`, one element each.
+template <typename V, Of<InputAssignments> S>
+void PayloadFields(V& v, S& payload) {
+    v.Children(kPayloadElement<InputAssignments>, payload.assignments);
+}
+
+template <typename V, Of<DataVariables> S>
+void PayloadFields(V& v, S& payload) {
+    v.Children(kPayloadElement<DataVariables>, payload.variables);
+}
+
+template <typename V, Of<ObjectIdText> S>
+void PayloadFields(V& v, S& payload) {
+    v.TextElement(kPayloadElement<ObjectIdText>, payload.text);
+}
 
 // Only `data` children: anything else in an `addData` is an error when read.
 template <typename V, Of<AddData> S>
@@ -14,26 +85,7 @@ template <typename V, Of<Data> S>
 void Fields(V& v, S& data) {
     v.Attr("name", data.name);
     v.Attr("handleUnknown", data.handleUnknown);
-    v.Child("Attributes", data.attributes);
-    v.Child("configurations", data.configurations);
-    v.Child("dataType", data.dataType);
-    v.Child("Device", data.device);
-    v.Child("globalVars", data.globalVars);
-    v.Child("Inheritance", data.inheritance);
-    v.Child("Interface", data.typeInterface);
-    v.Children("InputAssignment", data.inputAssignments);
-    v.Child("Libraries", data.libraries);
-    v.Child("Method", data.method);
-    v.Child("MixedAttrsVarList", data.mixedAttrsVarList);
-    v.TextElement("ObjectId", data.ObjectId);
-    v.Child("pou", data.pou);
-    v.Child("ProjectInformation", data.projectInformation);
-    v.Child("ProjectStructure", data.projectStructure);
-    v.Child("resource", data.resource);
-    v.Child("TaskSettings", data.taskSettings);
-    v.Child("values", data.values);
-    v.Children("variable", data.variables);
-    v.Child("EnumValueDocumentation", data.enumValueDocumentation);
+    v.Payload(data.payload);
 }
 
 template <typename V, Of<Attributes> S>

@@ -36,7 +36,8 @@ inline Task& AddCyclicTask(Resource& resource, std::string_view name, std::strin
     Task& task = resource.AddTask(name, "", "PT0.1S", 1);
     task.AddPOU(program);
     TaskSettings& settings =
-        *task.addData.AddTaskData(Name(payload_path::kTaskSettings), kHandleImplementation).taskSettings;
+        *task.addData.AddTaskData(Name(payload_path::kTaskSettings), kHandleImplementation)
+             .PayloadAs<TaskSettings>();
     settings.KindOfTask = "Cyclic";
     settings.Interval = "t#100ms";
     settings.IntervalUnit = "ms";
@@ -97,7 +98,7 @@ inline void FillApplication(Resource& resource) {
 inline ProjectStructure& AddStructurePayload(PLCOpenXML& doc) {
     return *doc.AddAddData()
                 .AddProjectData(Name(payload_path::kProjectStructure), kHandleDiscard)
-                .projectStructure;
+                .PayloadAs<ProjectStructure>();
 }
 
 // A whole PLC: one configuration with two applications (the second without programs and lists), the

@@ -54,10 +54,10 @@ TEST_F(Assembler, AppDocumentCarriesEachApplicationAsPayload) {
     EXPECT_EQ(DataNames(doc.addData),
               (std::vector<std::string>{Full(payload_path::kApplication), Full(payload_path::kApplication),
                                         Full(payload_path::kProjectStructure)}));
-    ASSERT_TRUE(doc.addData->data[0].resource);
-    EXPECT_EQ(doc.addData->data[0].resource->name, "A1");
-    EXPECT_EQ(doc.addData->data[1].resource->name, "A2");
-    EXPECT_EQ(doc.addData->data[0].resource->globalVars.size(), 1u);
+    ASSERT_TRUE(doc.addData->data[0].PayloadAs<Resource>());
+    EXPECT_EQ(doc.addData->data[0].PayloadAs<Resource>()->name, "A1");
+    EXPECT_EQ(doc.addData->data[1].PayloadAs<Resource>()->name, "A2");
+    EXPECT_EQ(doc.addData->data[0].PayloadAs<Resource>()->globalVars.size(), 1u);
     EXPECT_EQ(doc.Encode().find("<Device"), std::string::npos);
 }
 
@@ -125,7 +125,7 @@ TEST_F(Assembler, TaskSettingsOfCyclicAndFreewheelingTasks) {
         EXPECT_EQ(task.interval, c.interval);
         EXPECT_EQ(task.single, "");
         ASSERT_EQ(task.addData.data.size(), 2u);
-        const TaskSettings& settings = *task.addData.data[0].taskSettings;
+        const TaskSettings& settings = *task.addData.data[0].PayloadAs<TaskSettings>();
         EXPECT_EQ(settings.KindOfTask, c.kind);
         EXPECT_EQ(settings.Interval, c.settings_interval);
         EXPECT_EQ(settings.IntervalUnit, c.unit);
@@ -133,7 +133,7 @@ TEST_F(Assembler, TaskSettingsOfCyclicAndFreewheelingTasks) {
         EXPECT_FALSE(settings.watchdog.Enabled);
         EXPECT_EQ(settings.watchdog.TimeUnit, c.unit);
         EXPECT_EQ(settings.watchdog.Sensitivity, 1);
-        EXPECT_TRUE(task.addData.data[1].ObjectId);
+        EXPECT_TRUE(task.addData.data[1].PayloadAs<ObjectIdText>());
     }
 }
 
@@ -201,9 +201,9 @@ TEST_F(Assembler, LogicalsShortensItsDataNamesAndWritesTwoConnectors) {
     EXPECT_EQ(DataNames(resource.globalVars[0].addData),
               (std::vector<std::string>{"plcopenxml/attributes", "plcopenxml/objectid",
                                         "plcopenxml/mixedattrsvarlist"}));
-    EXPECT_EQ(DataNames(resource.addData->data[0].pou->addData),
+    EXPECT_EQ(DataNames(resource.addData->data[0].PayloadAs<Pou>()->addData),
               (std::vector<std::string>{Full(payload_path::kObjectId)}));
-    const Device& device = *configuration.addData.data[0].device;
+    const Device& device = *configuration.addData.data[0].PayloadAs<Device>();
     ASSERT_EQ(device.deviceType.connectors.size(), 2u);
     EXPECT_EQ(device.deviceType.connectors[0].moduleType, "256");
     EXPECT_EQ(device.deviceType.connectors[0].interface_, "Common.PCI");

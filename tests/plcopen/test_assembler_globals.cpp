@@ -28,7 +28,7 @@ class GlobalLists : public FixedTime {
         return *resource;
     }
     static const MixedAttrsVarList& Mixed(const GlobalVars& list) {
-        return *list.addData->data.back().mixedAttrsVarList;
+        return *list.addData->data.back().PayloadAs<MixedAttrsVarList>();
     }
 };
 
@@ -54,7 +54,7 @@ TEST_F(GlobalLists, OneListPerPrefixWithBannerAttributesAndSortedVariables) {
     EXPECT_EQ(DataNames(area.addData),
               (std::vector<std::string>{Full(payload_path::kAttributes), Full(payload_path::kObjectId),
                                         Full(payload_path::kMixedAttrsVarList)}));
-    const Attributes& attributes = *area.addData->data[0].attributes;
+    const Attributes& attributes = *area.addData->data[0].PayloadAs<Attributes>();
     ASSERT_EQ(attributes.attributes.size(), 1u);
     EXPECT_EQ(attributes.attributes[0].Name, "qualified_only");
     EXPECT_EQ(attributes.attributes[0].Value, "");
@@ -232,7 +232,7 @@ TEST_F(GlobalLists, FilesDocumentCarriesListsAsProjectPayloads) {
                                       "A1"));
     PLCOpenXML& doc = **builder.GetXML();
     ASSERT_EQ(DataNames(doc.addData), (std::vector<std::string>{Full(payload_path::kGlobalVars)}));
-    const GlobalVars& list = *doc.addData->data[0].globalVars;
+    const GlobalVars& list = *doc.addData->data[0].PayloadAs<GlobalVars>();
     EXPECT_EQ(list.name, "Area");
     EXPECT_EQ(Names(list.variables), (std::vector<std::string>{"Boiler1"}));
 }

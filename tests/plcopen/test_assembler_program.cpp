@@ -31,7 +31,7 @@ class Programs : public FixedTime {
     static Pou& FirstPou(PLCOpenXMLCodesys& builder) {
         return *(**builder.GetXML()).instances.configurations.configurations.front().resources.front().addData->data
                     .front()
-                    .pou;
+                    .PayloadAs<Pou>();
     }
 };
 

@@ -60,10 +60,11 @@ PLCOpenXML EveryElement() {
     TypeInterface& type_interface = extras.AddInterface("interface", "implementation");
     EXPECT_TRUE(type_interface.NewInterface("I_Run"));
     EXPECT_TRUE(type_interface.AddMethod("Run"));
-    Data& assignments = extras.AddVariableData("variable", "implementation");
-    assignments.AddInputAssignment("x", "1");
-    assignments.variables.push_back(NewVariable("v", "BYTE", ""));
-    assignments.values.emplace().values.push_back(Value{}).AddSimpleValue("3");
+    extras.AddVariableData("variable", "implementation");
+    extras.AddEntry<InputAssignments>("variable", "implementation").AddInputAssignment("x", "1");
+    extras.AddPayload<DataVariables>("variable", "implementation")
+        .variables.push_back(NewVariable("v", "BYTE", ""));
+    extras.AddPayload<ValuesData>("variable", "implementation").values.push_back(Value{}).AddSimpleValue("3");
     extras.AddEnumValueDocumentation("enumdoc", "implementation")
         .AddDocumentation(kXhtmlNamespace, "On", "running");
     extras.AddEnum("enum", "implementation", "E_Payload").AddValue("A", "0");
@@ -85,9 +86,9 @@ void DropDataTypeBaseTypes(std::optional<AddData>& add_data) {
 
 void DropDataTypeBaseTypes(AddData& add_data) {
     for (Data& entry : add_data.data) {
-        if (entry.dataType) entry.dataType->baseType = std::monostate{};
-        if (entry.pou) DropDataTypeBaseTypes(entry.pou->addData);
-        if (entry.resource) DropDataTypeBaseTypes(entry.resource->addData);
+        if (auto* type = entry.PayloadAs<DataType>()) type->baseType = std::monostate{};
+        if (auto* pou = entry.PayloadAs<Pou>()) DropDataTypeBaseTypes(pou->addData);
+        if (auto* resource = entry.PayloadAs<Resource>()) DropDataTypeBaseTypes(resource->addData);
     }
 }
 
@@ -201,12 +202,50 @@ TEST(Decode, AddDataAcceptsOnlyDataElementsAndIgnoresCommentsAndText) {
                                   "</addData></project>");
     ASSERT_TRUE(with_comment) << with_comment.error().text;
     ASSERT_EQ(with_comment->addData->data.size(), 2u);
-    EXPECT_EQ(with_comment->addData->data[1].ObjectId, "2");
+    ASSERT_TRUE(with_comment->addData->data[1].PayloadAs<ObjectIdText>());
+    EXPECT_EQ(with_comment->addData->data[1].PayloadAs<ObjectIdText>()->text, "2");
 
     auto with_other = PLCOpenXML::Decode(head + "<data/><ns:other/></addData></project>");
     ASSERT_FALSE(with_other);
     EXPECT_EQ(with_other.error().text,
               "element name 'other' no datatype/datastructure found for unmarshal interface");
+}
+
+// A `data` holds one payload: the first child naming a kind decides it, and only it is written back.
+TEST(Decode, TheFirstPayloadChildOfADataDecidesItsOneKind) {
+    struct Case {
+        std::string_view inside;
+        std::string_view written;
+    };
+    const Case cases[] = {
+        {"", ""},
+        {"<unknown><pou/></unknown><ObjectId>1</ObjectId>", "<ObjectId>1</ObjectId>"},
+        {"<ObjectId>1</ObjectId><pou name=\"P\" pouType=\"program\"/><ObjectId>2</ObjectId>",
+         "<ObjectId>1</ObjectId>"},
+        {"<pou name=\"P\" pouType=\"program\"/><ObjectId>1</ObjectId>",
+         "<pou name=\"P\" pouType=\"program\"></pou>"},
+        // The list kinds take every entry of their element, also past another payload element.
+        {"<InputAssignment><Name>a</Name><Value>1</Value></InputAssignment><ObjectId>1</ObjectId>"
+         "<InputAssignment><Name>b</Name><Value>2</Value></InputAssignment>",
+         "<InputAssignment><Name>a</Name><Value>1</Value></InputAssignment>"
+         "<InputAssignment><Name>b</Name><Value>2</Value></InputAssignment>"},
+        {"<variable name=\"v\"><type><BOOL/></type></variable>"
+         "<variable name=\"w\"><type><INT/></type></variable>",
+         "<variable name=\"v\"><type><BOOL></BOOL></type></variable>"
+         "<variable name=\"w\"><type><INT></INT></type></variable>"},
+        {"<Inheritance><Extends>FB_Base</Extends></Inheritance><Attributes/>",
+         "<Inheritance><Extends>FB_Base</Extends></Inheritance>"},
+    };
+    for (const Case& c : cases) {
+        auto decoded = PLCOpenXML::Decode(
+            std::string(R"(<project><types/><instances/><addData><data name="n" handleUnknown="discard">)") +
+            std::string(c.inside) + "</data></addData></project>");
+        ASSERT_TRUE(decoded) << c.inside << ": " << decoded.error().text;
+        EXPECT_NE(decoded->Encode().find(std::string(R"(<addData><data name="n" handleUnknown="discard">)") +
+                                         std::string(c.written) + "</data></addData>"),
+                  std::string::npos)
+            << c.inside << " -> " << decoded->Encode();
+    }
 }
 
 TEST(Decode, FailsOnMalformedValuesOtherRootsAndBrokenXml) {

@@ -116,6 +116,27 @@ TEST(Encode, VendorPayloadsFollowTheirAttributeRules) {
         R"(<Parameter Name="p" Value=""></Parameter></Parameters></Library></Libraries>)");
 }
 
+// A `data` carries one payload: setting the texts of another kind replaces the one it had.
+TEST(Encode, ADataWritesItsOnePayload) {
+    PLCOpenXML doc = NewDocument();
+    AddData& project = doc.AddAddData();
+    project.AddVariableData("attributes", "implementation");
+    project.AddVariableData("assigned", "implementation").AddInputAssignment("a", "1");
+    Result<Data*> inheritance = project.AddObjectID("inherits", "implementation");
+    ASSERT_TRUE(inheritance);
+    (*inheritance)->AddExtends("FB_Base");
+    (*inheritance)->AddImplements("I_Run");
+    const std::string text = doc.Encode();
+    EXPECT_EQ(
+        Fragment(text, "<addData>", "</addData>"),
+        R"(<addData><data name="attributes" handleUnknown="implementation"><Attributes></Attributes></data>)"
+        R"(<data name="assigned" handleUnknown="implementation">)"
+        R"(<InputAssignment><Name>a</Name><Value>1</Value></InputAssignment></data>)"
+        R"(<data name="inherits" handleUnknown="implementation">)"
+        R"(<Inheritance><Extends>FB_Base</Extends><Implements>I_Run</Implements></Inheritance></data>)"
+        R"(</addData>)");
+}
+
 TEST(Encode, IndentedFormPutsEachStartTagOnItsOwnLineAndTextOnTheSameLine) {
     PLCOpenXML doc = NewDocument();
     doc.types.pous.AddPou("P", "program").AddBody(kXhtmlNamespace, "x := 1;");

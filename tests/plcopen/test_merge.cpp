@@ -137,7 +137,7 @@ TEST(Merge, PouPayloadTakesTheOtherPouButKeepsItsOwnExtensionData) {
     EXPECT_EQ(pou.addData->FirstObjectId(), id);
     EXPECT_EQ(own.data[1].name, "plcopenxml/pou");
     EXPECT_EQ(own.data[1].handleUnknown, "implementation");
-    EXPECT_EQ(own.data[1].pou->name, "Added");
+    EXPECT_EQ(own.data[1].PayloadAs<Pou>()->name, "Added");
 }
 
 TEST(Merge, GlobalListPayloadsAreAddedByNameAndNamed) {
@@ -156,8 +156,8 @@ TEST(Merge, GlobalListPayloadsAreAddedByNameAndNamed) {
         EXPECT_EQ(own.data[i].name, "plcopenxml/globalvars");
         EXPECT_EQ(own.data[i].handleUnknown, "implementation");
     }
-    EXPECT_EQ(own.data[1].globalVars->name, "FromPayload");
-    EXPECT_EQ(own.data[2].globalVars->name, "FromList");
+    EXPECT_EQ(own.data[1].PayloadAs<GlobalVars>()->name, "FromPayload");
+    EXPECT_EQ(own.data[2].PayloadAs<GlobalVars>()->name, "FromList");
 }
 
 // What CODESYS exported, and the newly generated application with a new task before the known one, a

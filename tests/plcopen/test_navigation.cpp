@@ -122,11 +122,70 @@ TEST(Navigation, VendorLookups) {
     EXPECT_EQ(resource.addData->GetAllLibraries().size(), 2u);
     // Only the resource's own id sits at this level; the program and the library list hold theirs.
     EXPECT_EQ(resource.addData->GetObjectIDs().size(), 1u);
-    EXPECT_EQ(resource.addData->FirstObjectId(), *resource.addData->GetObjectIDs()[0]->ObjectId);
+    EXPECT_EQ(resource.addData->FirstObjectId(),
+              resource.addData->GetObjectIDs()[0]->PayloadAs<ObjectIdText>()->text);
     Library library;
     library.Name = "#IoStandard";
     EXPECT_EQ(resource.LookForLibraries()->LookForLibrary(library)->Namespace, "IoStandard");
     EXPECT_EQ(NewDocument().GetProjectStructure(), nullptr);
+}
+
+template <typename T>
+std::vector<const T*> AsConst(const std::vector<T*>& items) {
+    return {items.begin(), items.end()};
+}
+
+template <typename T>
+std::optional<std::vector<const T*>> AsConst(const std::optional<std::vector<T*>>& items) {
+    if (!items) return std::nullopt;
+    return AsConst(*items);
+}
+
+// A const document answers the very elements the mutable one does, each kind of document alike.
+TEST(Navigation, ConstLookupsFindTheSameElements) {
+    for (PLCOpenXML doc : {fixture::PlcDocument(), fixture::AppDocument(), fixture::FilesDocument()}) {
+        const PLCOpenXML& view = doc;
+        EXPECT_EQ(AsConst(doc.GetAllResources()), view.GetAllResources());
+        EXPECT_EQ(AsConst(doc.GetAllPous()), view.GetAllPous());
+        EXPECT_EQ(AsConst(doc.GetAllGlobalVars()), view.GetAllGlobalVars());
+        EXPECT_EQ(AsConst(doc.GetAllTasks()), view.GetAllTasks());
+        EXPECT_EQ(doc.FindResource("App1"), view.FindResource("App1"));
+        EXPECT_EQ(doc.instances.FindResource(fixture::PlcDocument()),
+                  view.instances.FindResource(fixture::PlcDocument()));
+        EXPECT_EQ(AsConst(doc.types.GetAllPous()), view.types.GetAllPous());
+
+        const AddData& project = *view.addData;
+        EXPECT_EQ(doc.addData->LookForLibraries(), project.LookForLibraries());
+        EXPECT_EQ(AsConst(doc.addData->GetAllLibraries()), project.GetAllLibraries());
+        EXPECT_EQ(AsConst(doc.addData->GetAllResources()), project.GetAllResources());
+
+        ASSERT_NE(view.GetProjectStructure(), nullptr);
+        EXPECT_EQ(doc.GetProjectStructure(), view.GetProjectStructure());
+        const ProjectStructure& structure = *view.GetProjectStructure();
+        for (std::string_view name : {"App1", "NorvikProgram", "Area", "Projektinformationen"}) {
+            EXPECT_EQ(doc.GetProjectStructure()->GetObject(name), structure.GetObject(name)) << name;
+        }
+        for (std::string_view name : {"Norvik", "Programs", "BML"}) {
+            EXPECT_EQ(doc.GetProjectStructure()->GetFolder(name), structure.GetFolder(name)) << name;
+        }
+    }
+
+    PLCOpenXML doc = fixture::PlcDocument();
+    Resource& resource = *doc.FindResource("App1");
+    const Resource& view = resource;
+    ASSERT_NE(view.LookForLibraries(), nullptr);
+    EXPECT_EQ(resource.LookForLibraries(), view.LookForLibraries());
+    EXPECT_EQ(resource.LookForTask(resource.tasks[0]), view.LookForTask(view.tasks[0]));
+    EXPECT_EQ(resource.LookForGlobal(resource.globalVars[0]), view.LookForGlobal(view.globalVars[0]));
+    EXPECT_EQ(AsConst(resource.GetAllPous()), view.GetAllPous());
+    EXPECT_EQ(AsConst(resource.addData->GetObjectIDs()), view.addData->GetObjectIDs());
+    const Pou& program = *view.GetAllPous()->front();
+    EXPECT_EQ(resource.addData->LookForPou(program), view.addData->LookForPou(program));
+    const Library& library = view.LookForLibraries()->libraries[1];
+    EXPECT_EQ(resource.LookForLibraries()->LookForLibrary(library),
+              view.LookForLibraries()->LookForLibrary(library));
+    const Variable& boiler = view.globalVars[0].variables[0];
+    EXPECT_EQ(resource.globalVars[0].LookForVariable(boiler), view.globalVars[0].LookForVariable(boiler));
 }
 
 }  // namespace
