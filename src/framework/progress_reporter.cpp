@@ -73,11 +73,15 @@ void Server::AddStateLocked(StateStruct state) {
     SendStateRow(state);
 }
 
-void Server::AddExternalState(StateStruct state) {
+Result<void> Server::AddExternalState(StateStruct state) {
     std::lock_guard lock(mutex_);
+    if (states_.size() >= kMaxExternalStates) {
+        return fail("the state list is full: it holds {} states until the next generation starts", states_.size());
+    }
     state.InfoStatus.clear();
     states_.push_back(state);
     SendStateRow(state);
+    return {};
 }
 
 void Server::SetError(const std::string& text, const Error& error, Where where) {

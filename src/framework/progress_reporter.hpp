@@ -73,8 +73,10 @@ public:
     void LogErrorText(const std::string& text, Where where = Where::current()) override;
     void LogDebug(const std::string& text, Where where = Where::current()) override;
 
+    // States from outside are refused once the list holds this many; a generation starts it afresh.
+    static constexpr size_t kMaxExternalStates = 10'000;
     // A state from outside (the external state endpoint): stored with an empty information status.
-    void AddExternalState(StateStruct state);
+    Result<void> AddExternalState(StateStruct state);
     std::vector<StateStruct> GetStates() const;
     CurrentStatus GetCurrentStatus() const;
 

@@ -1,4 +1,6 @@
 // The progress reporter's part of the HTTP interface and of start-up.
+#include <cstdint>
+
 #include <nlohmann/json.hpp>
 
 #include "common/clock.hpp"
@@ -8,6 +10,9 @@
 namespace kodrun::framework {
 namespace {
 
+// A state is a line of a status table, not a document: its texts are kept short.
+constexpr size_t kMaxStateTextBytes = 64 * 1024;
+
 // Keys match without regard to letter case; a key of the wrong kind is an error.
 Result<void> ReadStateBody(const nlohmann::json& body, StateStruct& state) {
     if (!body.is_object()) return fail("the body is not a JSON object");
@@ -16,10 +21,18 @@ Result<void> ReadStateBody(const nlohmann::json& body, StateStruct& state) {
         if (value.is_null()) continue;
         if (lower == "timestamp") {
             if (!value.is_number_integer()) return fail("the value of '{}' is not an integer", key);
+            // Milliseconds since 1970 fit a signed 64-bit number; a larger one would turn negative.
+            if (value.is_number_unsigned() && value.get<uint64_t>() > uint64_t(INT64_MAX)) {
+                return fail("the value of '{}' is out of range", key);
+            }
             state.Timestamp = value.get<int64_t>();
         } else if (lower == "message" || lower == "error") {
             if (!value.is_string()) return fail("the value of '{}' is not a text", key);
-            (lower == "message" ? state.Message : state.Error) = value.get<std::string>();
+            const auto& text = value.get_ref<const std::string&>();
+            if (text.size() > kMaxStateTextBytes) {
+                return fail("the value of '{}' is longer than {} bytes", key, kMaxStateTextBytes);
+            }
+            (lower == "message" ? state.Message : state.Error) = text;
         }
     }
     return {};
@@ -36,8 +49,11 @@ void Server::PostState(Context& ctx) {
         ctx.JSON(400, Res{{"error", read.error().text}});
         return;
     }
+    if (auto added = AddExternalState(std::move(state)); !added) {
+        ctx.JSON(400, Res{{"error", added.error().text}});
+        return;
+    }
     ctx.JSON(200, Res{{"result", "state recieved"}});
-    AddExternalState(std::move(state));
 }
 
 void Server::GetState(Context& ctx) {

@@ -171,6 +171,23 @@ TEST_F(ServiceTest, StatusTablesShowTheServiceAndItsStates) {
     ASSERT_TRUE(bad);
     EXPECT_EQ(bad->status, 400);
     EXPECT_TRUE(json::parse(bad->body).contains("error"));
+
+    // A time past what milliseconds since 1970 can hold, and texts too long for a table row.
+    const std::pair<std::string, std::string> refused[] = {
+        {R"({"Timestamp":9223372036854775808})", "the value of 'Timestamp' is out of range"},
+        {json{{"message", std::string(64 * 1024 + 1, 'm')}}.dump(),
+         "the value of 'message' is longer than 65536 bytes"},
+        {json{{"Error", std::string(64 * 1024 + 1, 'e')}}.dump(), "the value of 'Error' is longer than 65536 bytes"},
+    };
+    for (const auto& [body, error] : refused) {
+        auto answer = Post("/v1/external/generate/state", body);
+        ASSERT_TRUE(answer);
+        EXPECT_EQ(answer->status, 400);
+        EXPECT_EQ(json::parse(answer->body)["error"], error);
+    }
+    auto largest = Post("/v1/external/generate/state", R"({"Timestamp":9223372036854775807})");
+    ASSERT_TRUE(largest);
+    EXPECT_EQ(largest->status, 200);
 }
 
 TEST_F(ServiceTest, StatusErrorsAndPing) {

@@ -154,6 +154,20 @@ TEST_F(ProgressReporterTest, GeneratorSubscriberGetsStatesSoFarThenNewOnes) {
     EXPECT_EQ(client->NextEvent()["rows"][0]["cells"][1]["content"], "later");
 }
 
+// Clients from outside cannot grow the state list without bound; a new generation starts it afresh.
+TEST_F(ProgressReporterTest, ExternalStatesStopAtTheCapUntilTheNextGeneration) {
+    for (size_t i = 0; i < Server::kMaxExternalStates; ++i) {
+        ASSERT_TRUE(reporter_->AddExternalState(StateStruct{1, "outside", "", ""}));
+    }
+    auto refused = reporter_->AddExternalState(StateStruct{1, "one too many", "", ""});
+    ASSERT_FALSE(refused);
+    EXPECT_EQ(refused.error().text,
+              "the state list is full: it holds 10000 states until the next generation starts");
+    EXPECT_EQ(reporter_->GetStates().size(), Server::kMaxExternalStates);
+    reporter_->ResetStates();
+    EXPECT_TRUE(reporter_->AddExternalState(StateStruct{1, "after the reset", "", ""}));
+}
+
 TEST_F(ProgressReporterTest, LogErrorWithoutErrorWritesNothing) {
     Progress& progress = *reporter_;
     progress.LogError(std::nullopt);
