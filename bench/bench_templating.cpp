@@ -88,13 +88,14 @@ Value AsMaps(const std::vector<BenchRecord>& records) {
     std::vector<Value> rows;
     rows.reserve(records.size());
     for (const auto& r : records) {
-        rows.push_back(Value::Map({{"Name", r.name},         {"Type", r.type},       {"Path", r.path},
-                                   {"Unit", r.unit},         {"Comment", r.comment}, {"Program", r.program},
-                                   {"Device", r.device},     {"Area", r.area},       {"Task", r.task},
-                                   {"Library", r.library},   {"Id", r.id},           {"Address", r.address},
-                                   {"Priority", r.priority}, {"Cycle", r.cycle},     {"Version", r.version},
-                                   {"Minimum", r.minimum},   {"Maximum", r.maximum}, {"Scale", r.scale},
-                                   {"Active", r.active},     {"Mapped", r.mapped}}));
+        rows.push_back(Value::Map(
+            {{"Name", Value(r.name)},         {"Type", Value(r.type)},       {"Path", Value(r.path)},
+             {"Unit", Value(r.unit)},         {"Comment", Value(r.comment)}, {"Program", Value(r.program)},
+             {"Device", Value(r.device)},     {"Area", Value(r.area)},       {"Task", Value(r.task)},
+             {"Library", Value(r.library)},   {"Id", Value(r.id)},           {"Address", Value(r.address)},
+             {"Priority", Value(r.priority)}, {"Cycle", Value(r.cycle)},     {"Version", Value(r.version)},
+             {"Minimum", Value(r.minimum)},   {"Maximum", Value(r.maximum)}, {"Scale", Value(r.scale)},
+             {"Active", Value(r.active)},     {"Mapped", Value(r.mapped)}}));
     }
     return Value::Map({{"Records", Value::List(std::move(rows))}});
 }

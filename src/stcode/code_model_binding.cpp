@@ -21,10 +21,9 @@ Result<bool> CheckEmptyOf(const Value& list, const std::string& platform) {
     }
     if (list.Size() == 0) return false;
     const Value first = list.At(0);
-    if (first.Type() != &templating::RecordTypeOf<Vars>()) {
-        return fail("CheckEmpty: expected a list of Vars, got a list of {}", TypeName(first));
-    }
-    return static_cast<const Vars*>(first.Object())->HasPlatform(platform);
+    const Vars* vars = first.Record().As<Vars>();
+    if (!vars) return fail("CheckEmpty: expected a list of Vars, got a list of {}", TypeName(first));
+    return vars->HasPlatform(platform);
 }
 
 }  // namespace

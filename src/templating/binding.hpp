@@ -68,7 +68,7 @@ class RecordBinder {
         RecordType::Member entry;
         entry.name = std::move(name);
         entry.field = [member](const RecordSelf& self) {
-            const T& object = *static_cast<const T*>(self.object);
+            const T& object = self.record.Get<T>();
             return ValueOfStored<std::remove_const_t<M>>(object.*member, self.owner,
                                                          self.is_mutable && !std::is_const_v<M>);
         };
@@ -106,7 +106,7 @@ class RecordBinder {
     template <typename F>
     RecordBinder& Text(F text) {
         type_.SetText([text](const RecordSelf& self) -> std::string {
-            return text(*static_cast<const T*>(self.object));
+            return text(std::as_const(self.record.Get<T>()));
         });
         return *this;
     }
@@ -114,10 +114,9 @@ class RecordBinder {
   private:
     template <typename R, typename... P, typename M>
     RecordBinder& MemberFunction(std::string name, bool needs_mutable, M method) {
-        return AddMethod<R, P...>(
-            std::move(name), needs_mutable, [method](void* object, auto&&... args) -> R {
-                return (static_cast<T*>(object)->*method)(std::forward<decltype(args)>(args)...);
-            });
+        return AddMethod<R, P...>(std::move(name), needs_mutable, [method](T& object, auto&&... args) -> R {
+            return (object.*method)(std::forward<decltype(args)>(args)...);
+        });
     }
 
     template <typename R, typename... P, typename Invoke>
@@ -133,7 +132,7 @@ class RecordBinder {
             return CallWithArgs<P...>(args, [&](auto&&... converted) -> Result<Value> {
                 return ProduceValue<R>(
                     [&]() -> decltype(auto) {
-                        return invoke(self.object, std::forward<decltype(converted)>(converted)...);
+                        return invoke(self.record.Get<T>(), std::forward<decltype(converted)>(converted)...);
                     },
                     self.owner, self.is_mutable);
             });
@@ -147,10 +146,9 @@ class RecordBinder {
         static_assert(std::is_same_v<std::remove_cvref_t<Self>, T> && std::is_lvalue_reference_v<Self>,
                       "the first parameter of a bound method is the record, as const T& or T&");
         constexpr bool kNeedsMutable = !std::is_const_v<std::remove_reference_t<Self>>;
-        return AddMethod<R, P...>(
-            std::move(name), kNeedsMutable, [function](void* object, auto&&... args) -> R {
-                return function(*static_cast<T*>(object), std::forward<decltype(args)>(args)...);
-            });
+        return AddMethod<R, P...>(std::move(name), kNeedsMutable, [function](T& object, auto&&... args) -> R {
+            return function(object, std::forward<decltype(args)>(args)...);
+        });
     }
 
     RecordType& type_;

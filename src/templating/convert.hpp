@@ -194,7 +194,8 @@ Value ValueOfStored(const T& stored, const Owner& owner, bool is_mutable) {
     } else if constexpr (IsTextMap<T>::value) {
         return Value::MapRef(&stored, &TextMapOps<T>::kOps, owner, is_mutable);
     } else if constexpr (BoundRecord<T>) {
-        return Value::RecordRef(const_cast<T*>(&stored), &RecordTypeOf<T>(), owner, is_mutable);
+        // Mutable or not, the record is bound as one type; is_mutable says whether it may be changed.
+        return Value::RecordRef(RecordPtr::To(const_cast<T&>(stored)), owner, is_mutable);
     } else {
         static_assert(kAlwaysFalse<T>,
                       "this type cannot be shown to templates: bind it with RecordBinding or specialise "
@@ -403,10 +404,9 @@ std::optional<Error> LoadRecord(const Value& v, T*& out, bool allow_nil) {
         out = nullptr;
         return std::nullopt;
     }
-    const RecordType& type = RecordTypeOf<T>();
-    if (v.kind() != Value::Kind::Record || v.Type() != &type) return WrongType(type.Name(), v);
-    if (kMutable && !v.IsMutable()) return Error{"can't change read-only " + type.Name()};
-    out = static_cast<T*>(v.Object());
+    out = v.Record().As<T>();
+    if (!out) return WrongType(RecordTypeOf<T>().Name(), v);
+    if (kMutable && !v.IsMutable()) return Error{"can't change read-only " + RecordTypeOf<T>().Name()};
     return std::nullopt;
 }
 

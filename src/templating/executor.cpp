@@ -390,7 +390,7 @@ class Executor {
                     Fail(node, fmt::format("{} has arguments but cannot be invoked as function", name));
                 }
                 return member->field(
-                    RecordSelf{receiver.Object(), receiver.GetOwner(), receiver.IsMutable()});
+                    RecordSelf{receiver.Record(), receiver.GetOwner(), receiver.IsMutable()});
             }
             case Value::Kind::Map: {
                 if (has_args) Fail(node, fmt::format("{} is not a method but has arguments", name));
@@ -442,7 +442,7 @@ class Executor {
                                    receiver.Type()->Name()));
         }
         ArgBuffer values = EvalArgs(dot, args, final);
-        RecordSelf self{receiver.Object(), receiver.GetOwner(), receiver.IsMutable()};
+        RecordSelf self{receiver.Record(), receiver.GetOwner(), receiver.IsMutable()};
         return Call(node, method.name, [&] { return method.call(self, values.Span()); });
     }
 

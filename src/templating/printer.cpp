@@ -445,7 +445,7 @@ void Printer::PrintMap(const Value& map, char32_t verb, int depth) {
 
 void Printer::PrintRecord(const Value& record, char32_t verb, int depth) {
     const RecordType& type = *record.Type();
-    RecordSelf self{record.Object(), record.GetOwner(), record.IsMutable()};
+    RecordSelf self{record.Record(), record.GetOwner(), record.IsMutable()};
     bool text_verb = verb == 'v' || verb == 's' || verb == 'x' || verb == 'X' || verb == 'q';
     if (type.Text() && text_verb && !flags_.sharp_v) {
         std::string text = type.Text()(self);

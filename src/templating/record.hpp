@@ -2,6 +2,7 @@
 // The run-time description of a C++ type that templates see as a record: its fields and methods by
 // name. A type is described once, by specialising RecordBinding (see binding.hpp), and the record
 // itself stays a plain struct.
+#include <cassert>
 #include <functional>
 #include <span>
 #include <string>
@@ -15,7 +16,7 @@ namespace kodrun::templating {
 
 // The record a field or method is reached on.
 struct RecordSelf {
-    void* object;
+    RecordPtr record;
     const Owner& owner;
     bool is_mutable;
 };
@@ -76,5 +77,21 @@ concept BoundRecord = requires {
 
 template <BoundRecord T>
 const RecordType& RecordTypeOf();
+
+template <typename T>
+RecordPtr RecordPtr::To(T& object) {
+    return RecordPtr(&object, &RecordTypeOf<T>());
+}
+
+template <typename T>
+T* RecordPtr::As() const {
+    return type_ == &RecordTypeOf<T>() ? static_cast<T*>(object_) : nullptr;
+}
+
+template <typename T>
+T& RecordPtr::Get() const {
+    assert(type_ == &RecordTypeOf<T>());
+    return *static_cast<T*>(object_);
+}
 
 }  // namespace kodrun::templating

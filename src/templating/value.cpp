@@ -1,5 +1,6 @@
 #include "templating/value.hpp"
 
+#include <cassert>
 #include <cstring>
 
 #include "templating/record.hpp"
@@ -112,7 +113,7 @@ Value Value::ListRef(const void* list, const ListOps* ops, Owner owner, bool is_
     Value v;
     v.kind_ = Kind::List;
     v.payload_.object = const_cast<void*>(list);
-    v.ops_ = ops;
+    v.ops_.list = ops;
     v.owner_ = std::move(owner);
     v.is_mutable_ = is_mutable;
     return v;
@@ -122,17 +123,18 @@ Value Value::MapRef(const void* map, const MapOps* ops, Owner owner, bool is_mut
     Value v;
     v.kind_ = Kind::Map;
     v.payload_.object = const_cast<void*>(map);
-    v.ops_ = ops;
+    v.ops_.map = ops;
     v.owner_ = std::move(owner);
     v.is_mutable_ = is_mutable;
     return v;
 }
 
-Value Value::RecordRef(void* object, const RecordType* type, Owner owner, bool is_mutable) {
+Value Value::RecordRef(RecordPtr record, Owner owner, bool is_mutable) {
+    assert(record.type_ != nullptr);
     Value v;
     v.kind_ = Kind::Record;
-    v.payload_.object = object;
-    v.ops_ = type;
+    v.payload_.object = record.object_;
+    v.ops_.record = record.type_;
     v.owner_ = std::move(owner);
     v.is_mutable_ = is_mutable;
     return v;
@@ -153,26 +155,29 @@ std::size_t Value::Size() const {
         case Kind::String:
             return payload_.text.size;
         case Kind::List:
-            return static_cast<const ListOps*>(ops_)->size(payload_.object);
+            return ops_.list->size(payload_.object);
         case Kind::Map:
-            return static_cast<const MapOps*>(ops_)->size(payload_.object);
+            return ops_.map->size(payload_.object);
         default:
             return 0;
     }
 }
 
 Value Value::At(std::size_t index) const {
-    return static_cast<const ListOps*>(ops_)->at(payload_.object, index, owner_, is_mutable_);
+    assert(kind_ == Kind::List);
+    return ops_.list->at(payload_.object, index, owner_, is_mutable_);
 }
 
 bool Value::Find(std::string_view key, std::size_t hash, Value& out) const {
-    return static_cast<const MapOps*>(ops_)->find(payload_.object, key, hash, owner_, is_mutable_, out);
+    assert(kind_ == Kind::Map);
+    return ops_.map->find(payload_.object, key, hash, owner_, is_mutable_, out);
 }
 
 MapEntries Value::Entries() const {
+    assert(kind_ == Kind::Map);
     MapEntries entries;
     entries.reserve(Size());
-    static_cast<const MapOps*>(ops_)->entries(payload_.object, owner_, is_mutable_, entries);
+    ops_.map->entries(payload_.object, owner_, is_mutable_, entries);
     return entries;
 }
 

@@ -2,6 +2,7 @@
 // The dynamic values templates work on: nil, booleans, integers, floats, texts, lists, maps and records
 // (C++ objects exposed through record.hpp). Copies are cheap: texts, lists, maps and records are views
 // kept alive by a shared owner, so a field of a bound C++ object is read without copying it.
+#include <cassert>
 #include <concepts>
 #include <cstddef>
 #include <cstdint>
@@ -40,6 +41,31 @@ struct MapOps {
     void (*entries)(const void* map, const Owner& owner, bool is_mutable, MapEntries& out);
 };
 
+// A bound C++ record together with its type. The object is given back only as the type it was made
+// from, so a record of one type is never read as another.
+class RecordPtr {
+  public:
+    RecordPtr() = default;
+    // Defined in record.hpp, where bound types are known.
+    template <typename T>
+    static RecordPtr To(T& object);
+
+    const RecordType* Type() const { return type_; }
+    // The object when it is a T; null otherwise.
+    template <typename T>
+    T* As() const;
+    // The object, which the caller knows to be a T (checked in debug builds).
+    template <typename T>
+    T& Get() const;
+
+  private:
+    friend class Value;
+    RecordPtr(void* object, const RecordType* type) : object_(object), type_(type) {}
+
+    void* object_ = nullptr;
+    const RecordType* type_ = nullptr;
+};
+
 class Value {
   public:
     // Three kinds of nil, as templates tell them apart:
@@ -61,9 +87,13 @@ class Value {
     };
 
     Value() = default;
-    Value(bool b) : kind_(Kind::Bool) { payload_.scalar.b = b; }
+    // Explicit and exact, so that a stray pointer or character does not become a boolean or a number.
+    template <std::same_as<bool> B>
+    explicit Value(B b) : kind_(Kind::Bool) {
+        payload_.scalar.b = b;
+    }
     template <std::integral I>
-    requires(!std::same_as<I, bool> && !std::same_as<I, char>) Value(I i) {
+    requires(!std::same_as<I, bool> && !std::same_as<I, char>) explicit Value(I i) {
         if constexpr (std::is_signed_v<I>) {
             kind_ = Kind::Int;
             payload_.scalar.i = i;
@@ -72,10 +102,14 @@ class Value {
             payload_.scalar.u = i;
         }
     }
-    Value(double f) : kind_(Kind::Float) { payload_.scalar.f = f; }
-    Value(const char* text) : Value(std::string(text)) {}
-    Value(std::string_view text) : Value(std::string(text)) {}
-    Value(std::string text);
+    template <std::floating_point F>
+    explicit Value(F f) : kind_(Kind::Float) {
+        payload_.scalar.f = static_cast<double>(f);
+    }
+    explicit Value(const char* text) : Value(std::string(text)) {}
+    explicit Value(std::string_view text) : Value(std::string(text)) {}
+    explicit Value(std::string text);
+    Value(std::nullptr_t) = delete;
 
     static Value Null() {
         Value v;
@@ -86,7 +120,7 @@ class Value {
     static Value NilPointer(const RecordType* pointee = nullptr) {
         Value v;
         v.kind_ = Kind::NilPointer;
-        v.ops_ = pointee;
+        v.ops_.record = pointee;
         return v;
     }
     static Value List(std::vector<Value> items);
@@ -96,16 +130,32 @@ class Value {
     static Value StringRef(std::string_view text, Owner owner);
     static Value ListRef(const void* list, const ListOps* ops, Owner owner, bool is_mutable);
     static Value MapRef(const void* map, const MapOps* ops, Owner owner, bool is_mutable);
-    static Value RecordRef(void* object, const RecordType* type, Owner owner, bool is_mutable);
+    static Value RecordRef(RecordPtr record, Owner owner, bool is_mutable);
 
     Kind kind() const { return kind_; }
     bool IsNil() const { return kind_ == Kind::Nil || kind_ == Kind::Null || kind_ == Kind::NilPointer; }
 
-    bool AsBool() const { return payload_.scalar.b; }
-    std::int64_t AsInt() const { return payload_.scalar.i; }
-    std::uint64_t AsUint() const { return payload_.scalar.u; }
-    double AsFloat() const { return payload_.scalar.f; }
-    std::string_view AsString() const { return {payload_.text.data, payload_.text.size}; }
+    // The scalar or text of a value of that kind; the caller checks the kind first.
+    bool AsBool() const {
+        assert(kind_ == Kind::Bool);
+        return payload_.scalar.b;
+    }
+    std::int64_t AsInt() const {
+        assert(kind_ == Kind::Int);
+        return payload_.scalar.i;
+    }
+    std::uint64_t AsUint() const {
+        assert(kind_ == Kind::Uint);
+        return payload_.scalar.u;
+    }
+    double AsFloat() const {
+        assert(kind_ == Kind::Float);
+        return payload_.scalar.f;
+    }
+    std::string_view AsString() const {
+        assert(kind_ == Kind::String);
+        return {payload_.text.data, payload_.text.size};
+    }
 
     // Number of bytes of a text, items of a list, entries of a map; 0 otherwise.
     std::size_t Size() const;
@@ -117,14 +167,13 @@ class Value {
     static std::size_t KeyHash(std::string_view key) { return std::hash<std::string_view>{}(key); }
     MapEntries Entries() const;
 
-    const RecordType* Type() const {
-        return kind_ == Kind::Record ? static_cast<const RecordType*>(ops_) : nullptr;
-    }
+    const RecordType* Type() const { return kind_ == Kind::Record ? ops_.record : nullptr; }
     // The record type a NilPointer stands for, if known.
-    const RecordType* PointeeType() const {
-        return kind_ == Kind::NilPointer ? static_cast<const RecordType*>(ops_) : nullptr;
+    const RecordType* PointeeType() const { return kind_ == Kind::NilPointer ? ops_.record : nullptr; }
+    // The record of a Record value; empty for any other kind.
+    RecordPtr Record() const {
+        return kind_ == Kind::Record ? RecordPtr(payload_.object, ops_.record) : RecordPtr();
     }
-    void* Object() const { return kind_ == Kind::Record ? payload_.object : nullptr; }
     // Identity of a list, map or record (for comparing records).
     const void* Address() const { return payload_.object; }
     bool IsMutable() const { return is_mutable_; }
@@ -157,11 +206,18 @@ class Value {
         TextView text;
         void* object;  // a list, map or record
     };
+    // How the object is read: by kind, the list's or map's operations or the record's type (also the
+    // pointee type of a NilPointer).
+    union Ops {
+        const ListOps* list;
+        const MapOps* map;
+        const RecordType* record;
+    };
 
     Kind kind_ = Kind::Nil;
     bool is_mutable_ = false;
     Payload payload_{.text = {nullptr, 0}};
-    const void* ops_ = nullptr;
+    Ops ops_{.list = nullptr};
     Owner owner_;
 };
 

@@ -20,7 +20,7 @@ inline std::string Render(std::string_view text, const Value& data = {}, const P
 // Data written as JSON, the way template authors write it for kodrunx-template.
 inline Value Json(std::string_view json) {
     auto value = ParseJsonValue(json);
-    return value ? *value : Value::Map({{"invalid test data", value.error().text}});
+    return value ? *value : Value::Map({{"invalid test data", Value(value.error().text)}});
 }
 
 // One row of a table of cases: a template, its JSON data and the expected output.
