@@ -40,6 +40,8 @@ const std::vector<OptionDecl>& Declarations() {
         Text("log-path", &Options::log_path, "log path"),
         Text("log-type", &Options::log_type, "log type. debug | warn | error | info"),
         Text("password", &Options::password, "discovery db password", true),
+        Text("password-file", &Options::password_file,
+             "file whose first line is the discovery db password (else $KODRUNX_DISCOVERY_PASSWORD)"),
         Text("platforms", &Options::platforms, "path to platform file"),
         Text("plcdef", &Options::plcdef, "path of plc definition"),
         Text("plclibs", &Options::plclibs, "path of plc libraries"),

@@ -29,6 +29,7 @@ struct Options {
     std::string discovery = "http://127.0.0.1:9090";
     std::string username = DefaultDiscoveryUsername();
     std::string password;  // secret: no default, never printed
+    std::string password_file;  // a file holding the password, for what the process list must not show
 
     static std::string DefaultDiscoveryUsername();
 };

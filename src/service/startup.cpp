@@ -10,6 +10,7 @@
 #include "framework/status_server.hpp"
 #include "service/arguments.hpp"
 #include "service/command_line.hpp"
+#include "service/discovery_password.hpp"
 #include "service/kodrun_config.hpp"
 #include "service/routes.hpp"
 
@@ -26,6 +27,10 @@ int RunStartup(int argc, char** argv) {
     }
     if (parsed.outcome == ParseOutcome::Error) {
         std::cerr << parsed.error << "\n" << Usage(program);
+        return 2;
+    }
+    if (auto password = ResolvePassword(options); !password) {
+        std::cerr << password.error().text << "\n";
         return 2;
     }
 

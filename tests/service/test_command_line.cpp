@@ -2,6 +2,8 @@
 
 #include "service/arguments.hpp"
 #include "service/command_line.hpp"
+#include "service/discovery_password.hpp"
+#include "temp_folder.hpp"
 
 namespace kodrun::service {
 namespace {
@@ -98,6 +100,40 @@ TEST(CommandLine, ArgumentsReferToTheStoredOptions) {
     EXPECT_EQ(options.project, "/somewhere/proj");
     EXPECT_EQ(options.plctype, "types");
     EXPECT_EQ(&args.Url, &url);
+}
+
+// The password can stay out of the process list: -password wins, then the file's first line, then the
+// environment; an unreadable file is an error that names the file only.
+TEST(DiscoveryPassword, ComesFromTheOptionTheFileOrTheEnvironment) {
+    catalogue::test_support::TempFolder folder;
+    folder.Write("password.txt", "from-file\r\nsecond line\n");
+    const std::string file = (folder.Path() / "password.txt").string();
+    const std::string missing = (folder.Path() / "missing.txt").string();
+    const EnvironmentLookup environment = [](const std::string& name) -> std::optional<std::string> {
+        if (name == kPasswordVariable) return "from-environment";
+        return std::nullopt;
+    };
+    const EnvironmentLookup empty = [](const std::string&) -> std::optional<std::string> { return std::nullopt; };
+    struct Case {
+        std::vector<std::string> args;
+        const EnvironmentLookup* environment;
+        std::string password;
+        std::string error;
+    };
+    const Case cases[] = {
+        {{"-password", "given"}, &environment, "given", ""},
+        {{"-password-file", file}, &environment, "from-file", ""},
+        {{}, &environment, "from-environment", ""},
+        {{}, &empty, "", ""},
+        {{"-password-file", missing}, &environment, "", "cannot read the password file '" + missing + "'"},
+    };
+    for (const Case& c : cases) {
+        Options options;
+        ASSERT_EQ(Parse(c.args, options).outcome, ParseOutcome::Run);
+        auto resolved = ResolvePassword(options, *c.environment);
+        EXPECT_EQ(resolved ? "" : resolved.error().text, c.error);
+        EXPECT_EQ(options.password, c.password);
+    }
 }
 
 }  // namespace
