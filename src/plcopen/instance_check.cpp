@@ -22,9 +22,8 @@ bool IsNamePart(char c) {
 
 // Keywords after which a statement begins, and keywords that are followed by "(" without being calls.
 const std::set<std::string> kStatementStarts{"THEN", "ELSE", "DO", "REPEAT"};
-const std::set<std::string> kNoCall{"IF",  "ELSIF", "WHILE", "UNTIL", "CASE", "FOR", "TO",
-                                    "BY",  "OF",    "NOT",   "AND",   "OR",   "XOR", "MOD",
-                                    "RETURN", "EXIT"};
+const std::set<std::string> kNoCall{"IF", "ELSIF", "WHILE", "UNTIL", "CASE", "FOR", "TO",     "BY",
+                                    "OF", "NOT",   "AND",   "OR",    "XOR",  "MOD", "RETURN", "EXIT"};
 
 // Skips a comment or string literal starting at i; returns false when there is none.
 bool SkipCommentOrString(std::string_view code, size_t& i) {
@@ -95,7 +94,8 @@ bool Declared(const std::string& called, const std::set<std::string>& locals, co
     return locals.contains(first) || scope.global_variables.contains(first) || scope.pous.contains(first);
 }
 
-void CheckPrograms(const std::vector<const Pou*>& programs, const Scope& scope, std::vector<UndeclaredInstance>& out) {
+void CheckPrograms(const std::vector<const Pou*>& programs, const Scope& scope,
+                   std::vector<UndeclaredInstance>& out) {
     for (const Pou* pou : programs) {
         if (pou->pouType != "program" || !pou->body) continue;
         const std::set<std::string> locals = PouVariables(*pou);
@@ -137,8 +137,8 @@ std::vector<std::string> CalledInstances(std::string_view code) {
             const std::string upper = AsciiUpper(name);
             size_t next = i;
             while (next < code.size() && std::isspace(static_cast<unsigned char>(code[next]))) ++next;
-            if (statement_start && c != '%' && next < code.size() && code[next] == '(' && !kNoCall.contains(upper) &&
-                name.find('#') == std::string::npos) {
+            if (statement_start && c != '%' && next < code.size() && code[next] == '(' &&
+                !kNoCall.contains(upper) && name.find('#') == std::string::npos) {
                 calls.push_back(name);
             }
             statement_start = kStatementStarts.contains(upper);

@@ -56,11 +56,11 @@ class UndeclaredInstances : public FixedTime {
 
 TEST_F(UndeclaredInstances, CallsAreMatchedAgainstTheProgramTheListsAndThePousInEveryKind) {
     const std::string code =
-        "tonCounter(IN := TRUE);\n"   // the program's own
-        "Area.Boiler1();\n"           // the list's variable
-        "AREA.boiler1();\n"           // in any letter case
-        "Prog2();\n"                  // a pou
-        "Area.Boiler9();\n"           // not in the list
+        "tonCounter(IN := TRUE);\n"  // the program's own
+        "Area.Boiler1();\n"          // the list's variable
+        "AREA.boiler1();\n"          // in any letter case
+        "Prog2();\n"                 // a pou
+        "Area.Boiler9();\n"          // not in the list
         "fb_Area_Boiler1(Data := Area.Boiler1);\n"
         "fb_Area_Boiler1(Data := Area.Boiler1);\n";  // reported once
     for (GenerateType kind : {GenerateTypePLC, GenerateTypeApp, GenerateTypeFiles}) {
