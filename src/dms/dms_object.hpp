@@ -90,7 +90,8 @@ struct DMSObject {
     // append their value to its initial values (nothing returned).
     std::optional<dms::Value> AddArrayValue(const DMSData& answer);
     // Adds the plain and array values that serve as initial values to a structure value (see
-    // Value::AddValueToStruct for StructValue); empty texts, parameters and no-init values are skipped.
+    // Value::AddValueToStruct for StructValue); empty texts, parameters, no-init values, addresses and
+    // links are skipped.
     template <typename StructValue>
     void AddStructureValues(StructValue& structure) const;
 
@@ -172,7 +173,7 @@ template <typename StructValue>
 void DMSObject::AddStructureValues(StructValue& structure) const {
     for (const dms::Value& value : Values) {
         if ((value.Value.is_string() && value.Value.get_ref<const std::string&>().empty()) ||
-            value.IsParameter || value.NoInit) {
+            value.IsParameter || value.NoInit || IsAddressOrLink(value.Value)) {
             continue;
         }
         if (value.Array) {

@@ -32,6 +32,12 @@ ReqGet MakeRead(std::string path, const Tag& tag) {
     return read;
 }
 
+// An in/out is bound to a variable in every call and has no initial value of its own: its read value
+// is kept, but marked as no initial value.
+bool IsInOut(const std::string& variable_kind) {
+    return variable_kind == variable_kind::kInOut;
+}
+
 Result<const catalogue::Type*> TypeOf(const PLCLibItem& item, const std::string& object_path) {
     if (!item.Type) return fail("library item '{}' of object '{}' has no type", item.Name, object_path);
     return &*item.Type;
@@ -76,6 +82,7 @@ void AppendArray(const PLCLibItem& item, const catalogue::Type& type, const std:
     tag.Path = object_path;
     tag.BaseType = AsciiLower(type.BaseType);
     tag.PLCVarName = item.Name;
+    tag.NoInit = IsInOut(variable_kind);
     for (int64_t index = 0; index < type.Array->Size; ++index) {
         std::string element_path = fmt::format("{}:{}:{}[{}]", object_path, item.Name, item.Name, index);
         if (!parameters_only) out.push_back(MakeRead(element_path, tag));
@@ -99,7 +106,7 @@ Result<void> AppendStructure(const PLCLibItem& item, const catalogue::Type& type
         tag.BaseType = AsciiLower(member.Type->BaseType);
         tag.PLCVarName = member.Name;
         tag.StructName = item.Name;
-        tag.NoInit = member.NoInit;
+        tag.NoInit = member.NoInit || IsInOut(variable_kind);
         if (!parameters_only) out.push_back(MakeRead(member_path, tag));
         AppendParameters(member, member_path, variable_kind, tag, out);
     }
@@ -121,7 +128,7 @@ Result<void> AppendItem(const PLCLibItem& item, const std::string& object_path,
     tag.Path = item_path;
     tag.BaseType = AsciiLower((*type)->BaseType);
     tag.PLCVarName = item.Name;
-    tag.NoInit = item.NoInit;
+    tag.NoInit = item.NoInit || IsInOut(variable_kind);
     if (!parameters_only) out.push_back(MakeRead(item_path, tag));
     AppendParameters(item, item_path, variable_kind, tag, out);
     return {};

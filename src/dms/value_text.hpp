@@ -11,6 +11,11 @@ namespace kodrun::dms {
 // true/false, null as "<nil>", lists as "[a b]" and objects as "map[key:value ...]" in key order.
 std::string FormatAnyValue(const Any& value);
 
+// A text that addresses the PLC's inputs, outputs or memory ("%IX0.1", "%QW4") or links to a DMS
+// point ("PLC1:Area:Pump:Out"): the point it names is read or written by the program, so the text is
+// never an initial value. Quoted strings and typed literals ("TOD#12:00") are neither.
+bool IsAddressOrLink(const Any& value);
+
 // The kind of a value for error texts: "text", "integer", "float", "boolean", "null", "list", "object".
 std::string AnyTypeName(const Any& value);
 

@@ -119,6 +119,7 @@ Result<void> PLCOpenXMLCodesys::AddGlobalObject(GlobalVars& list, GlobalVars& ta
         StructValue& members = value.AddStructToStructValue(structure);
         for (const dms::Value& item : items) {
             if (dialect_.plain_structure_members && item.NoInit) continue;
+            if (dms::IsAddressOrLink(item.Value)) continue;
             const std::string member = dialect_.plain_structure_members ? Underscored(item.Name) : item.Name;
             if (item.Array) {
                 members.AddStructArrayValue(member, item.Array->InitialValues);

@@ -37,7 +37,7 @@ Result<void> PLCOpenXMLCodesys::AddProgram(const std::string& application, const
     if (codes == codeList.end()) {
         return fail("plc name '{}' not found for function AddProgram in PLCOpenXML", application);
     }
-    // Grouped once, when the first program with declarations needs it.
+    // Grouped once, when the first program that is not bare needs it.
     std::optional<dms::DMSObjects> by_program;
     for (const stcode::STCode& code : codes->second) {
         Pou& pou = *resource != nullptr
@@ -52,8 +52,9 @@ Result<void> PLCOpenXMLCodesys::AddProgram(const std::string& application, const
 Result<void> PLCOpenXMLCodesys::AddPou(Pou& pou, const stcode::STCode& code, const dms::DMSObjects& objects,
                                        std::optional<dms::DMSObjects>& by_program) {
     LocalVars& locals = pou.AddInterface().AddLocalVars();
-    // A record without declarations is a bare pou: no body and no extension data.
-    if (code.Declaration.empty()) return {};
+    // Only a record with neither declarations nor code is a bare pou; a program without temporaries
+    // still has its body.
+    if (code.Declaration.empty() && code.Code.empty()) return {};
 
     if (!by_program) {
         Result<dms::DMSObjects> grouped = objects.GetObjectsByProgram();

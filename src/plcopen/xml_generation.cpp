@@ -7,6 +7,7 @@
 #include "common/path_guard.hpp"
 #include "plcopen/assembler_codesys.hpp"
 #include "plcopen/assembler_logicals.hpp"
+#include "plcopen/instance_check.hpp"
 #include "plcopen/xml_file_writer.hpp"
 
 namespace kodrun::plcopen {
@@ -93,6 +94,7 @@ Result<void> GenerateDocument(const DocumentParts& parts, const Document& docume
     if (auto added = assembler.AddProjectStructure(); !added) return added;
     auto xml = assembler.GetXML();
     if (!xml) return fail(xml.error());
+    WarnOfUndeclaredInstances(**xml, document.file_name, inputs.Reporter);
     return WriteXMLFile(document.path, **xml);
 }
 

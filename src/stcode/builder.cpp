@@ -21,7 +21,6 @@ Result<STCode> Builder::Generate(Data data, const std::string& type) {
         auto declaration = LoadDeclaration(object);
         if (!declaration) return fail(declaration.error());
         VarsList temps = (*declaration)->GetAllTempVars(object.Prefix, ObjectData.Platform);
-        WarnOfSharedTempNames(object, temps);
         auto declared = code.AddDeclarations(object.Namespace, std::move(temps));
         if (!declared) return fail(declared.error());
     }
@@ -77,17 +76,6 @@ Result<std::string> Builder::RunTemplate(const std::string& path) {
         parsed = templates_.emplace(path, std::move(*tmpl)).first;
     }
     return templating::Execute(*parsed->second, templating::ValueRef(*this));
-}
-
-// Every temporary of an object is declared under the object's temp prefix, so two of them collide in
-// the program; templates rely on that naming, so it stays, but not silently.
-void Builder::WarnOfSharedTempNames(const Object& object, const VarsList& temps) {
-    if (temps.size() < 2) return;
-    std::string names;
-    for (const Vars& temp : temps) names += (names.empty() ? "'" : ", '") + temp.Name + "'";
-    progress_.UpdateWarning(kGenerateStep,
-                            fmt::format("temporaries {} of object '{}' ({}) are all declared as '{}'", names,
-                                        object.Prefix, object.Name, temps.front().Prefix));
 }
 
 }  // namespace kodrun::stcode

@@ -53,8 +53,6 @@ class Builder {
     Result<std::string> RunTemplate(const std::string& path);
 
   private:
-    void WarnOfSharedTempNames(const Object& object, const VarsList& temps);
-
     DeclarationHandler handler_;
     Progress& progress_;
     std::map<std::string, std::shared_ptr<const templating::Template>> templates_;

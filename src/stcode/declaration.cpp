@@ -102,6 +102,9 @@ VarsList Declaration::GetAllTempVars(const std::string& object_prefix, const std
         Vars& copy = prepared.emplace_back(temp);
         copy.Prefix = prefix;
     }
+    if (prepared.size() > 1) {
+        for (Vars& copy : prepared) copy.Prefix += "_" + copy.Name;
+    }
     return prepared;
 }
 

@@ -136,7 +136,9 @@ struct Declaration {
     bool HasInputs() const;
     // Likewise with "write".
     bool HasOutputs() const;
-    // Copies of the temporaries for the platform, each with the prefix of the object.
+    // Copies of the temporaries for the platform. A single one is declared under the object's temp
+    // prefix ("vl_Area_Boiler"); several get the prefix and their own name ("vl_Area_Boiler_tRun"), so
+    // that no two share a declaration in the program.
     VarsList GetAllTempVars(const std::string& object_prefix, const std::string& platform) const;
     // The separator before every element but the first.
     std::string GetEOLChar(int64_t index, const std::string& separator) const;

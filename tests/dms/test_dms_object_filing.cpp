@@ -180,6 +180,36 @@ TEST_F(Filing, StructureValuesTakeOnlyInitialValues) {
     EXPECT_EQ(members.members, (std::vector<std::string>{"Cmd_On=true", "Values=[1 1e+06]", "Mode="}));
 }
 
+// The values of an in/out, and values that address the PLC's IO or link to another point, are read by
+// the program at run time: none of them is an initial value. Quoted strings and typed literals are.
+TEST_F(Filing, InOutsAddressesAndLinksAreNoInitialValues) {
+    struct Case {
+        const char* item;
+        Any value;
+        std::vector<std::string> members;
+    };
+    const Case cases[] = {
+        {"PLC1:Area:Pump1:Mode", 2, {}},  // the in/out
+        {"PLC1:Area:Pump1:Cmd:On", "%IX0.1", {}},
+        {"PLC1:Area:Pump1:Cmd:On", "%QW4", {}},
+        {"PLC1:Area:Pump1:Cmd:On", "%MX1.0", {}},
+        {"PLC1:Area:Pump1:Cmd:On", "PLC1:Area:Pump2:Out", {}},
+        {"PLC1:Area:Pump1:Cmd:On", "TOD#12:30:00", {"Cmd_On=TOD#12:30:00"}},
+        {"PLC1:Area:Pump1:Cmd:On", "T#5S", {"Cmd_On=T#5S"}},
+        {"PLC1:Area:Pump1:Label", "PLC1:Area:Pump2", {"Label='PLC1:Area:Pump2'"}},
+        {"PLC1:Area:Pump1:Label", "%IX0.1", {"Label='%IX0.1'"}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::string(c.item) + " " + c.value.dump());
+        DMSObjects fresh;
+        fresh.Append(fixture::Object("PLC1:Area:Pump1", "Pump 1"));
+        fixture::FileAll(fresh, AnswersFor("PLC1:Area:Pump1", {{c.item, c.value}}));
+        RecordingStructValue structure;
+        fresh.GetObject("PLC1:Area:Pump1")->AddStructureValues(structure);
+        EXPECT_EQ(structure.members, c.members);
+    }
+}
+
 TEST(DmsObjectGroupings, GroupsShareTheObjectRecords) {
     DMSObjects objects;
     DMSObjectPtr boiler = fixture::Object("PLC1:Area:Boiler");

@@ -48,7 +48,8 @@ inputs:
         (std::vector<std::string>{
             R"(Plant:Hall:Motor1:Cmd:On {"Path":"Plant:Hall:Motor1:Cmd:On","noInit":true,"plcType":"bool","plcVarName":"Cmd_On"})",
             R"(Plant:Hall:Motor1:Hours {"Path":"Plant:Hall:Motor1:Hours","plcType":"udint","plcVarName":"Hours"})",
-            R"(Plant:Hall:Motor1:Mode {"Path":"Plant:Hall:Motor1:Mode","plcType":"int","plcVarName":"Mode"})",
+            // An in/out's value is read but never an initial value.
+            R"(Plant:Hall:Motor1:Mode {"Path":"Plant:Hall:Motor1:Mode","noInit":true,"plcType":"int","plcVarName":"Mode"})",
             R"(Plant:Hall:Motor1:Out:PAR_IN {"Path":"Plant:Hall:Motor1:Out","parameter":"PAR_IN","plcType":"real","plcVarName":"Out","VariableType":"Output"})",
             R"(Plant:Hall:Motor1:Tmp:PAR_IN {"Path":"Plant:Hall:Motor1:Tmp","parameter":"PAR_IN","plcType":"int","plcVarName":"Tmp","VariableType":"Temp"})",
         }));
@@ -116,8 +117,9 @@ TEST(LibRequests, ParameterEntriesInTextAndMapForm) {
         const char* parameters;
         std::vector<std::string> lines;
     };
+    // The in/out's own value, read but never an initial value.
     const std::string own_value =
-        R"(Plant:Boiler:Temp {"Path":"Plant:Boiler:Temp","plcType":"real","plcVarName":"Temp"})";
+        R"(Plant:Boiler:Temp {"Path":"Plant:Boiler:Temp","noInit":true,"plcType":"real","plcVarName":"Temp"})";
     const std::vector<Case> cases = {
         {"PAR_DATA reads the item's own point again",
          "[PAR_DATA]",

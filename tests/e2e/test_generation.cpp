@@ -1,4 +1,7 @@
+#include <algorithm>
 #include <filesystem>
+#include <map>
+#include <set>
 #include <fstream>
 #include <iostream>
 #include <iterator>
@@ -7,6 +10,10 @@
 #include <gtest/gtest.h>
 #include <nlohmann/json.hpp>
 
+#include "catalogue/plc_lib_handler.hpp"
+#include "common/progress_recorder.hpp"
+#include "plcopen/instance_check.hpp"
+#include "plcopen/plcopen_xml.hpp"
 #include "running_service.hpp"
 #include "test_client.hpp"
 
@@ -198,6 +205,119 @@ TEST_F(GenerationTest, DemoPlantGetsItsProgramsModbusAddressingAndPLCopenDocumen
         "Generating... - Reading values",      "Generating... - Precompiling",
         "Generating... - Generate PLCOpenXML", "Finished with error"};
     EXPECT_EQ(messages, expected) << states->body;
+}
+
+// The plant programs of the demo plant and the PLC names of their objects ("Heating.Pump1").
+std::map<std::string, std::vector<std::string>> DemoPrograms() {
+    const json plant = json::parse(std::ifstream(DemoPlant()));
+    std::map<std::string, std::vector<std::string>> programs;
+    for (const auto& [path, value] : plant.items()) {
+        if (!path.starts_with("PLC1:") || !path.ends_with(":Program")) continue;
+        std::string name = path.substr(5, path.size() - 5 - 8);
+        name[name.find(':')] = '.';
+        std::replace(name.begin(), name.end(), ':', '_');
+        programs[value.get<std::string>()].push_back(name);
+    }
+    return programs;
+}
+
+// The in/out names of every type of the demo catalogue.
+std::set<std::string> DemoInOuts() {
+    ProgressRecorder progress;
+    catalogue::PLCLibsHandler handler((SourceDir() / "cfg" / "KodrunX" / "PLCLibs").string(), progress);
+    catalogue::PLCGeneral general;
+    general.LibraryName = "NorvikLib";
+    auto libs = handler.InitGen(general);
+    EXPECT_TRUE(libs) << libs.error().text;
+    std::set<std::string> names;
+    if (!libs) return names;
+    for (const auto& [version, types] : libs->Versions) {
+        for (const auto& [type, lib] : types) {
+            for (const auto& item : lib.VarInOut) names.insert(item.Name);
+        }
+    }
+    return names;
+}
+
+// Every member of an initial value, nested ones included, as "member=value".
+void CollectMembers(const plcopen::StructValue& structure, std::vector<std::string>& out) {
+    for (const plcopen::Value& value : structure.values) {
+        const std::string member = value.member.value_or("");
+        if (value.simpleValue) out.push_back(member + "=" + value.simpleValue->value);
+        if (value.structValue) CollectMembers(*value.structValue, out);
+        if (value.arrayValue) {
+            for (const plcopen::Value& element : value.arrayValue->values) {
+                if (element.simpleValue) out.push_back(member + "=" + element.simpleValue->value);
+            }
+        }
+    }
+}
+
+// What an engineer hands to the PLC's compiler: in each document every plant program calls its
+// objects, every instance a program calls is declared, and no in/out member, direct address or link is
+// an initial value of a global variable.
+TEST_F(GenerationTest, DemoDocumentsHoldProgramsAPLCCanCompile) {
+    Generate(DemoRequest(dms_->Endpoint()).dump());
+    const auto programs = DemoPrograms();
+    ASSERT_EQ(programs.size(), 3u);  // Fast, Normal, Background
+    const std::set<std::string> in_outs = DemoInOuts();
+    const auto cfg = service_->Root() / "proj" / "DemoPlant" / "cfg";
+    for (const char* name : {"PLCOpenXMLImportPLC.xml", "PLCOpenXMLImportApp.xml", "PLCOpenXMLImportPLC1.xml"}) {
+        SCOPED_TRACE(name);
+        std::ifstream file(cfg / name, std::ios::binary);
+        const std::string text((std::istreambuf_iterator<char>(file)), std::istreambuf_iterator<char>());
+        auto document = plcopen::PLCOpenXML::Decode(text);
+        ASSERT_TRUE(document) << document.error().text;
+
+        std::map<std::string, const plcopen::Pou*> pous;
+        if (auto all = document->GetAllPous()) {
+            for (const plcopen::Pou* pou : *all) pous[pou->name] = pou;
+        }
+        for (const auto& [program, objects] : programs) {
+            ASSERT_TRUE(pous.contains(program)) << program;
+            const plcopen::Pou& pou = *pous[program];
+            ASSERT_TRUE(pou.body) << program << " has no body";
+            for (const std::string& object : objects) {
+                EXPECT_NE(pou.body->st.xhtml.text.find(object), std::string::npos) << program << " " << object;
+            }
+        }
+        // The time schedules run through instances of their program.
+        const std::vector<std::string> normal_calls = plcopen::CalledInstances(pous["Normal"]->body->st.xhtml.text);
+        EXPECT_NE(std::find(normal_calls.begin(), normal_calls.end(), "fb_Heating_TS_Heating"), normal_calls.end());
+        for (const plcopen::UndeclaredInstance& undeclared : plcopen::FindUndeclaredInstances(*document)) {
+            ADD_FAILURE() << undeclared.program << " calls the undeclared " << undeclared.instance;
+        }
+
+        std::vector<plcopen::GlobalVars*> lists;
+        if (auto resources = document->GetAllResources()) {
+            for (plcopen::Resource* resource : *resources) {
+                for (plcopen::GlobalVars& list : resource->globalVars) lists.push_back(&list);
+            }
+        }
+        if (document->addData) {
+            if (auto project_lists = document->addData->GetAllGlobalVars()) {
+                lists.insert(lists.end(), project_lists->begin(), project_lists->end());
+            }
+        }
+        size_t members_seen = 0;
+        for (const plcopen::GlobalVars* list : lists) {
+            for (const plcopen::Variable& variable : list->variables) {
+                if (!variable.initialValue || !variable.initialValue->structValue) continue;
+                std::vector<std::string> members;
+                CollectMembers(*variable.initialValue->structValue, members);
+                members_seen += members.size();
+                for (const std::string& member : members) {
+                    const std::string member_name = member.substr(0, member.find('='));
+                    const std::string value = member.substr(member.find('=') + 1);
+                    const std::string where = list->name + "." + variable.name + " " + member;
+                    EXPECT_FALSE(in_outs.contains(member_name)) << where;
+                    EXPECT_FALSE(value.starts_with("%")) << where;
+                    EXPECT_EQ(value.find("PLC1:"), std::string::npos) << where;
+                }
+            }
+        }
+        EXPECT_GT(members_seen, 0u);
+    }
 }
 
 TEST_F(GenerationTest, AProjectNameThatWouldLeaveTheProjectFolderIsRefusedBeforeAnyFolderIsMade) {

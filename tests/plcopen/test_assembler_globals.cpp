@@ -192,7 +192,11 @@ TEST_F(GlobalLists, StructureValuesBecomeNestedMembers) {
     limits.Array = catalogue::Array{2, {10, 90.5}};
     dms::Value empty;
     empty.Name = "Cmd:Empty";
-    boiler->StructureValues["Command"] = {on, hidden, limits, empty};
+    // An address is what the program reads, never an initial value, in either dialect.
+    dms::Value address;
+    address.Name = "Cmd:Feedback";
+    address.Value = "%IX0.1";
+    boiler->StructureValues["Command"] = {on, hidden, address, limits, empty};
     dms::DMSObjects objects;
     objects.Append(boiler);
 

@@ -86,10 +86,30 @@ TEST_F(Programs, DeclarationsArraysPrefixesAndInstances) {
     EXPECT_EQ(DataNames(pou.addData), (std::vector<std::string>{Full(payload_path::kObjectId)}));
 }
 
-TEST_F(Programs, RecordWithoutDeclarationsIsABarePou) {
+// A program whose objects need no temporaries still has its code: the body and the instances of its
+// objects are written without any declaration of its own.
+TEST_F(Programs, RecordWithCodeButNoDeclarationsKeepsItsBody) {
+    stcode::STCode code;
+    code.Name = "Prog1";
+    code.Code = "fb_Area_Boiler1(Data := Area.Boiler1);";
+    dms::DMSObjectPtr boiler = MakeObject({"A1", "Area:Boiler1", "Boiler", "FUNCTION_BLOCK"});
+    boiler->HasGlobalStruct = catalogue::GlobalStruct{"ST_Boiler", "stBoiler"};
+    dms::DMSObjects objects;
+    objects.Append(boiler);
+    PLCOpenXMLCodesys builder(GenerateTypePLC, server_);
+    ASSERT_TRUE(Add(builder, {{"A1", {code}}}, objects));
+    Pou& pou = FirstPou(builder);
+    const List<Variable>& locals = pou.interface_->localVars[0].variables;
+    ASSERT_EQ(locals.size(), 1u);
+    EXPECT_EQ(locals[0].name, "fb_Area_Boiler1");
+    ASSERT_TRUE(pou.body);
+    EXPECT_EQ(pou.body->st.xhtml.text, "fb_Area_Boiler1(Data := Area.Boiler1);");
+    EXPECT_EQ(DataNames(pou.addData), (std::vector<std::string>{Full(payload_path::kObjectId)}));
+}
+
+TEST_F(Programs, RecordWithoutDeclarationsOrCodeIsABarePou) {
     stcode::STCode code;
     code.Name = "Init";
-    code.Code = "ignored";
     PLCOpenXMLCodesys builder(GenerateTypePLC, server_);
     // No grouping happens, so objects without program do not fail it.
     dms::DMSObjectPtr loose = MakeObject({"A1", "Area:Boiler1", "Boiler"});

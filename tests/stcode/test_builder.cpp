@@ -70,16 +70,12 @@ TEST_F(BuilderTest, DeclaresTheTemporariesOfThePlatformUnderTheObjectPrefix) {
         declared.push_back(v.Prefix + " " + v.Name + " " + *v.Type->BaseType +
                            (v.Type->Array ? "[" + std::to_string(v.Type->Array->Size) + "]" : ""));
     }
-    EXPECT_EQ(declared, (std::vector<std::string>{"vl_Area_K1 tHeat REAL", "vl_Area_Sub_P1 tRun BOOL",
-                                                  "vl_Area_Sub_P1 tValues NorvikLib.ST_Value[10]"}));
-
-    // The two temporaries of the pump share their name; the boiler's single one does not warn.
-    const auto warnings = progress.OfKind("warning");
-    ASSERT_EQ(warnings.size(), 1u);
-    EXPECT_EQ(warnings[0].text, "GenerateProgramSTCode");
-    EXPECT_EQ(
-        warnings[0].detail,
-        "temporaries 'tRun', 'tValues' of object 'Area:Sub:P1' (Pump) are all declared as 'vl_Area_Sub_P1'");
+    // The boiler's single temporary takes the object's temp prefix; the pump's two add their own names,
+    // so no name is declared twice in the program.
+    EXPECT_EQ(declared,
+              (std::vector<std::string>{"vl_Area_K1 tHeat REAL", "vl_Area_Sub_P1_tRun tRun BOOL",
+                                        "vl_Area_Sub_P1_tValues tValues NorvikLib.ST_Value[10]"}));
+    EXPECT_TRUE(progress.OfKind("warning").empty());
 }
 
 TEST_F(BuilderTest, TheFirstFailureEndsTheGeneration) {

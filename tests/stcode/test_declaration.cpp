@@ -80,7 +80,8 @@ TEST(Declaration, TemporariesByPlatformWithTheObjectPrefix) {
     for (const auto& [platform, names] : cases) {
         const VarsList temps = d.GetAllTempVars("Area:Sub:Boiler", platform);
         EXPECT_EQ(NamesOf(temps), names) << platform;
-        for (const Vars& temp : temps) EXPECT_EQ(temp.Prefix, "vl_Area_Sub_Boiler");
+        // Several temporaries: the object's temp prefix and each one's own name.
+        for (const Vars& temp : temps) EXPECT_EQ(temp.Prefix, "vl_Area_Sub_Boiler_" + temp.Name);
     }
     // The declaration itself is not changed.
     for (const Vars& temp : d.TempVars) EXPECT_EQ(temp.Prefix, "");

@@ -56,9 +56,9 @@ std::vector<Object> DemoObjects() {
     damper.AddParameters(ParameterKind::PAR_DATA,
                          Link("Ventilation.Damper.Out_Position", "Output", "int", "word", "%QW0"));
 
-    // An in/out bound to another object's variable rather than to an output address.
+    // The position command linked to another object's variable rather than to an output address.
     Object mixer = MakeObject("AirValve", "Ventilation:Mixer");
-    mixer.AddParameters(ParameterKind::PAR_DATA, Link("Ventilation.Mixer.Out_Position", "InOut", "int", "int",
+    mixer.AddParameters(ParameterKind::PAR_DATA, Link("Ventilation.Mixer.Out_Position", "Output", "int", "int",
                                                       "Ventilation.Actuators.Mixer"));
     return {pump, schedule, temperature, damper, mixer};
 }
@@ -144,13 +144,14 @@ TEST_F(DemoTemplates, PlantProgramCallsEveryInstanceBetweenItsConvertedLinks) {
     // Each object's block as a whole: the objects come sorted by type, then prefix.
     const char* blocks[] = {
         "(*\tbanner *)\n(* Program Normal of DemoPLC *)\nIF NOT NorvikInit.xInitDone THEN\n    "
-        "RETURN;\nEND_IF\n",
+        "RETURN;\nEND_IF;\n",
         "(* AirValve Ventilation.Damper *)\n"
         "Ventilation.Damper.Position_Fb := TO_INT(%IW6);\n"
         "Ventilation.Damper.Setpoint := Ventilation.TempSupply.Value;\n"
         "Ventilation.Damper();\n"
         "%QW0 := TO_WORD(Ventilation.Damper.Out_Position);\n",
-        "(* AirValve Ventilation.Mixer *)\nVentilation.Mixer(Out_Position := Ventilation.Actuators.Mixer);\n",
+        "(* AirValve Ventilation.Mixer *)\nVentilation.Mixer();\n"
+        "Ventilation.Actuators.Mixer := Ventilation.Mixer.Out_Position;\n",
         "(* AnalogInput Heating.TempFlow *)\nHeating.TempFlow.Raw := TO_INT(%IW0);\nHeating.TempFlow();\n",
         "(* Pump Heating.Pump1 *)\n"
         "Heating.Pump1.Cmd_Auto := Heating.TS_Heating.Release;\n"
@@ -212,6 +213,34 @@ TEST_F(MeterTemplates, TemporariesAreDeclaredPerObjectAndHandedToTheCall) {
     EXPECT_EQ(code->Declaration[0].Type->BaseType, "NorvikLib.ST_Sample");  // the object's namespace
 }
 
+// Two temporaries of one object and an in/out: each temporary is declared and passed under a name of
+// its own, and the in/out is bound in the call, as every in/out must be.
+TEST_F(MeterTemplates, SeveralTemporariesKeepTheirOwnNamesAndTheInOutIsBound) {
+    Declare("1.0.0", "Dosing", R"(
+general: {name: Dosing, type: FUNCTION_BLOCK, version: 1.0.0}
+temps:
+  - {name: tFlow, type: {baseType: BOOL}}
+  - {name: tLevel, type: {baseType: INT}}
+inOutputs:
+  - {name: Valve_Pos, type: {baseType: INT}}
+)");
+    Builder builder(Root(), progress);
+    Object dosing = MakeObject("Dosing", "Area:D1");
+    dosing.AddParameters(ParameterKind::PAR_TEMP, Link("Area:D1:tLevel", "Temp", "int", "int", "Area.Tank.Level"));
+    dosing.AddParameters(ParameterKind::PAR_DATA,
+                         Link("Area.D1.Valve_Pos", "InOut", "int", "int", "Area.Actuators.Valve"));
+    auto code = builder.Generate(DemoProgram({dosing}, "Normal", kTemplateDir + "/program.tmpl"), "PROGRAM");
+    ASSERT_TRUE(code) << code.error().text;
+
+    EXPECT_THAT(code->Code, HasSubstr("vl_Area_D1_tLevel := Area.Tank.Level;\n"
+                                      "Area.D1(tFlow := vl_Area_D1_tFlow, tLevel := vl_Area_D1_tLevel, "
+                                      "Valve_Pos := Area.Actuators.Valve);\n"));
+    std::vector<std::string> declared;
+    for (const Vars& v : code->Declaration) declared.push_back(v.Prefix + " : " + *v.Type->BaseType);
+    EXPECT_EQ(declared, (std::vector<std::string>{"vl_Area_D1_tFlow : BOOL", "vl_Area_D1_tLevel : INT"}));
+    EXPECT_TRUE(progress.OfKind("warning").empty());
+}
+
 TEST_F(MeterTemplates, ModbusProgramUsesTheAddressesTheGeneratorWritesBack) {
     Builder builder(Root(), progress);
     auto modbus = GenerateModbus(builder, "192.168.1.10", 502,
@@ -228,12 +257,12 @@ TEST_F(MeterTemplates, ModbusProgramUsesTheAddressesTheGeneratorWritesBack) {
              "DiscreteInput[2] := Area.M1.Alarms[2];\n",
              "pWord := ADR(InputRegisters[0]);\npWord^ := TO_WORD(Area.M1.Temp);\n",
              "pWord := ADR(HoldingRegisters[0]);\npCompareWord := ADR(CompareHoldingRegisters[0]);\n"
-             "IF pWord^ <> pCompareWord^ THEN\n    Area.M1.Limit := TO_UINT(pWord^);\nEND_IF\n"
+             "IF pWord^ <> pCompareWord^ THEN\n    Area.M1.Limit := TO_UINT(pWord^);\nEND_IF;\n"
              "pWord^ := TO_WORD(Area.M1.Limit);\npCompareWord^ := pWord^;\n",
              "pDWord := ADR(InputRegisters[2]);\npDWord^ := TO_DWORD(Area.M1.Energy);\n",
              "pDWord := ADR(HoldingRegisters[2]);\npCompareDWord := ADR(CompareHoldingRegisters[2]);\n"
              "pReal := ADR(HoldingRegisters[2]);\nIF pDWord^ <> pCompareDWord^ THEN\n"
-             "    Area.M1.Factor := pReal^;\nEND_IF\npReal^ := Area.M1.Factor;\npCompareDWord^ := pDWord^;\n",
+             "    Area.M1.Factor := pReal^;\nEND_IF;\npReal^ := Area.M1.Factor;\npCompareDWord^ := pDWord^;\n",
              "DiscreteInput[3] := Area.M2.Alarms[0];",
              "pWord := ADR(InputRegisters[6]);\npWord^ := TO_WORD(Area.M2.Temp);",
              "pDWord := ADR(InputRegisters[8]);\npDWord^ := TO_DWORD(Area.M2.Energy);",
@@ -265,7 +294,7 @@ TEST_F(DemoTemplates, ModbusProgramServesTheDemoObjects) {
              "(* AirValve Ventilation.Damper *)\nDiscreteInput[0] := Ventilation.Damper.Fault;\n"
              "pReal := ADR(InputRegisters[0]);\npReal^ := Ventilation.Damper.Position;\n",
              "    Ventilation.Damper.Setpoint := pReal^;\n",
-             "IF Coils[0] <> CompareCoils[0] THEN\n    Heating.Pump1.Cmd_Auto := Coils[0];\nEND_IF\n"
+             "IF Coils[0] <> CompareCoils[0] THEN\n    Heating.Pump1.Cmd_Auto := Coils[0];\nEND_IF;\n"
              "Coils[0] := Heating.Pump1.Cmd_Auto;\nCompareCoils[0] := Coils[0];\n",
              "pWord := ADR(HoldingRegisters[8]);",
              "    Heating.Pump1.Mode := TO_INT(pWord^);\n",

@@ -85,8 +85,8 @@ TEST(STCode, AddDeclarationsRewritesTheSharedTypeOnce) {
     ASSERT_EQ(code.Declaration.size(), 6u);
     const Vars& first = code.Declaration[1];
     const Vars& second = code.Declaration[4];
-    EXPECT_EQ(first.Prefix, "vl_Area_Boiler");
-    EXPECT_EQ(second.Prefix, "vl_Area_Boiler2");
+    EXPECT_EQ(first.Prefix, "vl_Area_Boiler_tCodesys");
+    EXPECT_EQ(second.Prefix, "vl_Area_Boiler2_tCodesys");
     // The cached declaration keeps the prepared form; preparing it again changes nothing.
     EXPECT_EQ(*cached.TempVars[1].Type->BaseType, "NorvikLib.ST_Value");
     EXPECT_EQ(*second.Type->BaseType, "NorvikLib.ST_Value");

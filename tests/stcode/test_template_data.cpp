@@ -99,7 +99,7 @@ declaration true ST_Boiler gBoiler fb_Area_Boiler true true true 5
 lists Setpoint, Limits 0 1 4 1
 vars Setpoint REAL 60.0 <nil> <nil> Flow temperature setpoint symbol=readwrite [map[PAR_DATA:Source]] <nil>  true true RegisterFloat 4
 variable Hi REAL <nil> [CODESYS] <no value> true false true symbol read [CODESYS] false
-temps vl_Area_Sub_Boiler1.tAll:INT vl_Area_Sub_Boiler1.tCodesys:NorvikLib.ST_Value[8] vl_Area_Sub_Boiler1.tEmptyList:WORD[2]
+temps vl_Area_Sub_Boiler1_tAll.tAll:INT vl_Area_Sub_Boiler1_tCodesys.tCodesys:NorvikLib.ST_Value[8] vl_Area_Sub_Boiler1_tEmptyList.tEmptyList:WORD[2]
 array 2 1x2 [CODESYS]
 empty false true true false
 modbus true false false true true false 1 <nil> <nil> 0 <nil> Values REAL 3 2 CODESYS false <nil>
