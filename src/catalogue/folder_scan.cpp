@@ -20,7 +20,7 @@ enum class EntryKind { Files, Folders };
 Result<std::vector<std::string>> ListNames(const std::filesystem::path& folder, EntryKind kind) {
     namespace fs = std::filesystem;
     const auto listing_error = [&](const std::error_code& code) {
-        return fail("open {}: {}", folder.string(), SystemErrorText(code));
+        return fail(ErrorKind::IO, "open {}: {}", folder.string(), SystemErrorText(code));
     };
     std::error_code code;
     fs::directory_iterator entry(folder, code);

@@ -26,7 +26,8 @@ Result<void> PLCDefinitionHandler::Init() {
 
 Result<PLCDefinition> PLCDefinitionHandler::GetDefinitionByPlatform(const std::string& platform) const {
     const auto found = definitions_.find(platform);
-    if (found == definitions_.end()) return fail("no types found for platform '{}'", platform);
+    if (found == definitions_.end())
+        return fail(ErrorKind::NotFound, "no types found for platform '{}'", platform);
     PLCDefinition copy;
     copy.General = found->second.General;
     copy.Tasks = CopyTasks(found->second.Tasks);
@@ -39,11 +40,12 @@ Result<PLCDefinition> PLCDefinitionHandler::GetDefinitionByPlatform(const std::s
 Result<PLCDefinition> PLCDefinitionHandler::Generate(PLCGeneral& request) const {
     // Application names become parts of ":"-separated plant-database paths.
     if (request.Name.find(':') != std::string::npos)
-        return fail(Error{"invalid character in " + request.Name});
+        return fail(Error::Of(ErrorKind::InvalidInput, "invalid character in " + request.Name));
     if (request.Applications.empty()) request.Applications.push_back(Application{request.Name, ""});
 
     const auto found = definitions_.find(request.Platform);
-    if (found == definitions_.end()) return fail("platform '{}' for tasks not found", request.Platform);
+    if (found == definitions_.end())
+        return fail(ErrorKind::NotFound, "platform '{}' for tasks not found", request.Platform);
 
     PLCDefinition definition;
     definition.General = request;

@@ -80,7 +80,8 @@ std::string KindName(const Json& value) {
 }
 
 tl::unexpected<Error> WrongKind(const std::string& path, const char* expected, const Json& value) {
-    return fail("wrong kind of value for field '{}': expected {}, got {}", path, expected, KindName(value));
+    return fail(ErrorKind::InvalidInput, "wrong kind of value for field '{}': expected {}, got {}", path,
+                expected, KindName(value));
 }
 
 // A null value leaves every field as it is, as an absent key does.
@@ -96,7 +97,7 @@ Result<void> BindInteger(const Json& value, const std::string& path, int& out) {
     if (value.is_number_unsigned()) {
         const auto number = value.get<std::uint64_t>();
         if (number > static_cast<std::uint64_t>(std::numeric_limits<int>::max())) {
-            return fail("value {} of field '{}' is out of range", number, path);
+            return fail(ErrorKind::InvalidInput, "value {} of field '{}' is out of range", number, path);
         }
         out = static_cast<int>(number);
         return {};
@@ -104,7 +105,7 @@ Result<void> BindInteger(const Json& value, const std::string& path, int& out) {
     if (value.is_number_integer()) {
         const auto number = value.get<std::int64_t>();
         if (number < std::numeric_limits<int>::min() || number > std::numeric_limits<int>::max()) {
-            return fail("value {} of field '{}' is out of range", number, path);
+            return fail(ErrorKind::InvalidInput, "value {} of field '{}' is out of range", number, path);
         }
         out = static_cast<int>(number);
         return {};
@@ -244,22 +245,23 @@ Result<void> CheckRequired(const PLCGeneral& general) {
     require(!general.Protocol.empty(), "Protocol");
     require(!general.LibraryVersion.empty(), "LibraryVersion");
     if (failing.empty()) return {};
-    return fail("{}", fmt::join(failing, "\n"));
+    return fail(ErrorKind::InvalidInput, "{}", fmt::join(failing, "\n"));
 }
 
 }  // namespace
 
 Result<PLCGeneral> BindPLCGeneral(std::string_view body) {
     if (NestsDeeperThan(body, kMaxNesting)) {
-        return fail("request body nests deeper than {} levels", kMaxNesting);
+        return fail(ErrorKind::InvalidInput, "request body nests deeper than {} levels", kMaxNesting);
     }
     Json parsed;
     try {
         parsed = Json::parse(body);
     } catch (const std::exception& e) {
-        return fail("request body is not valid JSON: {}", ParserMessage(e.what()));
+        return fail(ErrorKind::InvalidInput, "request body is not valid JSON: {}", ParserMessage(e.what()));
     }
-    if (!parsed.is_object()) return fail("request body must be a JSON object, got {}", KindName(parsed));
+    if (!parsed.is_object())
+        return fail(ErrorKind::InvalidInput, "request body must be a JSON object, got {}", KindName(parsed));
 
     PLCGeneral general;
     if (auto bound = BindRecord(parsed, "PLCGeneral", PLCGeneralFields(), general); !bound) {

@@ -16,7 +16,8 @@ Result<void> PLCProtocolHandler::Init() {
 
 Result<PlatformProtocols> PLCProtocolHandler::GetProtocolsByPlatform(const std::string& platform) const {
     const auto found = protocols_.find(platform);
-    if (found == protocols_.end()) return fail("no protocols found for platform '{}'", platform);
+    if (found == protocols_.end())
+        return fail(ErrorKind::NotFound, "no protocols found for platform '{}'", platform);
     return found->second;
 }
 

@@ -16,17 +16,18 @@ Result<void> PLCTypesHandler::Init() {
 
 Result<PLCType> PLCTypesHandler::GetTypesByPlatform(const std::string& platform) const {
     const auto found = types_.find(platform);
-    if (found == types_.end()) return fail("no types found for platform '{}'", platform);
+    if (found == types_.end()) return fail(ErrorKind::NotFound, "no types found for platform '{}'", platform);
     return found->second;
 }
 
 Result<PLC> PLCTypesHandler::GetPLCType(const std::string& platform, const std::string& type_name) const {
     const auto found = types_.find(platform);
-    if (found == types_.end()) return fail("no types found for platform '{}'", platform);
+    if (found == types_.end()) return fail(ErrorKind::NotFound, "no types found for platform '{}'", platform);
     const auto& plcs = found->second.PLCs;
     const auto plc =
         std::find_if(plcs.begin(), plcs.end(), [&](const PLC& p) { return p.Name == type_name; });
-    if (plc == plcs.end()) return fail("type '{}' not found for platform '{}'", type_name, platform);
+    if (plc == plcs.end())
+        return fail(ErrorKind::NotFound, "type '{}' not found for platform '{}'", type_name, platform);
     return *plc;
 }
 

@@ -47,14 +47,14 @@ Result<void> WriteFileAtomically(const std::filesystem::path& path, std::string_
     const auto temporary = TemporaryPath(path);
     errno = 0;
     std::ofstream out(temporary, std::ios::binary | std::ios::trunc);
-    if (!out) return fail("open {}: {}", path.string(), ErrnoText());
+    if (!out) return fail(ErrorKind::IO, "open {}: {}", path.string(), ErrnoText());
     out.write(text.data(), static_cast<std::streamsize>(text.size()));
     out.close();
     std::error_code code;
     if (!out) {
         const std::string reason = ErrnoText();
         std::filesystem::remove(temporary, code);
-        return fail("write {}: {}", path.string(), reason);
+        return fail(ErrorKind::IO, "write {}: {}", path.string(), reason);
     }
     // The data must be on the disk before the new name points at it, or a crash can leave an empty file.
     if (auto synced = SyncFile(temporary); !synced) {
@@ -65,7 +65,7 @@ Result<void> WriteFileAtomically(const std::filesystem::path& path, std::string_
     if (code) {
         std::error_code ignored;
         std::filesystem::remove(temporary, ignored);
-        return fail("rename {}: {}", path.string(), SystemErrorText(code));
+        return fail(ErrorKind::IO, "rename {}: {}", path.string(), SystemErrorText(code));
     }
     return SyncFolder(path.parent_path());
 }
@@ -79,17 +79,17 @@ std::string SystemErrorText(const std::error_code& code) {
 Result<std::string> ReadTextFile(const std::filesystem::path& path) {
     std::error_code ec;
     if (std::filesystem::is_directory(path, ec)) {
-        return fail("read {}: is a directory", path.string());
+        return fail(ErrorKind::IO, "read {}: is a directory", path.string());
     }
     std::ifstream in(path, std::ios::binary);
     if (!in) {
-        return fail("open {}: {}", path.string(),
+        return fail(ErrorKind::IO, "open {}: {}", path.string(),
                     SystemErrorText(std::error_code(errno, std::generic_category())));
     }
     std::ostringstream content;
     content << in.rdbuf();
     if (in.bad()) {
-        return fail("read {}: {}", path.string(),
+        return fail(ErrorKind::IO, "read {}: {}", path.string(),
                     SystemErrorText(std::error_code(errno, std::generic_category())));
     }
     return content.str();

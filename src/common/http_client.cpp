@@ -46,7 +46,7 @@ Result<CurlList> BuildHeaderList(const HttpHeaders& headers, bool has_body) {
         if (name.empty() || HasLineBreak(name) || HasLineBreak(value) ||
             name.find(':') != std::string::npos) {
             curl_slist_free_all(list);
-            return fail("invalid http header '{}'", name);
+            return fail(ErrorKind::InvalidInput, "invalid http header '{}'", name);
         }
         if (curl_strequal(name.c_str(), "Content-Type")) content_type_given = true;
         // "Name;" is how the transport sends a header with an empty value.
@@ -66,13 +66,13 @@ Result<HttpResponse> Exchange(const char* method, const std::string& url, const 
                               const HttpHeaders& headers, std::chrono::milliseconds limit,
                               const std::atomic<bool>* cancel) {
     InitHttpClient();
-    auto failure = [&](std::string_view reason) {
-        return fail("{} \"{}\": {}", method, UrlForMessages(url), reason);
+    auto failure = [&](std::string_view reason, ErrorKind kind = ErrorKind::Internal) {
+        return fail(kind, "{} \"{}\": {}", method, UrlForMessages(url), reason);
     };
     CurlEasy handle(curl_easy_init());
     if (!handle) return failure("cannot create an http transfer");
     auto header_list = BuildHeaderList(headers, body != nullptr);
-    if (!header_list) return failure(header_list.error().text);
+    if (!header_list) return failure(header_list.error().text, header_list.error().kind);
 
     HttpResponse response;
     char error_text[CURL_ERROR_SIZE] = {0};
@@ -105,7 +105,10 @@ Result<HttpResponse> Exchange(const char* method, const std::string& url, const 
 
     CURLcode code = curl_easy_perform(h);
     if (code == CURLE_ABORTED_BY_CALLBACK) return failure("request cancelled");
-    if (code != CURLE_OK) return failure(error_text[0] ? error_text : curl_easy_strerror(code));
+    if (code != CURLE_OK) {
+        const ErrorKind kind = code == CURLE_OPERATION_TIMEDOUT ? ErrorKind::Timeout : ErrorKind::Remote;
+        return failure(error_text[0] ? error_text : curl_easy_strerror(code), kind);
+    }
     curl_easy_getinfo(h, CURLINFO_RESPONSE_CODE, &response.Status);
     return response;
 }

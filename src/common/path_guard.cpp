@@ -106,7 +106,8 @@ Result<void> CheckNoDanglingLink(const fs::path& root, const fs::path& path,
         prefix /= PathOf(part);
         std::error_code code;
         if (fs::symlink_status(prefix, code).type() == fs::file_type::symlink && !fs::exists(prefix, code)) {
-            return fail("path '{}' passes the dangling link '{}'", TextOf(path), TextOf(prefix));
+            return fail(ErrorKind::InvalidInput, "path '{}' passes the dangling link '{}'", TextOf(path),
+                        TextOf(prefix));
         }
     }
     return {};
@@ -116,11 +117,14 @@ Result<void> CheckResolvedInside(const fs::path& root, const fs::path& path,
                                  std::initializer_list<std::string_view> parts) {
     std::error_code code;
     const fs::path resolved_root = fs::canonical(root, code);
-    if (code) return fail("cannot resolve the root folder '{}': {}", TextOf(root), SystemErrorText(code));
+    if (code)
+        return fail(ErrorKind::IO, "cannot resolve the root folder '{}': {}", TextOf(root),
+                    SystemErrorText(code));
     const fs::path resolved = fs::weakly_canonical(path, code);
-    if (code) return fail("cannot resolve path '{}': {}", TextOf(path), SystemErrorText(code));
+    if (code) return fail(ErrorKind::IO, "cannot resolve path '{}': {}", TextOf(path), SystemErrorText(code));
     if (!IsInside(resolved_root, resolved)) {
-        return fail("path '{}' leads outside its root folder '{}'", TextOf(path), TextOf(root));
+        return fail(ErrorKind::InvalidInput, "path '{}' leads outside its root folder '{}'", TextOf(path),
+                    TextOf(root));
     }
     return CheckNoDanglingLink(root, path, parts);
 }
@@ -130,11 +134,11 @@ Result<void> CheckResolvedInside(const fs::path& root, const fs::path& path,
 Result<void> CheckName(std::string_view name, std::string_view what) {
     const std::string refusal = Refusal(name);
     if (refusal.empty()) return {};
-    return fail("invalid {} '{}': {}", what, Printable(name), refusal);
+    return fail(ErrorKind::InvalidInput, "invalid {} '{}': {}", what, Printable(name), refusal);
 }
 
 Result<fs::path> GuardedPath(const fs::path& root, std::initializer_list<std::string_view> parts) {
-    if (root.empty()) return fail("invalid root folder '': it must not be empty");
+    if (root.empty()) return fail(ErrorKind::InvalidInput, "invalid root folder '': it must not be empty");
     fs::path joined = root;
     for (std::string_view part : parts) {
         if (auto checked = CheckName(part, "path element"); !checked) return fail(checked.error());
@@ -143,7 +147,8 @@ Result<fs::path> GuardedPath(const fs::path& root, std::initializer_list<std::st
     const fs::path normal = WithoutTrailingSeparator(joined.lexically_normal());
     // Checked parts cannot climb; this holds the promise for whatever the parts check misses.
     if (!IsInside(root, normal)) {
-        return fail("path '{}' leaves its root folder '{}'", TextOf(joined), TextOf(root));
+        return fail(ErrorKind::InvalidInput, "path '{}' leaves its root folder '{}'", TextOf(joined),
+                    TextOf(root));
     }
     std::error_code code;
     if (fs::exists(root, code)) {

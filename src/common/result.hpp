@@ -1,5 +1,6 @@
 #pragma once
-// Errors are values: an operation that can fail returns Result<T>; Error holds the exact user-facing text.
+// Errors are values: an operation that can fail returns Result<T>; Error holds the exact user-facing text
+// and a kind. Callers that treat some failures differently branch on the kind, never on the text.
 #include <string>
 #include <utility>
 
@@ -8,9 +9,23 @@
 
 namespace kodrun {
 
+enum class ErrorKind {
+    Internal,      // a fault of this program or a failure nobody branches on
+    InvalidInput,  // a request, option or document that is not acceptable as given
+    NotFound,      // a lookup that found nothing
+    IO,            // reading or writing a file or folder failed
+    Remote,        // a peer service was not reached, or answered with a failure or an unusable answer
+    Timeout,       // a peer did not answer within the time limit
+    MissingTag,    // a DMS answer lacks the tag that would place it; the reader skips such answers
+};
+
 struct Error {
     std::string text;
+    ErrorKind kind = ErrorKind::Internal;
+
+    static Error Of(ErrorKind kind, std::string text) { return Error{std::move(text), kind}; }
     const std::string& what() const { return text; }
+    // Errors with the same text but of different kinds are different errors.
     bool operator==(const Error&) const = default;
 };
 
@@ -21,6 +36,12 @@ using Result = tl::expected<T, Error>;
 template <typename... Args>
 tl::unexpected<Error> fail(fmt::format_string<Args...> format, Args&&... args) {
     return tl::unexpected<Error>(Error{fmt::format(format, std::forward<Args>(args)...)});
+}
+
+// fail(ErrorKind::NotFound, "no types found for platform '{}'", p): the same, of the given kind.
+template <typename... Args>
+tl::unexpected<Error> fail(ErrorKind kind, fmt::format_string<Args...> format, Args&&... args) {
+    return tl::unexpected<Error>(Error::Of(kind, fmt::format(format, std::forward<Args>(args)...)));
 }
 
 inline tl::unexpected<Error> fail(Error error) { return tl::unexpected<Error>(std::move(error)); }

@@ -9,7 +9,7 @@ void Throw(const YAML::Node& node, const std::string& message) {
 }
 
 Error FileError(const std::string& message, const std::string& path) {
-    return Error{"'" + message + "' in file '" + path + "'"};
+    return Error::Of(ErrorKind::InvalidInput, "'" + message + "' in file '" + path + "'");
 }
 
 void RequireMap(const YAML::Node& node, const std::string& what) {

@@ -123,7 +123,9 @@ Result<std::string> DMSData::GetValueAsString() const {
 Result<std::optional<dms::Tag>> DMSData::UnmarshalTag() const {
     if (Response.Tag.is_null()) return std::optional<dms::Tag>();
     auto tag = DecodeTag(Response.Tag);
-    if (!tag) return fail("unmarshal tag response '{}': {}", FormatAnyValue(Response.Tag), tag.error().text);
+    if (!tag)
+        return fail(ErrorKind::Remote, "unmarshal tag response '{}': {}", FormatAnyValue(Response.Tag),
+                    tag.error().text);
     return std::optional<dms::Tag>(std::move(*tag));
 }
 

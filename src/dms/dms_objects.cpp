@@ -64,7 +64,9 @@ Result<void> DMSObjects::AddObject(const DMSData& answer) {
 Result<void> DMSObjects::AddParameters(const DMSData& answer) {
     const std::string& path = answer.GetPath();
     if (!answer.HasValue()) return {};
-    if (!answer.HasTag()) return fail("subobject of path '{}' is missing parameter Tag", path);
+    if (!answer.HasTag()) {
+        return fail(ErrorKind::MissingTag, "subobject of path '{}' is missing parameter Tag", path);
+    }
     // Of text values only those that can be a link, an address or a constant are parameters.
     if (answer.IsType("string") &&
         !(answer.ValueContains({":", "%I", "%Q", "%M", "."}) || answer.ValueIsNumber())) {

@@ -16,7 +16,7 @@ Result<void> Project::GetProject() {
     if (!response) return fail(response.error());
     if (response->Get.empty()) return {};
     const Any& value = response->Get.front().Value;
-    if (!value.is_string()) return fail("wrong type in response value");
+    if (!value.is_string()) return fail(ErrorKind::Remote, "wrong type in response value");
     ProjectDir = value.get<std::string>();
     return {};
 }

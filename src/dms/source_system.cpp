@@ -19,8 +19,8 @@ namespace {
 Result<int64_t> NextPageOffset(const Any& next_offset, int64_t offset) {
     const double next = next_offset.get<double>();
     if (!(next >= static_cast<double>(offset) + 1) || next >= 9.2e18) {
-        return fail("dms paging does not advance: nextOffset {} after offset {}", FormatAnyValue(next_offset),
-                    offset);
+        return fail(ErrorKind::Remote, "dms paging does not advance: nextOffset {} after offset {}",
+                    FormatAnyValue(next_offset), offset);
     }
     return static_cast<int64_t>(next);
 }
@@ -68,9 +68,9 @@ Result<Response> SourceSystemHandler::DMSGetRequest(ReqGet request, int64_t limi
         page_request.AddGet({request});
         auto page = project_.Send(page_request);
         if (!page) return fail(page.error());
-        if (page->Get.empty()) return fail("dms respond empty");
+        if (page->Get.empty()) return fail(ErrorKind::Remote, "dms respond empty");
         const ResGet& head = page->Get.front();
-        if (head.Code != "ok") return fail("Error:{{{} {}}}", head.Code, head.Message);
+        if (head.Code != "ok") return fail(ErrorKind::Remote, "Error:{{{} {}}}", head.Code, head.Message);
         const Any next_offset = std::move(page->Get.back().NextOffset);
         all.Get.insert(all.Get.end(), std::make_move_iterator(page->Get.begin()),
                        std::make_move_iterator(page->Get.end()));
@@ -95,10 +95,11 @@ Result<void> SourceSystemHandler::DMSSetModbusData(const std::string& whois, con
     auto response = project_.Send(request);
     if (!response) return fail(response.error());
     // Writes nobody confirmed are not taken for done.
-    if (response->Set.empty()) return fail("dms respond empty");
+    if (response->Set.empty()) return fail(ErrorKind::Remote, "dms respond empty");
     for (const ResSet& result : response->Set) {
         if (result.Code == "error") {
-            return fail("error set request: '{}' in path '{}'", result.Message, result.Path);
+            return fail(ErrorKind::Remote, "error set request: '{}' in path '{}'", result.Message,
+                        result.Path);
         }
     }
     return {};

@@ -81,7 +81,10 @@ Result<void> SourceSystemHandler::ReadApplicationObjects(const catalogue::PLCLib
     read.Query->RegExPath = fmt::format(kObjectPointsPattern, kVersionPoint);
     read.Query->RegExValue = value_pattern;
     auto response = DMSGetRequest(std::move(read), 0);
-    if (!response) return fail("dms datapoint:{} not found message:{}", base_path, response.error().text);
+    if (!response) {
+        return fail(response.error().kind, "dms datapoint:{} not found message:{}", base_path,
+                    response.error().text);
+    }
 
     // The pattern also lets through points that merely contain the names ("…:Vers_Old"); leaving them
     // out keeps each object's two points next to each other.

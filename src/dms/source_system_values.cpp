@@ -52,7 +52,7 @@ Result<DMSObjects> SourceSystemHandler::GetDMSValues(const catalogue::PLCLibs& c
     auto response = project_.Send(request);
     if (!response) return fail(response.error());
     // An empty or unreadable answer to real reads would leave every value unset without a word.
-    if (read_count > 0 && response->Get.empty()) return fail("dms respond empty");
+    if (read_count > 0 && response->Get.empty()) return fail(ErrorKind::Remote, "dms respond empty");
     if (response->Get.size() < read_count) {
         progress_.LogInfo(fmt::format("dms answered {} of {} reads", response->Get.size(), read_count));
     }
@@ -72,7 +72,7 @@ Result<DMSObjects> SourceSystemHandler::GetDMSValues(const catalogue::PLCLibs& c
         answer.Tag = std::move(*tag);
         if (auto filed = by_path->AddObject(answer); !filed) {
             // A parameter answer that lost its tag cannot be placed; the others still can.
-            if (filed.error().text.find("Tag") == std::string::npos) return fail(filed.error());
+            if (filed.error().kind != ErrorKind::MissingTag) return fail(filed.error());
             progress_.LogDebug(filed.error().text);
         }
     }

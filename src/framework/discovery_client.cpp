@@ -19,7 +19,7 @@ Result<nlohmann::json> ParseJson(const std::string& text) {
     try {
         return nlohmann::json::parse(text);
     } catch (const std::exception& e) {
-        return fail("{}", e.what());
+        return fail(ErrorKind::Remote, "{}", e.what());
     }
 }
 
@@ -37,11 +37,12 @@ Result<DiscoveryResponse> DecodeLoginAnswer(const std::string& body) {
     if (!parsed) return fail(parsed.error());
     DiscoveryResponse answer;
     if (parsed->is_null()) return answer;
-    if (!parsed->is_object()) return fail("login answer is not a JSON object");
+    if (!parsed->is_object()) return fail(ErrorKind::Remote, "login answer is not a JSON object");
     for (auto [key, target] : {std::pair{"token", &answer.Token}, std::pair{"error", &answer.Error}}) {
         auto found = parsed->find(key);
         if (found == parsed->end() || found->is_null()) continue;
-        if (!found->is_string()) return fail("login answer member '{}' is not a text", key);
+        if (!found->is_string())
+            return fail(ErrorKind::Remote, "login answer member '{}' is not a text", key);
         *target = found->get<std::string>();
     }
     return answer;
@@ -70,11 +71,12 @@ Result<void> DiscoveryClient::Login() {
         {"password", access_.Password}, {"provider", 0}, {"username", access_.Username}};
     auto answer = HttpPost(access_.Endpoint + "/login", account.dump(), {}, kDiscoveryTimeLimit, cancel_);
     if (!answer) return fail(answer.error());
-    if (!IsSuccess(answer->Status)) return fail("authentication error with status {}", answer->Status);
+    if (!IsSuccess(answer->Status))
+        return fail(ErrorKind::Remote, "authentication error with status {}", answer->Status);
     auto decoded = DecodeLoginAnswer(answer->Body);
     if (!decoded) return fail(decoded.error());
     last_login_ = std::move(*decoded);
-    if (!last_login_.Error.empty()) return fail("{}", last_login_.Error);
+    if (!last_login_.Error.empty()) return fail(ErrorKind::Remote, "{}", last_login_.Error);
     token_ = last_login_.Token;
     return {};
 }
@@ -96,12 +98,15 @@ Result<void> DiscoveryClient::RegisterService(const DiscoveryBucket& bucket,
     }
     auto parsed = ParseJson(answer.Body);
     if (!parsed) return fail(parsed.error());
-    if (!parsed->is_object() && !parsed->is_null()) return fail("registration answer is not a JSON object");
+    if (!parsed->is_object() && !parsed->is_null())
+        return fail(ErrorKind::Remote, "registration answer is not a JSON object");
     if (parsed->is_object()) {
         auto error = parsed->find("error");
-        if (error != parsed->end() && !error->is_null()) return fail("{}", ErrorValueText(*error));
+        if (error != parsed->end() && !error->is_null())
+            return fail(ErrorKind::Remote, "{}", ErrorValueText(*error));
     }
-    if (!IsSuccess(answer.Status)) return fail("service registry error with status {}", answer.Status);
+    if (!IsSuccess(answer.Status))
+        return fail(ErrorKind::Remote, "service registry error with status {}", answer.Status);
     return {};
 }
 

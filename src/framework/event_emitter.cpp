@@ -3,11 +3,15 @@
 #include <atomic>
 #include <cstdio>
 #include <cstdlib>
+#include <exception>
 #include <typeinfo>
 #include <utility>
 
+#include <fmt/format.h>
+
 #include "framework/event_emitter_hub.hpp"
 #include "framework/event_emitter_queue.hpp"
+#include "framework/logger.hpp"
 
 namespace kodrun::framework {
 namespace detail {
@@ -32,10 +36,31 @@ bool IsReply(const std::any& value) {
     return value.type() == typeid(Reply);
 }
 
+// The text of the exception being handled.
+std::string CurrentExceptionText() {
+    try {
+        throw;
+    } catch (const std::exception& e) {
+        return e.what();
+    } catch (...) {
+        return "an exception of unknown type";
+    }
+}
+
+void LogThrown(const std::shared_ptr<Logger>& log, const std::string& topic, bool responder) {
+    const std::string line = fmt::format("{} of topic '{}' threw: {}", responder ? "responder" : "subscriber",
+                                         topic, CurrentExceptionText());
+    if (log) {
+        log->Error(line);
+    } else {
+        std::fprintf(stderr, "%s\n", line.c_str());
+    }
+}
+
 void RunSubscriptionTask(std::shared_ptr<detail::SubscriberQueue> queue,
-                         std::shared_ptr<std::atomic<bool>> finished, bool once,
+                         std::shared_ptr<std::atomic<bool>> finished, bool once, std::string topic,
                          EventEmitter::Callback callback, EventEmitter::Responder responder,
-                         std::shared_ptr<detail::Hub> hub) {
+                         std::shared_ptr<detail::Hub> hub, std::shared_ptr<Logger> log) {
     in_subscription_task = true;
     std::any value;
     while (queue->Take(value) == detail::SubscriberQueue::TakeStatus::Value) {
@@ -50,6 +75,7 @@ void RunSubscriptionTask(std::shared_ptr<detail::SubscriberQueue> queue,
             }
         } catch (...) {
             // A callback that throws loses this one value; the subscription goes on.
+            LogThrown(log, topic, responder != nullptr);
         }
         if (once) break;
     }
@@ -62,17 +88,17 @@ void RunSubscriptionTask(std::shared_ptr<detail::SubscriberQueue> queue,
 
 }  // namespace
 
-std::shared_ptr<EventEmitter> EventEmitter::NewEventEmitter() {
+std::shared_ptr<EventEmitter> EventEmitter::NewEventEmitter(std::shared_ptr<Logger> log) {
     auto ids = ShortIdGenerator::Create(kIdWorker, kShortIdAlphabet, kIdSeed);
     if (!ids) {
         std::fprintf(stderr, "%s\n", ids.error().text.c_str());
         std::abort();
     }
-    return std::shared_ptr<EventEmitter>(new EventEmitter(std::move(*ids)));
+    return std::shared_ptr<EventEmitter>(new EventEmitter(std::move(*ids), std::move(log)));
 }
 
-EventEmitter::EventEmitter(ShortIdGenerator ids)
-    : hub_(std::make_shared<detail::Hub>()), ids_(std::move(ids)) {
+EventEmitter::EventEmitter(ShortIdGenerator ids, std::shared_ptr<Logger> log)
+    : hub_(std::make_shared<detail::Hub>()), ids_(std::move(ids)), log_(std::move(log)) {
     hub_thread_ = std::thread([hub = hub_] { hub->Run(); });
 }
 
@@ -114,8 +140,9 @@ StopSignal EventEmitter::Start(const std::string& topic, Kind kind, Callback cal
     auto subscription = std::make_shared<detail::Subscription>();
     subscription->queue = std::make_shared<detail::SubscriberQueue>();
     hub_->Subscribe(topic, subscription->queue, kind == Kind::Once);
-    subscription->task = std::thread(RunSubscriptionTask, subscription->queue, subscription->finished,
-                                     kind == Kind::Once, std::move(callback), std::move(responder), hub_);
+    subscription->task =
+        std::thread(RunSubscriptionTask, subscription->queue, subscription->finished, kind == Kind::Once,
+                    topic, std::move(callback), std::move(responder), hub_, log_);
     Register(subscription);
     return StopSignal(subscription);
 }
@@ -152,7 +179,7 @@ Result<std::any> EventEmitter::Request(const std::string& topic, std::any payloa
     auto status = answers->queue->Take(answer, deadline);
     Unsubscribe(StopSignal(answers));
     Deregister(answers);
-    if (status == detail::SubscriberQueue::TakeStatus::TimedOut) return fail("Timeout");
+    if (status == detail::SubscriberQueue::TakeStatus::TimedOut) return fail(ErrorKind::Timeout, "Timeout");
     if (status == detail::SubscriberQueue::TakeStatus::Closed) return std::any{};
     return answer;
 }

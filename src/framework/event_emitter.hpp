@@ -21,6 +21,8 @@
 
 namespace kodrun::framework {
 
+class Logger;
+
 namespace detail {
 class Hub;
 class SubscriberQueue;
@@ -52,7 +54,9 @@ public:
     using Callback = std::function<void(const std::any&)>;
     using Responder = std::function<std::any(const std::any&)>;
 
-    static std::shared_ptr<EventEmitter> NewEventEmitter();
+    // What a callback or responder throws is logged at error level through `log` (standard error when
+    // there is none) and costs only the value at hand.
+    static std::shared_ptr<EventEmitter> NewEventEmitter(std::shared_ptr<Logger> log = nullptr);
     // Stops the hub and every subscription task; a callback running at that moment is left to finish.
     ~EventEmitter();
     EventEmitter(const EventEmitter&) = delete;
@@ -72,14 +76,14 @@ public:
     // Reaches only the subscribers waiting at this moment; the others miss the value. Never waits.
     void PublishTry(const std::string& topic, std::any value);
 
-    // The responder's answer, or the error "Timeout" after `limit`. An empty value (and no error) when the
-    // emitter shuts down first.
+    // The responder's answer, or the error "Timeout" (of kind Timeout) after `limit`. An empty value (and no
+    // error) when the emitter shuts down first.
     Result<std::any> Request(const std::string& topic, std::any payload, std::chrono::milliseconds limit);
 
 private:
     enum class Kind { Every, Once, Answer };
 
-    explicit EventEmitter(ShortIdGenerator ids);
+    EventEmitter(ShortIdGenerator ids, std::shared_ptr<Logger> log);
     StopSignal Start(const std::string& topic, Kind kind, Callback callback, Responder responder);
     void Register(const std::shared_ptr<detail::Subscription>& subscription);
     void Deregister(const std::shared_ptr<detail::Subscription>& subscription);
@@ -88,6 +92,7 @@ private:
     std::shared_ptr<detail::Hub> hub_;
     std::thread hub_thread_;
     ShortIdGenerator ids_;
+    std::shared_ptr<Logger> log_;
     std::mutex subscriptions_mutex_;
     std::vector<std::shared_ptr<detail::Subscription>> subscriptions_;
 };

@@ -110,8 +110,9 @@ Result<EventServer> EventServer::New(Config config) {
         Logger::NewLogger(config.LogPath, config.LogLevel, config.MaxSize, config.MaxBackups, config.MaxAge);
     if (!log) return fail(log.error());
     auto shared_config = std::make_shared<const Config>(std::move(config));
-    auto core = std::make_shared<EventServerCore>(shared_config, std::move(*log),
-                                                  EventEmitter::NewEventEmitter(), std::move(cors));
+    auto bus = EventEmitter::NewEventEmitter(*log);
+    auto core =
+        std::make_shared<EventServerCore>(shared_config, std::move(*log), std::move(bus), std::move(cors));
     auto root = core->root;
     return EventServer(std::move(core), std::move(root));
 }

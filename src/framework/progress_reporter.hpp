@@ -48,8 +48,6 @@ public:
     // Registers the overview and generator tables and answers "sigInitAllCells" from the bus.
     void InitStatus();
 
-    // Start-up: a root middleware that stores value under the request-context key "kodrun".
-    void UseMiddleware(std::any value);
     EventServer NewRouteGroup(std::string_view prefix);
     // Serves until interrupted (the status server's Run).
     Result<void> Run();

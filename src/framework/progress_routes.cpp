@@ -62,11 +62,6 @@ void Server::GetState(Context& ctx) {
     ctx.JSON(200, Res{{"Result", list}});
 }
 
-void Server::UseMiddleware(std::any value) {
-    if (!status_server_) return;
-    status_server_->Server().Use([value](Context& ctx) { ctx.Set("kodrun", value); });
-}
-
 EventServer Server::NewRouteGroup(std::string_view prefix) { return status_server_->Server().Group(prefix); }
 
 Result<void> Server::Run() {

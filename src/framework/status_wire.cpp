@@ -9,16 +9,18 @@ Result<StatusRequest> ParseStatusRequest(const std::string& text) {
     try {
         doc = nlohmann::json::parse(text);
     } catch (const nlohmann::json::exception& e) {
-        return fail("{}", e.what());
+        return fail(ErrorKind::InvalidInput, "{}", e.what());
     }
-    if (!doc.is_object()) return fail("cannot read a request from a JSON value that is not an object");
+    if (!doc.is_object())
+        return fail(ErrorKind::InvalidInput, "cannot read a request from a JSON value that is not an object");
     StatusRequest request;
     const std::pair<const char*, std::string*> fields[] = {
         {"command", &request.command}, {"statusId", &request.statusId}, {"actionId", &request.actionId}};
     for (const auto& [key, target] : fields) {
         auto it = doc.find(key);
         if (it == doc.end() || it->is_null()) continue;
-        if (!it->is_string()) return fail("the value of key '{}' is not a text", key);
+        if (!it->is_string())
+            return fail(ErrorKind::InvalidInput, "the value of key '{}' is not a text", key);
         *target = it->get<std::string>();
     }
     return request;

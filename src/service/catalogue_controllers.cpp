@@ -7,31 +7,27 @@ namespace kodrun::service {
 
 using nlohmann::ordered_json;
 
-void GetPlatforms(framework::Context& ctx) {
-    auto& kodrun = KodrunFrom(ctx);
+void GetPlatforms(KodrunConfig& kodrun, framework::Context& ctx) {
     const auto& platforms = kodrun.Platforms->GetPlatforms();
     ordered_json list = platforms ? ordered_json(platforms->Platforms) : ordered_json(nullptr);
     ReplyRecords(ctx, 200, {{"platforms", list}});
 }
 
-void GetPlatformPLCDefinition(framework::Context& ctx) {
-    auto& kodrun = KodrunFrom(ctx);
+void GetPlatformPLCDefinition(KodrunConfig& kodrun, framework::Context& ctx) {
     auto platform = ctx.Param("platform");
     auto definition = kodrun.PLCDefintion->GetDefinitionByPlatform(platform);
     if (!definition) return ReplyError(ctx, definition.error().text);
     ReplyRecords(ctx, 200, {{"definition", ordered_json(*definition)}, {"platform", platform}});
 }
 
-void GetProtocols(framework::Context& ctx) {
-    auto& kodrun = KodrunFrom(ctx);
+void GetProtocols(KodrunConfig& kodrun, framework::Context& ctx) {
     auto platform = ctx.Param("platform");
     auto protocols = kodrun.ProtocolHandler->GetProtocolsByPlatform(platform);
     if (!protocols) return ReplyError(ctx, protocols.error().text);
     ReplyRecords(ctx, 200, {{"platform", platform}, {"protocols", ordered_json(*protocols)}});
 }
 
-void GetPlatformPLCTypes(framework::Context& ctx) {
-    auto& kodrun = KodrunFrom(ctx);
+void GetPlatformPLCTypes(KodrunConfig& kodrun, framework::Context& ctx) {
     auto platform = ctx.Param("platform");
     auto types = kodrun.PLCTypes->GetTypesByPlatform(platform);
     if (!types) return ReplyError(ctx, types.error().text);

@@ -1,13 +1,15 @@
 #pragma once
-// The catalogue's HTTP handlers. Each takes the KodrunConfig that the request-context middleware stored
-// under "kodrun"; a lookup failure is answered 400 with {"error": text}.
+// The catalogue's HTTP handlers, given the configuration by the route set-up; a lookup failure is
+// answered 400 with {"error": text}.
 #include "framework/http_context.hpp"
 
 namespace kodrun::service {
 
-void GetPlatforms(framework::Context& ctx);
-void GetPlatformPLCDefinition(framework::Context& ctx);
-void GetProtocols(framework::Context& ctx);
-void GetPlatformPLCTypes(framework::Context& ctx);
+class KodrunConfig;
+
+void GetPlatforms(KodrunConfig& kodrun, framework::Context& ctx);
+void GetPlatformPLCDefinition(KodrunConfig& kodrun, framework::Context& ctx);
+void GetProtocols(KodrunConfig& kodrun, framework::Context& ctx);
+void GetPlatformPLCTypes(KodrunConfig& kodrun, framework::Context& ctx);
 
 }  // namespace kodrun::service

@@ -1,14 +1,6 @@
 #include "service/controller_support.hpp"
 
-#include <stdexcept>
-
 namespace kodrun::service {
-
-KodrunConfig& KodrunFrom(framework::Context& ctx) {
-    auto value = ctx.GetAs<KodrunConfig*>("kodrun");
-    if (!value || !*value) throw std::runtime_error("Key \"kodrun\" does not exist");
-    return **value;
-}
 
 void ReplyRecords(framework::Context& ctx, int status, const std::map<std::string, nlohmann::ordered_json>& body) {
     nlohmann::ordered_json answer = nlohmann::ordered_json::object();

@@ -1,5 +1,5 @@
 #pragma once
-// What every HTTP controller shares: the generation configuration of the request and the answers.
+// The answers every HTTP controller shares.
 #include <map>
 #include <string>
 
@@ -8,12 +8,6 @@
 #include "framework/http_context.hpp"
 
 namespace kodrun::service {
-
-class KodrunConfig;
-
-// The configuration the request-context middleware stored under "kodrun". Its absence is a wiring
-// fault: it throws, and the panic recovery answers 500.
-KodrunConfig& KodrunFrom(framework::Context& ctx);
 
 // Answers whose values are records: the answer's own keys ascend while each record keeps its key order,
 // which a plain sorted JSON object would lose.

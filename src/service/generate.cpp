@@ -29,7 +29,7 @@ Result<void> MakeProjectFolders(const std::string& project_dir, const std::strin
         std::error_code code;
         if (std::filesystem::is_directory(*path, code)) continue;
         std::filesystem::create_directories(*path, code);
-        if (code) return fail("mkdir {}: {}", path->string(), SystemErrorText(code));
+        if (code) return fail(ErrorKind::IO, "mkdir {}: {}", path->string(), SystemErrorText(code));
     }
     return {};
 }

@@ -10,8 +10,7 @@ namespace kodrun::service {
 
 using nlohmann::ordered_json;
 
-void PostPlatformGeneratePLC(framework::Context& ctx) {
-    auto& kodrun = KodrunFrom(ctx);
+void PostPlatformGeneratePLC(KodrunConfig& kodrun, framework::Context& ctx) {
     auto request = catalogue::BindPLCGeneral(ctx.Body());
     if (!request) return ReplyError(ctx, request.error().text);
     // The context is shared: the answer leaves from the worker when the generation ends.
@@ -27,8 +26,7 @@ void PostPlatformGeneratePLC(framework::Context& ctx) {
     });
 }
 
-void GetPLCLibVersions(framework::Context& ctx) {
-    auto& kodrun = KodrunFrom(ctx);
+void GetPLCLibVersions(KodrunConfig& kodrun, framework::Context& ctx) {
     auto versions = kodrun.PLCLibs->GetPLCLibGenVersions();
     if (!versions) return ReplyError(ctx, versions.error().text);
     ReplyRecords(ctx, 200, {{"versions", ordered_json(*versions)}});

@@ -4,9 +4,11 @@
 
 namespace kodrun::service {
 
+class KodrunConfig;
+
 // Binds the body into the PLC's settings and answers when its generation has ended; generations wait
 // for each other on the generation worker, so this handler never holds a server thread meanwhile.
-void PostPlatformGeneratePLC(framework::Context& ctx);
-void GetPLCLibVersions(framework::Context& ctx);
+void PostPlatformGeneratePLC(KodrunConfig& kodrun, framework::Context& ctx);
+void GetPLCLibVersions(KodrunConfig& kodrun, framework::Context& ctx);
 
 }  // namespace kodrun::service

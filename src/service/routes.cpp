@@ -4,16 +4,25 @@
 #include "service/generation_controllers.hpp"
 
 namespace kodrun::service {
+namespace {
 
-void RegisterRoutes(framework::Server& reporter) {
+using Controller = void (*)(KodrunConfig&, framework::Context&);
+
+framework::HandlerFunc With(KodrunConfig& kodrun, Controller controller) {
+    return [&kodrun, controller](framework::Context& ctx) { controller(kodrun, ctx); };
+}
+
+}  // namespace
+
+void RegisterRoutes(framework::Server& reporter, KodrunConfig& kodrun) {
     auto v1 = reporter.NewRouteGroup("/v1");
-    v1.GET("/platforms", GetPlatforms);
-    v1.GET("/platforms/:platform/definitions", GetPlatformPLCDefinition);
-    v1.GET("/platforms/:platform/protocols", GetProtocols);
-    v1.GET("/platforms/:platform/types", GetPlatformPLCTypes);
-    v1.POST("/platforms/generatePLC", PostPlatformGeneratePLC);
+    v1.GET("/platforms", With(kodrun, GetPlatforms));
+    v1.GET("/platforms/:platform/definitions", With(kodrun, GetPlatformPLCDefinition));
+    v1.GET("/platforms/:platform/protocols", With(kodrun, GetProtocols));
+    v1.GET("/platforms/:platform/types", With(kodrun, GetPlatformPLCTypes));
+    v1.POST("/platforms/generatePLC", With(kodrun, PostPlatformGeneratePLC));
     v1.POST("/external/generate/state", [&reporter](framework::Context& ctx) { reporter.PostState(ctx); });
-    v1.GET("/libraries/versions", GetPLCLibVersions);
+    v1.GET("/libraries/versions", With(kodrun, GetPLCLibVersions));
     v1.GET("/external/generate/state", [&reporter](framework::Context& ctx) { reporter.GetState(ctx); });
 }
 

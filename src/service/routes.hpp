@@ -3,7 +3,10 @@
 
 namespace kodrun::service {
 
-// The service's HTTP routes under "/v1", in their fixed order.
-void RegisterRoutes(framework::Server& reporter);
+class KodrunConfig;
+
+// The service's HTTP routes under "/v1", in their fixed order. The handlers keep `kodrun`, which must
+// outlive the serving.
+void RegisterRoutes(framework::Server& reporter, KodrunConfig& kodrun);
 
 }  // namespace kodrun::service

@@ -52,8 +52,7 @@ int RunStartup(int argc, char** argv) {
     reporter.InitStatus();
     if (auto init = kodrun.Init(arguments); !init) progress.LogErrorText(init.error().text);
 
-    reporter.UseMiddleware(&kodrun);
-    RegisterRoutes(reporter);
+    RegisterRoutes(reporter, kodrun);
 
     auto served = reporter.Run();
     if (!served) return 1;  // nothing could be served; the failure is in the log

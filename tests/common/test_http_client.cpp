@@ -71,6 +71,22 @@ TEST(HttpClient, TimeLimitEndsASilentExchange) {
     EXPECT_LT(took, 5s);
 }
 
+// Callers tell a peer that is down from one that is too slow, and both from their own bad request.
+TEST(HttpClient, FailuresCarryTheirKind) {
+    FakeHttpServer silent([](const FakeRequest&) { return FakeResponse{200, "", true}; });
+    auto timed_out = HttpGet(silent.BaseUrl() + "/slow", {}, 150ms);
+    ASSERT_FALSE(timed_out);
+    EXPECT_EQ(timed_out.error().kind, ErrorKind::Timeout) << timed_out.error().text;
+
+    auto refused = HttpGet("http://127.0.0.1:" + std::to_string(ClosedPort()) + "/x", {}, 5s);
+    ASSERT_FALSE(refused);
+    EXPECT_EQ(refused.error().kind, ErrorKind::Remote) << refused.error().text;
+
+    auto bad_header = HttpGet(silent.BaseUrl() + "/x", {{"A:B", "1"}}, 5s);
+    ASSERT_FALSE(bad_header);
+    EXPECT_EQ(bad_header.error().kind, ErrorKind::InvalidInput) << bad_header.error().text;
+}
+
 TEST(HttpClient, CancelAbandonsAnExchangeWithoutTimeLimit) {
     FakeHttpServer server([](const FakeRequest&) { return FakeResponse{200, "", true}; });
     std::atomic<bool> cancel{false};

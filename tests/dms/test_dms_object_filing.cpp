@@ -118,6 +118,31 @@ TEST_F(Filing, ParameterAnswersThatCannotBeFiled) {
               "path 'PLC1:Area:Pump1:Cmd:On:PAR_IN' type 'boolean' is not supported");
 }
 
+// The reader skips only answers without their tag; it tells them by kind, whatever the texts quote.
+TEST_F(Filing, OnlyAnAnswerWithoutItsTagIsMarkedAsSuch) {
+    Tag parameter;
+    parameter.PLCVarName = "Tag";
+    parameter.Path = "PLC1:Area:Pump1:Tag";
+    parameter.Parameter = "PAR_IN";
+    struct Case {
+        const char* name;
+        Result<void> filed;
+        ErrorKind kind;
+    };
+    const Case cases[] = {
+        {"no tag", objects.AddParameters(Answer("PLC1:Area:Pump1:Tag:PAR_IN", "PLC1:Area:Pump2:Out")),
+         ErrorKind::MissingTag},
+        {"no owner", objects.AddParameters(Answer("PLC9:Tag:Y:Z:PAR_IN", "PLC1:Area:Pump2:Out", parameter)),
+         ErrorKind::Internal},
+        {"no text form", objects.AddObject(Answer("PLC1:Area:Pump1:Tag:PAR_IN", true, parameter)),
+         ErrorKind::Internal},
+    };
+    for (const Case& c : cases) {
+        ASSERT_FALSE(c.filed) << c.name;
+        EXPECT_EQ(c.filed.error().kind, c.kind) << c.name << ": " << c.filed.error().text;
+    }
+}
+
 TEST_F(Filing, CommentsNameTheObjectALinkPointsTo) {
     struct Case {
         Any value;

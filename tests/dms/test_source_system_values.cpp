@@ -201,6 +201,11 @@ TEST(SourceSystemValues, BadObjectsAndBadAnswersAreErrors) {
          R"({"get":[{"code":"ok","path":"PLC1:Area:Pump1:Cmd:On:PAR_IN","value":true,"type":"bool",
                      "tag":{"Path":"PLC1:Area:Pump1:Cmd:On","parameter":"PAR_IN","plcType":"bool","plcVarName":"Cmd_On"}}]})",
          "path 'PLC1:Area:Pump1:Cmd:On:PAR_IN' type 'boolean' is not supported"},
+        // Only an answer without its tag is skipped, not any error that happens to quote "Tag".
+        {"a path holding Tag",
+         R"({"get":[{"code":"ok","path":"PLC1:Area:Pump1:Tag:PAR_IN","value":true,"type":"bool",
+                     "tag":{"Path":"PLC1:Area:Pump1:Tag","parameter":"PAR_IN","plcType":"bool","plcVarName":"Tag"}}]})",
+         "path 'PLC1:Area:Pump1:Tag:PAR_IN' type 'boolean' is not supported"},
     };
     for (const Case& c : answers) {
         Discovered plant;

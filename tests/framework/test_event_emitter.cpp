@@ -1,16 +1,25 @@
 #include "framework/event_emitter.hpp"
 
+#include <algorithm>
 #include <chrono>
 #include <condition_variable>
+#include <filesystem>
+#include <fstream>
 #include <future>
 #include <mutex>
+#include <random>
 #include <set>
+#include <stdexcept>
+#include <string>
 #include <thread>
+#include <utility>
 #include <vector>
 
 #include <gtest/gtest.h>
+#include <nlohmann/json.hpp>
 
 #include "common/clock.hpp"
+#include "framework/logger.hpp"
 #include "framework/short_id.hpp"
 
 namespace kodrun::framework {
@@ -161,8 +170,51 @@ TEST(EventEmitter, RequestWithoutListenerTimesOut) {
     auto took = std::chrono::steady_clock::now() - started;
     ASSERT_FALSE(answer);
     EXPECT_EQ(answer.error().text, "Timeout");
+    EXPECT_EQ(answer.error().kind, ErrorKind::Timeout);
     EXPECT_GE(took, 100ms);
     EXPECT_LT(took, 5s);
+}
+
+TEST(EventEmitter, WhatACallbackThrowsIsLoggedAndDeliveryGoesOn) {
+    namespace fs = std::filesystem;
+    const fs::path file =
+        fs::temp_directory_path() / ("kodrun_bus_" + std::to_string(std::random_device{}()) + ".log");
+    auto log = Logger::NewLogger(file.string(), "info", 10, 3, 28);
+    ASSERT_TRUE(log) << log.error().text;
+    Collector seen;
+    {
+        auto bus = EventEmitter::NewEventEmitter(*log);
+        bus->Subscribe("t", [&](const std::any& value) {
+            const int n = std::any_cast<int>(value);
+            if (n == 1) throw std::runtime_error("boom");
+            if (n == 2) throw 2;
+            seen.Add(n);
+        });
+        bus->Listen("ask", [](const std::any&) -> std::any { throw std::logic_error("no answer"); });
+        bus->Publish("t", 1);
+        bus->Publish("t", 2);
+        bus->Publish("ask", Reply{"ask", "nobody", 0});  // returns once the listener has taken it
+        bus->Publish("t", 3);
+        ASSERT_TRUE(seen.WaitForCount(1));
+    }
+    // The bus is gone, so every task has finished its line.
+    EXPECT_EQ(seen.Values(), (std::vector<int>{3}));
+
+    std::vector<std::pair<std::string, std::string>> logged;
+    std::ifstream in(file);
+    for (std::string line; std::getline(in, line);) {
+        const auto entry = nlohmann::json::parse(line);
+        logged.emplace_back(entry["level"], entry["msg"]);
+    }
+    in.close();
+    fs::remove(file);
+    // The subscriber's lines are in order; the responder runs in its own task, so its line may come anywhere.
+    std::sort(logged.begin(), logged.end());
+    EXPECT_EQ(logged, (std::vector<std::pair<std::string, std::string>>{
+                          {"error", "responder of topic 'ask' threw: no answer"},
+                          {"error", "subscriber of topic 't' threw: an exception of unknown type"},
+                          {"error", "subscriber of topic 't' threw: boom"},
+                      }));
 }
 
 TEST(EventEmitter, UnsubscribeEndsDeliveryAndTwiceIsHarmless) {

@@ -119,7 +119,7 @@ Result<void> Plant::Write(const std::filesystem::path& file, const std::string& 
         std::ofstream out(temporary, std::ios::binary | std::ios::trunc);
         out << text;
         out.close();
-        if (!out) return fail("cannot write '{}'", temporary.string());
+        if (!out) return fail(ErrorKind::IO, "cannot write '{}'", temporary.string());
     }
     std::error_code error;
     std::filesystem::rename(temporary, file, error);

@@ -6,7 +6,7 @@ namespace kodrun::dmssim {
 
 Result<std::unique_ptr<RequestLog>> RequestLog::Open(const std::filesystem::path& file) {
     std::ofstream out(file, std::ios::binary | std::ios::app);
-    if (!out) return fail("cannot open request log '{}'", file.string());
+    if (!out) return fail(ErrorKind::IO, "cannot open request log '{}'", file.string());
     return std::unique_ptr<RequestLog>(new RequestLog(std::move(out)));
 }
 

@@ -1,0 +1,29 @@
+#include "common/result.hpp"
+
+#include <gtest/gtest.h>
+
+namespace kodrun {
+namespace {
+
+Result<int> Failing(ErrorKind kind) {
+    return fail(kind, "no types found for platform '{}'", "X");
+}
+
+TEST(Error, TextStaysExactAndTheKindTravelsBeside) {
+    const Result<int> plain = fail("no types found for platform '{}'", "X");
+    ASSERT_FALSE(plain);
+    EXPECT_EQ(plain.error(), Error{"no types found for platform 'X'"});
+    EXPECT_EQ(plain.error().kind, ErrorKind::Internal);
+
+    const Result<int> found_nothing = Failing(ErrorKind::NotFound);
+    ASSERT_FALSE(found_nothing);
+    EXPECT_EQ(found_nothing.error().text, plain.error().text);
+    EXPECT_EQ(found_nothing.error(), Error::Of(ErrorKind::NotFound, "no types found for platform 'X'"));
+    // Passing an error on keeps its kind; the same text of another kind is another error.
+    const Result<void> passed_on = fail(found_nothing.error());
+    EXPECT_EQ(passed_on.error().kind, ErrorKind::NotFound);
+    EXPECT_NE(found_nothing.error(), plain.error());
+}
+
+}  // namespace
+}  // namespace kodrun
