@@ -88,8 +88,9 @@ Result<void> GeneratorCodesys::CodesysCommunication(const std::string& watch_fil
     wait.baseline = *baseline;
 
     auto found = watchers_.FindOrAdd(profile, watch_file, codesys_path, script_address, server);
-    wait.watcher = found.watcher;
-    if (found.made) {
+    if (!found) return fail(found.error());
+    wait.watcher = found->watcher;
+    if (found->made) {
         (void)wait.watcher->Start(script, ProjectPath);
         if (auto ready = WaitForCodesysRespond(wait, {kMessageIdle}); !ready) return fail(ready.error());
         std::this_thread::sleep_for(settings_.ReadyPause);

@@ -138,15 +138,16 @@ void Watcher::CheckState() {
     }
 }
 
-WatcherTable::Found WatcherTable::FindOrAdd(const std::string& profile, const std::string& watch_file,
-                                            const std::string& codesys_path, const std::string& generator_url,
-                                            Progress& progress) {
+Result<WatcherTable::Found> WatcherTable::FindOrAdd(const std::string& profile, const std::string& watch_file,
+                                                    const std::string& codesys_path,
+                                                    const std::string& generator_url, Progress& progress) {
     std::shared_ptr<Watcher> replaced;
     Found found;
     {
         std::lock_guard lock(mutex_);
+        if (shut_down_) return fail("the service is shutting down: codesys is not started");
         auto& slot = watchers_[{profile, watch_file}];
-        if (slot && slot->State() != kStateStopped) return {slot, false};
+        if (slot && slot->State() != kStateStopped) return Found{slot, false};
         replaced = std::move(slot);
         slot = std::make_shared<Watcher>(profile, codesys_path, watch_file, generator_url, progress);
         found = {slot, true};
@@ -160,6 +161,7 @@ void WatcherTable::Shutdown() {
     std::map<std::pair<std::string, std::string>, std::shared_ptr<Watcher>> watchers;
     {
         std::lock_guard lock(mutex_);
+        shut_down_ = true;
         watchers.swap(watchers_);
     }
     for (auto& [key, watcher] : watchers) watcher->Terminate(kShutdownGrace);

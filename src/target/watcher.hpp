@@ -77,14 +77,16 @@ public:
         std::shared_ptr<Watcher> watcher;
         bool made = false;  // a new watcher, not started yet
     };
-    Found FindOrAdd(const std::string& profile, const std::string& watch_file, const std::string& codesys_path,
-                    const std::string& generator_url, Progress& progress);
+    // Refused once the table has shut down, so no process outlives the service.
+    Result<Found> FindOrAdd(const std::string& profile, const std::string& watch_file,
+                            const std::string& codesys_path, const std::string& generator_url, Progress& progress);
 
     // Ends every CODESYS process the table started; waits still running end at once.
     void Shutdown();
 
 private:
     std::mutex mutex_;
+    bool shut_down_ = false;
     std::map<std::pair<std::string, std::string>, std::shared_ptr<Watcher>> watchers_;
 };
 

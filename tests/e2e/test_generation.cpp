@@ -72,6 +72,11 @@ protected:
         port_ = PortOfRegistration(*discovery_);
     }
     static void TearDownTestSuite() {
+        // The service ends the CODESYS stand-in it started when it shuts down.
+        service_->Process().Interrupt();
+        EXPECT_EQ(service_->Process().WaitExit(20s), std::optional<int>(0));
+        EXPECT_NE(service_->Log().find(R"(codesys profile \"CODESYS V3.5\" ended with exit code 143)"), std::string::npos)
+            << service_->Log();
         delete service_;
         delete discovery_;
         delete dms_;

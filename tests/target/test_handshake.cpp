@@ -127,6 +127,11 @@ TEST(Handshake, OneProcessPerProjectAndProfileAcrossGenerations) {
                                return info.rfind("codesys: kodrunx-codesys-sim: profile \"Sim Profile\"", 0) == 0;
                            }),
               infos.end());
+    // Nothing starts after that.
+    auto late = handshake.Generate("Late");
+    ASSERT_TRUE(late.Error);
+    EXPECT_EQ(late.Error->text, "the service is shutting down: codesys is not started");
+
     const auto states = handshake.Progress().OfKind("state");
     ASSERT_FALSE(states.empty());
     EXPECT_EQ(states.front(), (ProgressRecorder::Entry{"state", "starting codesys: Sim Profile", ""}));
