@@ -43,7 +43,13 @@ Result<std::string> FileWatcher::WatchReturnLastLine(FileStamp& baseline, std::c
         }
         const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(until - std::chrono::steady_clock::now());
         if (left <= std::chrono::milliseconds::zero()) return fail(Error{kNoRespond});
-        if (pause(std::min(left, kPollPause))) return fail(stopped_error);
+        if (pause(std::min(left, kPollPause))) {
+            // A last answer may have come just before the end.
+            auto last = Stamp();
+            if (!last || *last == baseline) return fail(stopped_error);
+            baseline = *last;
+            return ReadLastLineBytes(File);
+        }
     }
 }
 

@@ -21,6 +21,8 @@ extern char** environ;
 namespace kodrun::target {
 namespace {
 
+constexpr size_t kLongestLine = 16 * 1024;
+
 int ExitCodeOf(int status) {
     if (WIFEXITED(status)) return WEXITSTATUS(status);
     if (WIFSIGNALED(status)) return 128 + WTERMSIG(status);
@@ -41,6 +43,12 @@ public:
                 buffer_.erase(0, end + 1);
                 if (!line.empty() && line.back() == '\r') line.pop_back();
                 return line;
+            }
+            // A line without end is handed on in pieces rather than held whole.
+            if (buffer_.size() >= kLongestLine) {
+                std::string piece = buffer_.substr(0, kLongestLine);
+                buffer_.erase(0, kLongestLine);
+                return piece;
             }
             char block[4096];
             const ssize_t got = ::read(output_, block, sizeof block);

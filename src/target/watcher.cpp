@@ -8,6 +8,8 @@ namespace kodrun::target {
 namespace {
 
 constexpr std::chrono::seconds kCheckStatePause{1};
+// The process lives as long as the service and may print for days: its log keeps the latest output only.
+constexpr size_t kKeptOutput = 64 * 1024;
 constexpr std::chrono::seconds kShutdownGrace{2};
 
 }  // namespace
@@ -105,6 +107,7 @@ void Watcher::Watch(std::string project_root) {
         progress_.LogInfo("codesys: " + shown);
         std::lock_guard lock(mutex_);
         output_ += shown + "\n";
+        if (output_.size() > 2 * kKeptOutput) output_.erase(0, output_.size() - kKeptOutput);
     }
     const int code = child->Wait();
     progress_.LogInfo(fmt::format("codesys profile \"{}\" ended with exit code {}", CodesysProfile, code));
