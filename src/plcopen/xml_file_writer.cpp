@@ -26,7 +26,8 @@ Result<void> WriteXMLFile(const std::filesystem::path& path, const PLCOpenXML& d
     return WriteFileAtomically(path, std::string(kXmlDeclaration) + "\n" + encoded);
 }
 
-Result<void> WriteJsonFile(const std::filesystem::path& path, const nlohmann::ordered_json& record, bool append) {
+Result<void> WriteJsonFile(const std::filesystem::path& path, const nlohmann::ordered_json& record,
+                           bool append) {
     std::string line;
     try {
         line = record.dump();

@@ -19,6 +19,7 @@ Result<void> WriteXMLFile(const std::filesystem::path& path, const PLCOpenXML& d
 // The record as one compact JSON line ("<", ">" and "&" escaped), its members in record order; with append
 // the line is appended in one write (another process may be appending to the same file), otherwise the
 // file holds only this line.
-Result<void> WriteJsonFile(const std::filesystem::path& path, const nlohmann::ordered_json& record, bool append);
+Result<void> WriteJsonFile(const std::filesystem::path& path, const nlohmann::ordered_json& record,
+                           bool append);
 
 }  // namespace kodrun::plcopen

@@ -153,7 +153,8 @@ Result<GenerationResult> KodrunConfig::Generate(const catalogue::PLCGeneral& req
     const catalogue::PLCDefinition generated_definition = *definition;
     auto generated = target.Generate(generated_definition, *plc_type);
     if (generated.Error) return stage_failed("Code", *generated.Error);
-    const std::string finished = "Generate finished in " + FormatDuration(std::chrono::steady_clock::now() - started);
+    const std::string finished =
+        "Generate finished in " + FormatDuration(std::chrono::steady_clock::now() - started);
     progress_.UpdateStatus(finished, status_word::kOk, generated.Text, status_word::kNone);
     progress_.LogInfo(finished + " (" + generated.Text + ")");
     return GenerationResult{std::move(*definition), std::move(generated.Text)};

@@ -11,17 +11,21 @@ namespace {
 
 constexpr std::string_view kInterpreterCharacters = "&|<>^%\"!";
 
-std::string Quoted(const std::string& text) { return "\"" + text + "\""; }
+std::string Quoted(const std::string& text) {
+    return "\"" + text + "\"";
+}
 
 Result<void> CheckText(std::string_view what, const std::string& text) {
     for (char c : text) {
         const auto byte = static_cast<unsigned char>(c);
         if (byte < 0x20 || byte == 0x7f) {
-            return fail("{} '{}' holds a control character, which cannot be passed to the command interpreter",
-                        what, text);
+            return fail(
+                "{} '{}' holds a control character, which cannot be passed to the command interpreter", what,
+                text);
         }
         if (kInterpreterCharacters.find(c) != std::string_view::npos) {
-            return fail("{} '{}' holds '{}', which cannot be passed to the command interpreter", what, text, c);
+            return fail("{} '{}' holds '{}', which cannot be passed to the command interpreter", what, text,
+                        c);
         }
     }
     return {};
@@ -34,15 +38,15 @@ std::vector<std::string> CodesysArguments(const CodesysLaunch& launch) {
         "--noUI",
         "--profile=" + launch.Profile,
         "--runscript=" + launch.ScriptPath,
-        fmt::format("--scriptargs:{} {} {} {}", launch.ProjectRoot, Quoted(launch.Profile), Quoted(launch.WatchFile),
-                    Quoted(launch.Address)),
+        fmt::format("--scriptargs:{} {} {} {}", launch.ProjectRoot, Quoted(launch.Profile),
+                    Quoted(launch.WatchFile), Quoted(launch.Address)),
     };
 }
 
 Result<void> CheckInterpreterSafe(const CodesysLaunch& launch) {
     const std::pair<std::string_view, const std::string*> texts[] = {
-        {"codesys path", &launch.CodesysPath}, {"codesys profile", &launch.Profile},
-        {"script path", &launch.ScriptPath},   {"project path", &launch.ProjectRoot},
+        {"codesys path", &launch.CodesysPath},  {"codesys profile", &launch.Profile},
+        {"script path", &launch.ScriptPath},    {"project path", &launch.ProjectRoot},
         {"watch file path", &launch.WatchFile}, {"generator address", &launch.Address},
     };
     for (const auto& [what, text] : texts) {
@@ -54,10 +58,10 @@ Result<void> CheckInterpreterSafe(const CodesysLaunch& launch) {
 Result<std::string> CodesysInterpreterCommand(const CodesysLaunch& launch, const std::string& interpreter) {
     if (auto checked = CheckInterpreterSafe(launch); !checked) return fail(checked.error());
     if (auto checked = CheckText("command interpreter", interpreter); !checked) return fail(checked.error());
-    const std::string command = fmt::format("{} --noUI --profile={} --runscript='{}' --scriptargs:'{} {} {} {}'",
-                                            Quoted(launch.CodesysPath), Quoted(launch.Profile), launch.ScriptPath,
-                                            launch.ProjectRoot, Quoted(launch.Profile), Quoted(launch.WatchFile),
-                                            Quoted(launch.Address));
+    const std::string command =
+        fmt::format("{} --noUI --profile={} --runscript='{}' --scriptargs:'{} {} {} {}'",
+                    Quoted(launch.CodesysPath), Quoted(launch.Profile), launch.ScriptPath, launch.ProjectRoot,
+                    Quoted(launch.Profile), Quoted(launch.WatchFile), Quoted(launch.Address));
     return fmt::format("{} /C \"{}\"", interpreter, command);
 }
 

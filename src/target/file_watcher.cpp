@@ -41,7 +41,8 @@ Result<std::string> FileWatcher::WatchReturnLastLine(FileStamp& baseline, std::c
             baseline = *now;
             return ReadLastLineBytes(File);
         }
-        const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(until - std::chrono::steady_clock::now());
+        const auto left =
+            std::chrono::duration_cast<std::chrono::milliseconds>(until - std::chrono::steady_clock::now());
         if (left <= std::chrono::milliseconds::zero()) return fail(Error{kNoRespond});
         if (pause(std::min(left, kPollPause))) {
             // A last answer may have come just before the end.

@@ -20,7 +20,7 @@ struct FileStamp {
 };
 
 class FileWatcher {
-public:
+  public:
     // Sleeps up to the given time between two looks at the file; true ends the wait at once.
     using Pause = std::function<bool(std::chrono::milliseconds)>;
 

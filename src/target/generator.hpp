@@ -19,14 +19,16 @@ struct GenerateResult {
 };
 
 class Generator {
-public:
+  public:
     virtual ~Generator() = default;
 
-    virtual void AddMainLibraryInformation(const catalogue::PLCGeneral& general, const std::string& library_dir) = 0;
+    virtual void AddMainLibraryInformation(const catalogue::PLCGeneral& general,
+                                           const std::string& library_dir) = 0;
     virtual void AddRIOLibrariesInformation(const catalogue::PLCDefinition& definition,
                                             const iomap::IOMapBuilderList& builders,
                                             const std::string& rio_libs_dir) = 0;
-    virtual GenerateResult Generate(const catalogue::PLCDefinition& definition, const catalogue::PLC& plc) = 0;
+    virtual GenerateResult Generate(const catalogue::PLCDefinition& definition,
+                                    const catalogue::PLC& plc) = 0;
     virtual const std::string& GetProjectDir() const = 0;
     virtual void SetGeneratorCfgDir(const std::string& folder) = 0;
     virtual void SetGeneratorUrl(const std::string& address) = 0;

@@ -17,7 +17,8 @@ void GeneratorBase::AddLibrary(catalogue::LibraryInfos library) {
     LibraryInfos->push_back(std::move(library));
 }
 
-void GeneratorBase::AddMainLibraryInformation(const catalogue::PLCGeneral& general, const std::string& library_dir) {
+void GeneratorBase::AddMainLibraryInformation(const catalogue::PLCGeneral& general,
+                                              const std::string& library_dir) {
     AddLibrary({
         .Name = general.LibraryName,
         .Version = clean_main_version_ ? CleanLibraryVersion(general.LibraryVersion) : general.LibraryVersion,

@@ -14,8 +14,9 @@ namespace kodrun::target {
 std::string CleanLibraryVersion(const std::string& version);
 
 class GeneratorBase : public Generator {
-public:
-    void AddMainLibraryInformation(const catalogue::PLCGeneral& general, const std::string& library_dir) override;
+  public:
+    void AddMainLibraryInformation(const catalogue::PLCGeneral& general,
+                                   const std::string& library_dir) override;
     // Per application in order, its builder's libraries below the remote-IO root; an application without a
     // builder adds nothing, a builder without a list ends the walk. Duplicates are kept.
     void AddRIOLibrariesInformation(const catalogue::PLCDefinition& definition,
@@ -40,10 +41,11 @@ public:
     std::string XMLImportNameApp;
     std::string XMLExportName;
 
-protected:
+  protected:
     // template_folder: the platform's sub-folder of the template folder; clean_main_version: whether the
     // main library's version is cleaned like the remote-IO ones.
-    GeneratorBase(std::string project_name, Progress& progress, std::string template_folder, bool clean_main_version)
+    GeneratorBase(std::string project_name, Progress& progress, std::string template_folder,
+                  bool clean_main_version)
         : ProjectName(std::move(project_name)),
           server(progress),
           template_folder_(std::move(template_folder)),
@@ -53,7 +55,7 @@ protected:
 
     Progress& server;
 
-private:
+  private:
     std::string template_folder_;
     bool clean_main_version_;
 };

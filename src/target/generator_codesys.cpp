@@ -18,24 +18,26 @@ Result<void> CheckProjectName(const std::string& name) {
     if (name.empty() || name == "." || name == "..") return fail("invalid project name '{}'", name);
     for (char c : name) {
         const auto byte = static_cast<unsigned char>(c);
-        if (c == '/' || c == '\\' || byte < 0x20 || byte == 0x7f) return fail("invalid project name '{}'", name);
+        if (c == '/' || c == '\\' || byte < 0x20 || byte == 0x7f)
+            return fail("invalid project name '{}'", name);
     }
     return {};
 }
 
 }  // namespace
 
-GenerateResult GeneratorCodesys::Generate(const catalogue::PLCDefinition& definition, const catalogue::PLC& plc) {
+GenerateResult GeneratorCodesys::Generate(const catalogue::PLCDefinition& definition,
+                                          const catalogue::PLC& plc) {
     auto codesys_path = plc.GetCodesysPath();
     if (!codesys_path) return {"", codesys_path.error()};
     std::error_code code;
     if (!std::filesystem::exists(*codesys_path, code)) {
         return {"", Error{fmt::format("codesys not found: '{}'", *codesys_path)}};
     }
-    GenerateResult result{fmt::format("Generate type: '{}' on platform: '{}', tasks count: '{}'",
-                                      definition.General.PLCType, definition.General.Platform,
-                                      definition.Tasks.size()),
-                          std::nullopt};
+    GenerateResult result{
+        fmt::format("Generate type: '{}' on platform: '{}', tasks count: '{}'", definition.General.PLCType,
+                    definition.General.Platform, definition.Tasks.size()),
+        std::nullopt};
 
     const std::string template_path = fmt::format("{}/{}", TemplateDir, plc.GetTemplate());
     CodesysWatchFileContent request = NewWatchFileLog(template_path, plc.GetPersistenceMode(), definition);
@@ -61,7 +63,8 @@ GenerateResult GeneratorCodesys::Generate(const catalogue::PLCDefinition& defini
         return result;
     }
     server.AddState(fmt::format("starting codesys: {}", *profile), "");
-    const std::string watch_file = fmt::format("{}/{}/cfg/{}_WatchFile.json", ProjectPath, ProjectName, *profile);
+    const std::string watch_file =
+        fmt::format("{}/{}/cfg/{}_WatchFile.json", ProjectPath, ProjectName, *profile);
     if (auto done = CodesysCommunication(watch_file, *profile, *codesys_path, GeneratorUrl, request); !done) {
         result.Error = done.error();
     }
@@ -69,7 +72,8 @@ GenerateResult GeneratorCodesys::Generate(const catalogue::PLCDefinition& defini
 }
 
 Result<void> GeneratorCodesys::CodesysCommunication(const std::string& watch_file, const std::string& profile,
-                                                    const std::string& codesys_path, const std::string& address,
+                                                    const std::string& codesys_path,
+                                                    const std::string& address,
                                                     CodesysWatchFileContent& request) {
     if (address.empty()) return fail("no generator address for the codesys script");
     const std::string script_address = address.front() == ':' ? "127.0.0.1" + address : address;
@@ -126,7 +130,8 @@ Result<bool> GeneratorCodesys::WaitForCodesysRespond(Wait& wait, const std::vect
     for (;;) {
         auto line = wait.file.WatchReturnLastLine(wait.baseline, settings_.RespondLimit, pause, stopped);
         if (!line) {
-            if (wait.watcher->State() == kStateStopped) return fail(Error{wait.watcher->Log().value_or(kNoOutputLog)});
+            if (wait.watcher->State() == kStateStopped)
+                return fail(Error{wait.watcher->Log().value_or(kNoOutputLog)});
             return fail(line.error());
         }
         auto answer = CodesysWatchFileContent::ReadAnswer(*line, expected);
@@ -151,7 +156,8 @@ Result<bool> GeneratorCodesys::MergeExport() {
     auto import_document = plcopen::PLCOpenXML::Decode(*generated);
     if (!import_document) return fail(import_document.error());
     if (auto merged = export_document->AddDifference(*import_document); !merged) return fail(merged.error());
-    if (auto written = plcopen::WriteXMLFile(import_path, *export_document); !written) return fail(written.error());
+    if (auto written = plcopen::WriteXMLFile(import_path, *export_document); !written)
+        return fail(written.error());
     return true;
 }
 

@@ -20,7 +20,7 @@ struct HandshakeSettings {
 };
 
 class GeneratorCodesys final : public GeneratorBase {
-public:
+  public:
     GeneratorCodesys(std::string project_name, Progress& progress, WatcherTable& watchers,
                      HandshakeSettings settings = {})
         : GeneratorBase(std::move(project_name), progress, "codesys", true),
@@ -34,7 +34,7 @@ public:
                                       const std::string& codesys_path, const std::string& address,
                                       CodesysWatchFileContent& request);
 
-private:
+  private:
     struct Wait {
         FileWatcher file;
         FileStamp baseline;

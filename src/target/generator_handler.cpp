@@ -18,8 +18,8 @@ Result<std::unique_ptr<GeneratorHandler>> NewGeneratorHandler(std::string& proje
     return std::make_unique<GeneratorHandler>(project_dir, progress);
 }
 
-Result<std::unique_ptr<Generator>> GeneratorHandler::GetTargetSystem(const std::string& project_name,
-                                                                     const catalogue::PLCDefinition& definition) {
+Result<std::unique_ptr<Generator>> GeneratorHandler::GetTargetSystem(
+    const std::string& project_name, const catalogue::PLCDefinition& definition) {
     const std::string platform = AsciiUpper(definition.General.Platform);
     std::unique_ptr<Generator> generator;
     if (platform == "ORVEL") {

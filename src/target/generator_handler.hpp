@@ -14,7 +14,7 @@
 namespace kodrun::target {
 
 class GeneratorHandler {
-public:
+  public:
     GeneratorHandler(std::string project_dir, Progress& progress, HandshakeSettings settings = {})
         : project_dir_(std::move(project_dir)), progress_(progress), settings_(settings) {}
 
@@ -22,14 +22,15 @@ public:
     void SetGeneratorUrl(std::string url) { generator_url_ = std::move(url); }
     const std::string& GeneratorUrl() const { return generator_url_; }
 
-    // The generator of the definition's platform (any case); others fail with "platform '%s' not implemented".
+    // The generator of the definition's platform (any case); others fail with "platform '%s' not
+    // implemented".
     Result<std::unique_ptr<Generator>> GetTargetSystem(const std::string& project_name,
                                                        const catalogue::PLCDefinition& definition);
 
     // Ends the CODESYS processes the service started; called when the service shuts down.
     void Shutdown() { watchers_.Shutdown(); }
 
-private:
+  private:
     std::string project_dir_;
     std::string generator_url_;
     Progress& progress_;

@@ -8,7 +8,7 @@
 namespace kodrun::target {
 
 class PendingGenerator : public GeneratorBase {
-public:
+  public:
     GenerateResult Generate(const catalogue::PLCDefinition& definition, const catalogue::PLC& plc) override;
     void SetXMLImportNamePLC(const std::string& name) { XMLImportNamePLC = name; }
     void SetXMLImportNameFiles(const std::string& name) { XMLImportNameFiles = name; }
@@ -16,30 +16,30 @@ public:
     std::string XMLImportNamePLC;
     std::string XMLImportNameFiles;
 
-protected:
+  protected:
     PendingGenerator(std::string project_name, Progress& progress, std::string template_folder,
                      std::string platform_word)
         : GeneratorBase(std::move(project_name), progress, std::move(template_folder), false),
           platform_word_(std::move(platform_word)) {}
 
-private:
+  private:
     std::string platform_word_;
 };
 
 class GeneratorLogicals final : public PendingGenerator {
-public:
+  public:
     GeneratorLogicals(std::string project_name, Progress& progress)
         : PendingGenerator(std::move(project_name), progress, "logicals", "Logicals") {}
 };
 
 class GeneratorOrvel final : public PendingGenerator {
-public:
+  public:
     GeneratorOrvel(std::string project_name, Progress& progress)
         : PendingGenerator(std::move(project_name), progress, "orvel", "Orvel") {}
 };
 
 class GeneratorTwincat final : public PendingGenerator {
-public:
+  public:
     GeneratorTwincat(std::string project_name, Progress& progress)
         : PendingGenerator(std::move(project_name), progress, "twincat", "Twincat") {}
 };

@@ -9,7 +9,9 @@
 namespace kodrun::target {
 namespace {
 
-bool IsBreak(char c) { return c == '\n' || c == '\r'; }
+bool IsBreak(char c) {
+    return c == '\n' || c == '\r';
+}
 
 }  // namespace
 

@@ -12,7 +12,7 @@
 namespace kodrun::target {
 
 class ChildProcess {
-public:
+  public:
     virtual ~ChildProcess() = default;
 
     // The next line of the output, without its line break; nothing once the output has ended.

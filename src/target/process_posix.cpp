@@ -30,7 +30,7 @@ int ExitCodeOf(int status) {
 }
 
 class PosixChild final : public ChildProcess {
-public:
+  public:
     PosixChild(pid_t pid, int output) : pid_(pid), output_(output) {}
     ~PosixChild() override {
         if (output_ >= 0) ::close(output_);
@@ -95,7 +95,7 @@ public:
         if (!collected_) ::kill(-pid_, SIGKILL);
     }
 
-private:
+  private:
     pid_t pid_;
     int output_;
     std::string buffer_;
@@ -105,7 +105,9 @@ private:
 
 }  // namespace
 
-Result<void> CheckLaunch(const CodesysLaunch&) { return {}; }
+Result<void> CheckLaunch(const CodesysLaunch&) {
+    return {};
+}
 
 Result<std::unique_ptr<ChildProcess>> StartCodesys(const CodesysLaunch& launch) {
     std::vector<std::string> arguments = CodesysArguments(launch);
@@ -128,7 +130,8 @@ Result<std::unique_ptr<ChildProcess>> StartCodesys(const CodesysLaunch& launch) 
     posix_spawnattr_setflags(&attributes, POSIX_SPAWN_SETPGROUP);
     posix_spawnattr_setpgroup(&attributes, 0);
     pid_t pid = 0;
-    const int spawned = ::posix_spawn(&pid, launch.CodesysPath.c_str(), &actions, &attributes, argv.data(), environ);
+    const int spawned =
+        ::posix_spawn(&pid, launch.CodesysPath.c_str(), &actions, &attributes, argv.data(), environ);
     posix_spawn_file_actions_destroy(&actions);
     posix_spawnattr_destroy(&attributes);
     ::close(pipe_ends[1]);

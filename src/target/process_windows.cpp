@@ -23,7 +23,7 @@ std::string Interpreter() {
 }
 
 class WindowsChild final : public ChildProcess {
-public:
+  public:
     WindowsChild(std::unique_ptr<bp::ipstream> output, bp::group group, bp::child child)
         : output_(std::move(output)), group_(std::move(group)), child_(std::move(child)) {}
     ~WindowsChild() override {
@@ -59,7 +59,7 @@ public:
         group_.terminate(ignored);
     }
 
-private:
+  private:
     std::unique_ptr<bp::ipstream> output_;
     bp::group group_;
     bp::child child_;
@@ -69,7 +69,9 @@ private:
 
 }  // namespace
 
-Result<void> CheckLaunch(const CodesysLaunch& launch) { return CheckInterpreterSafe(launch); }
+Result<void> CheckLaunch(const CodesysLaunch& launch) {
+    return CheckInterpreterSafe(launch);
+}
 
 Result<std::unique_ptr<ChildProcess>> StartCodesys(const CodesysLaunch& launch) {
     const std::string interpreter = Interpreter();

@@ -14,8 +14,8 @@ constexpr std::chrono::seconds kShutdownGrace{2};
 
 }  // namespace
 
-Watcher::Watcher(std::string profile, std::string codesys_path, std::string watch_file, std::string generator_url,
-                 Progress& progress)
+Watcher::Watcher(std::string profile, std::string codesys_path, std::string watch_file,
+                 std::string generator_url, Progress& progress)
     : CodesysProfile(profile.empty() ? kDefaultCodesysProfile : std::move(profile)),
       CodesysPath(codesys_path.empty() ? kDefaultCodesysPath : std::move(codesys_path)),
       WatchFileName(std::move(watch_file)),

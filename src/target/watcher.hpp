@@ -20,10 +20,11 @@ inline constexpr const char* kStateStarted = "started";
 inline constexpr const char* kStateStopped = "stopped";
 inline constexpr const char* kNoOutputLog = "error: wrong python file path or fatal error";
 inline constexpr const char* kDefaultCodesysProfile = "CODESYS V3.5 SP19";
-inline constexpr const char* kDefaultCodesysPath = "C:/Program Files/CODESYS 3.5.19.0/CODESYS/Common/CODESYS.exe";
+inline constexpr const char* kDefaultCodesysPath =
+    "C:/Program Files/CODESYS 3.5.19.0/CODESYS/Common/CODESYS.exe";
 
 class Watcher {
-public:
+  public:
     // NewWatcher: an empty profile or path takes the default.
     Watcher(std::string profile, std::string codesys_path, std::string watch_file, std::string generator_url,
             Progress& progress);
@@ -47,7 +48,7 @@ public:
     const std::string WatchFileName;
     const std::string GeneratorUrl;
 
-private:
+  private:
     void Watch(std::string project_root);
     void CheckState();
     // Log first, then the state, under one lock: whoever sees "stopped" finds the log.
@@ -69,7 +70,7 @@ private:
 // Profile and watch file to their watcher: generations of one project and profile share a CODESYS
 // process, another project gets its own, and a watcher whose process has ended is replaced.
 class WatcherTable {
-public:
+  public:
     WatcherTable() = default;
     ~WatcherTable() { Shutdown(); }
 
@@ -79,12 +80,13 @@ public:
     };
     // Refused once the table has shut down, so no process outlives the service.
     Result<Found> FindOrAdd(const std::string& profile, const std::string& watch_file,
-                            const std::string& codesys_path, const std::string& generator_url, Progress& progress);
+                            const std::string& codesys_path, const std::string& generator_url,
+                            Progress& progress);
 
     // Ends every CODESYS process the table started; waits still running end at once.
     void Shutdown();
 
-private:
+  private:
     std::mutex mutex_;
     bool shut_down_ = false;
     std::map<std::pair<std::string, std::string>, std::shared_ptr<Watcher>> watchers_;

@@ -15,7 +15,8 @@ inline std::shared_ptr<catalogue::PLCTask> Task(const std::string& name, int pri
     task->Description = name + " task";
     task->Priority = priority;
     task->Cycle = "10ms";
-    task->Programs.push_back(std::make_shared<catalogue::PLCProgram>(catalogue::PLCProgram{"P_" + name, "", "ST"}));
+    task->Programs.push_back(
+        std::make_shared<catalogue::PLCProgram>(catalogue::PLCProgram{"P_" + name, "", "ST"}));
     return task;
 }
 

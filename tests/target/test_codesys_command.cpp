@@ -7,13 +7,18 @@ namespace kodrun::target {
 namespace {
 
 CodesysLaunch Launch() {
-    return {"C:/CODESYS/CODESYS.exe", "CODESYS V3.5 SP19", "../cfg/KodrunX/codesysFileWatcher/codesys_filewatcher.py",
-            "C:/proj", "C:/proj/Plant A/cfg/CODESYS V3.5 SP19_WatchFile.json", "127.0.0.1:9020"};
+    return {"C:/CODESYS/CODESYS.exe",
+            "CODESYS V3.5 SP19",
+            "../cfg/KodrunX/codesysFileWatcher/codesys_filewatcher.py",
+            "C:/proj",
+            "C:/proj/Plant A/cfg/CODESYS V3.5 SP19_WatchFile.json",
+            "127.0.0.1:9020"};
 }
 
 TEST(CodesysCommand, ArgumentVectorCarriesTheScriptArgumentsAsOne) {
     const std::vector<std::string> expected = {
-        "--noUI", "--profile=CODESYS V3.5 SP19", "--runscript=../cfg/KodrunX/codesysFileWatcher/codesys_filewatcher.py",
+        "--noUI", "--profile=CODESYS V3.5 SP19",
+        "--runscript=../cfg/KodrunX/codesysFileWatcher/codesys_filewatcher.py",
         "--scriptargs:C:/proj \"CODESYS V3.5 SP19\" \"C:/proj/Plant A/cfg/CODESYS V3.5 SP19_WatchFile.json\" "
         "\"127.0.0.1:9020\""};
     EXPECT_EQ(CodesysArguments(Launch()), expected);
@@ -40,9 +45,11 @@ TEST(CodesysCommand, InterpreterLineQuotesAsTheScriptExpects) {
     auto line = CodesysInterpreterCommand(Launch(), "C:\\Windows\\System32\\cmd.exe");
     ASSERT_TRUE(line) << line.error().text;
     EXPECT_EQ(*line,
-              "C:\\Windows\\System32\\cmd.exe /C \"\"C:/CODESYS/CODESYS.exe\" --noUI --profile=\"CODESYS V3.5 SP19\" "
+              "C:\\Windows\\System32\\cmd.exe /C \"\"C:/CODESYS/CODESYS.exe\" --noUI --profile=\"CODESYS "
+              "V3.5 SP19\" "
               "--runscript='../cfg/KodrunX/codesysFileWatcher/codesys_filewatcher.py' --scriptargs:'C:/proj "
-              "\"CODESYS V3.5 SP19\" \"C:/proj/Plant A/cfg/CODESYS V3.5 SP19_WatchFile.json\" \"127.0.0.1:9020\"'\"");
+              "\"CODESYS V3.5 SP19\" \"C:/proj/Plant A/cfg/CODESYS V3.5 SP19_WatchFile.json\" "
+              "\"127.0.0.1:9020\"'\"");
 }
 
 TEST(CodesysCommand, InterpreterRefusesItsMetacharactersNamingThem) {
@@ -51,7 +58,8 @@ TEST(CodesysCommand, InterpreterRefusesItsMetacharactersNamingThem) {
         launch.WatchFile = std::string("C:/proj/a") + c + "b/cfg/W.json";
         auto line = CodesysInterpreterCommand(launch, "cmd.exe");
         ASSERT_FALSE(line) << c;
-        EXPECT_EQ(line.error().text, "watch file path '" + launch.WatchFile + "' holds '" + std::string(1, c) +
+        EXPECT_EQ(line.error().text, "watch file path '" + launch.WatchFile + "' holds '" +
+                                         std::string(1, c) +
                                          "', which cannot be passed to the command interpreter");
         EXPECT_FALSE(CheckInterpreterSafe(launch)) << c;
     }
@@ -71,8 +79,9 @@ TEST(CodesysCommand, OutputLinesNamingSecretsAreMasked) {
         bool masked;
     };
     const Case cases[] = {
-        {"project opened", false},      {"login with Password=abc", true}, {"TOKEN: 123", true},
-        {"the secret is out", true},    {"passwd abc", true},              {"tokenless?", true},
+        {"project opened", false}, {"login with Password=abc", true},
+        {"TOKEN: 123", true},      {"the secret is out", true},
+        {"passwd abc", true},      {"tokenless?", true},
     };
     for (const Case& c : cases) {
         const std::string shown = MaskedOutputLine(c.line);

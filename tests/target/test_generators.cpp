@@ -14,7 +14,7 @@ namespace {
 using catalogue::test_support::TempFolder;
 
 class FakeIOMapBuilder final : public iomap::IOMapBuilder {
-public:
+  public:
     explicit FakeIOMapBuilder(std::optional<std::vector<catalogue::LibraryInfos>> libraries)
         : libraries_(std::move(libraries)) {}
     Result<void> GenerateIOMap(const std::string&, const std::string&, plcopen::PLCOpenXML&,
@@ -27,7 +27,7 @@ public:
     void SetProjectConfigDir(std::string) override {}
     void SetRIOLibsDir(std::string) override {}
 
-private:
+  private:
     std::optional<std::vector<catalogue::LibraryInfos>> libraries_;
 };
 
@@ -49,8 +49,12 @@ TEST(GeneratorHandler, ChoosesByPlatformInAnyCase) {
         std::string template_dir;
     };
     const Case cases[] = {
-        {"codesys", "", "t/codesys"},   {"CODESYS", "", "t/codesys"},  {"Beckhoff", "", "t/twincat"},
-        {"TwinCAT", "", "t/twincat"},   {"logicals", "", "t/logicals"}, {"Orvel", "", "t/orvel"},
+        {"codesys", "", "t/codesys"},
+        {"CODESYS", "", "t/codesys"},
+        {"Beckhoff", "", "t/twincat"},
+        {"TwinCAT", "", "t/twincat"},
+        {"logicals", "", "t/logicals"},
+        {"Orvel", "", "t/orvel"},
         {"Siemens", "platform 'Siemens' not implemented", ""},
     };
     for (const Case& c : cases) {
@@ -77,8 +81,9 @@ TEST(Generators, MainLibraryVersionIsCleanedForCodesysOnlyAndRemoteIOLibrariesFo
     GeneratorHandler handler("/proj", progress);
     // AppB (listed first) has two libraries, AppA shares one; AppC has no builder.
     iomap::IOMapBuilderList builders = {
-        {"AppB", std::make_shared<FakeIOMapBuilder>(std::vector<catalogue::LibraryInfos>{
-                     {"RioA", "v1.2.3b", "Rio Maker", "RioA/codesys/lib_v1.2.3b"}, {"RioB", "2.0", "", "RioB"}})},
+        {"AppB",
+         std::make_shared<FakeIOMapBuilder>(std::vector<catalogue::LibraryInfos>{
+             {"RioA", "v1.2.3b", "Rio Maker", "RioA/codesys/lib_v1.2.3b"}, {"RioB", "2.0", "", "RioB"}})},
         {"AppA", std::make_shared<FakeIOMapBuilder>(std::vector<catalogue::LibraryInfos>{
                      {"RioA", "v1.2.3b", "Rio Maker", "RioA/codesys/lib_v1.2.3b"}})},
     };
@@ -145,7 +150,8 @@ TEST(GeneratorCodesys, RefusesAnIncompletePLCTypeAtItsStep) {
     const Case cases[] = {
         {"no path", no_path, "invalid CodesysPath in plc profile 'DemoControl S' of CODESYS", false, false},
         {"missing program", missing, "codesys not found: '/nonexistent/CODESYS.exe'", false, false},
-        {"no profile", no_profile, "invalid CodesysProfile in plc profile 'DemoControl S' of CODESYS", true, true},
+        {"no profile", no_profile, "invalid CodesysProfile in plc profile 'DemoControl S' of CODESYS", true,
+         true},
     };
     for (const Case& c : cases) {
         TempFolder root;
@@ -158,8 +164,9 @@ TEST(GeneratorCodesys, RefusesAnIncompletePLCTypeAtItsStep) {
         ASSERT_TRUE(generated.Error) << c.name;
         EXPECT_EQ(generated.Error->text, c.error) << c.name;
         // The task count is that of the task list, not of the lists per application.
-        EXPECT_EQ(generated.Text, c.with_text ? "Generate type: 'DemoControl S' on platform: 'CODESYS', tasks count: '3'"
-                                              : "")
+        EXPECT_EQ(
+            generated.Text,
+            c.with_text ? "Generate type: 'DemoControl S' on platform: 'CODESYS', tasks count: '3'" : "")
             << c.name;
         EXPECT_EQ(std::filesystem::is_directory(root.Path() / "Plant"), c.folder_made) << c.name;
         EXPECT_TRUE(progress.OfKind("state").empty()) << c.name;

@@ -25,7 +25,9 @@ std::string ReadAll(const fs::path& path) {
     return std::string((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
 }
 
-std::string Fixture() { return ReadAll(fs::path(KODRUN_SOURCE_DIR) / "tests/target/fixtures/application.xml"); }
+std::string Fixture() {
+    return ReadAll(fs::path(KODRUN_SOURCE_DIR) / "tests/target/fixtures/application.xml");
+}
 
 std::set<std::string> Entries(const fs::path& folder) {
     std::set<std::string> names;
@@ -36,7 +38,7 @@ std::set<std::string> Entries(const fs::path& folder) {
 // A project root with the generated application of each project, and the factory that keeps the
 // CODESYS processes; a wait for one change gives up after `limit`.
 class Handshake {
-public:
+  public:
     explicit Handshake(std::chrono::milliseconds limit = 60s, std::string url = ":9020")
         : handler_((root_.Path() / "proj").string(), progress_, HandshakeSettings{limit, 0ms}) {
         handler_.SetGeneratorUrl(std::move(url));
@@ -62,7 +64,9 @@ public:
 
     fs::path Root() const { return root_.Path() / "proj"; }
     fs::path Project(const std::string& name) const { return Root() / name; }
-    fs::path WatchFile(const std::string& project) const { return Project(project) / "cfg/Sim Profile_WatchFile.json"; }
+    fs::path WatchFile(const std::string& project) const {
+        return Project(project) / "cfg/Sim Profile_WatchFile.json";
+    }
 
     // One entry per line: "<writer> <functionCall or message>".
     std::vector<std::string> Exchange(const std::string& project) const {
@@ -70,7 +74,8 @@ public:
         std::ifstream in(WatchFile(project));
         for (std::string line; std::getline(in, line);) {
             const auto record = nlohmann::json::parse(line);
-            lines.push_back(record.value("writer", "") + " " + record.value("functionCall", record.value("message", "")));
+            lines.push_back(record.value("writer", "") + " " +
+                            record.value("functionCall", record.value("message", "")));
         }
         return lines;
     }
@@ -84,7 +89,7 @@ public:
     ProgressRecorder& Progress() { return progress_; }
     GeneratorHandler& Handler() { return handler_; }
 
-private:
+  private:
     TempFolder root_;
     ProgressRecorder progress_;
     GeneratorHandler handler_;
@@ -120,11 +125,13 @@ TEST(Handshake, OneProcessPerProjectAndProfileAcrossGenerations) {
     handshake.Handler().Shutdown();
     std::vector<std::string> infos;
     for (const auto& entry : handshake.Progress().OfKind("info")) infos.push_back(entry.text);
-    EXPECT_NE(std::count(infos.begin(), infos.end(), "codesys profile \"Sim Profile\" ended with exit code 143"), 0)
+    EXPECT_NE(
+        std::count(infos.begin(), infos.end(), "codesys profile \"Sim Profile\" ended with exit code 143"), 0)
         << ::testing::PrintToString(infos);
     EXPECT_NE(std::find_if(infos.begin(), infos.end(),
                            [](const std::string& info) {
-                               return info.rfind("codesys: kodrunx-codesys-sim: profile \"Sim Profile\"", 0) == 0;
+                               return info.rfind("codesys: kodrunx-codesys-sim: profile \"Sim Profile\"",
+                                                 0) == 0;
                            }),
               infos.end());
     // Nothing starts after that.
@@ -149,7 +156,8 @@ TEST(Handshake, ADifferingExportIsMergedIntoTheImportAndAnEqualOneIsNot) {
 
     auto equal = handshake.Generate("Same", "copy");
     ASSERT_FALSE(equal.Error) << equal.Error->text;
-    EXPECT_EQ(handshake.Exchange("Same"), Joined({kStart, {"codegenerator generate", "codesys-sim export file"}}));
+    EXPECT_EQ(handshake.Exchange("Same"),
+              Joined({kStart, {"codegenerator generate", "codesys-sim export file"}}));
     EXPECT_EQ(ReadAll(handshake.Project("Same") / "cfg/PLCOpenXMLImportApp.xml"), Fixture());
 
     auto nothing = handshake.Generate("Idle", "idle");

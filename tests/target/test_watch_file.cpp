@@ -12,22 +12,25 @@ namespace {
 using Json = nlohmann::ordered_json;
 
 class FixedNow {
-public:
+  public:
     explicit FixedNow(TimePoint at) : clock_(at) { SetClock(&clock_); }
     ~FixedNow() { SetClock(nullptr); }
 
-private:
+  private:
     FixedClock clock_;
 };
 
 TEST(WatchFileRecord, RequestKeepsMemberOrderMixedCaseAndAscendingKeys) {
     const TimePoint at = std::chrono::sys_days{std::chrono::year{2024} / 5 / 13} + std::chrono::hours{8};
     FixedNow now(at);
-    CodesysWatchFileContent request = NewWatchFileLog("tpl/codesys/T.project", "PersistenceList", fixture::Definition());
+    CodesysWatchFileContent request =
+        NewWatchFileLog("tpl/codesys/T.project", "PersistenceList", fixture::Definition());
     request.ProjectName = "Plant";
     request.ProjectPath = "/proj/Plant";
-    request.LibraryInfos = {{"NorvikLib", "3.5.19", "Maker", "/libs/codesys/lib_3.5.19"}, {"Rio", "1.0", "", ""}};
-    catalogue::ProtocolItem modbus{"ModbusServer", "", 502, catalogue::Task{"NorvikModbus", 5, "20ms", "Cyclic"}};
+    request.LibraryInfos = {{"NorvikLib", "3.5.19", "Maker", "/libs/codesys/lib_3.5.19"},
+                            {"Rio", "1.0", "", ""}};
+    catalogue::ProtocolItem modbus{"ModbusServer", "", 502,
+                                   catalogue::Task{"NorvikModbus", 5, "20ms", "Cyclic"}};
     catalogue::ProtocolItem bacnet{std::string(), "BACnet server", 0, std::nullopt};
     request.Protocols = catalogue::PlatformProtocols{{{"Modbus", modbus}, {"Bacnet", bacnet}}};
 
@@ -74,7 +77,8 @@ TEST(WatchFileRecord, ReadAnswerDecidesEachLine) {
         {"{\"message\":\"idle\"", idle, true, "watch file line: ", false, false},
         {"[\"idle\"]", idle, true, "watch file line: not a JSON object", false, false},
         {R"({"message":5})", idle, true, "watch file line: member 'message' is not a text", false, false},
-        {R"({"writer":"codesys","message":"idle","error":"project locked"})", idle, true, "project locked", false, false},
+        {R"({"writer":"codesys","message":"idle","error":"project locked"})", idle, true, "project locked",
+         false, false},
         {R"({"writer":"codegenerator","error":""})", idle, true, "", false, false},
         {R"({"writer":"codegenerator","message":"idle"})", idle, false, "", false, false},
         {R"({"writer":"codesys","message":"idle"})", idle, false, "", true, false},

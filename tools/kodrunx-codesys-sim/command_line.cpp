@@ -19,7 +19,8 @@ Result<CommandLine> ParseCommandLine(const std::vector<std::string>& args) {
     for (const std::string& arg : args) {
         if (arg == "--noUI") {
             no_ui = true;
-        } else if (TakeValue(arg, "--profile=", line.Profile) || TakeValue(arg, "--runscript=", line.Script)) {
+        } else if (TakeValue(arg, "--profile=", line.Profile) ||
+                   TakeValue(arg, "--runscript=", line.Script)) {
         } else if (TakeValue(arg, "--scriptargs:", script_args)) {
             has_script_args = true;
         } else {
@@ -36,7 +37,8 @@ Result<CommandLine> ParseCommandLine(const std::vector<std::string>& args) {
     const auto address_at = script_args.rfind("\" \"");
     if (profile_at == std::string::npos || address_at == std::string::npos || script_args.back() != '"' ||
         address_at < profile_at + profile_part.size()) {
-        return fail("script arguments '{}' are not <root> \"<profile>\" \"<watch file>\" \"<address>\"", script_args);
+        return fail("script arguments '{}' are not <root> \"<profile>\" \"<watch file>\" \"<address>\"",
+                    script_args);
     }
     line.ProjectRoot = script_args.substr(0, profile_at);
     line.ScriptProfile = line.Profile;

@@ -129,7 +129,8 @@ int main(int argc, char** argv) {
         const auto size = fs::file_size(watch_file, code);
         // The project folder was removed: nobody can talk to this process any more.
         if (code && !fs::exists(watch_file.parent_path())) {
-            std::cout << "kodrunx-codesys-sim: " << watch_file.parent_path() << " is gone, ending" << std::endl;
+            std::cout << "kodrunx-codesys-sim: " << watch_file.parent_path() << " is gone, ending"
+                      << std::endl;
             return 0;
         }
         if (code || size == seen) continue;
