@@ -150,8 +150,7 @@ Result<GenerationResult> KodrunConfig::Generate(const catalogue::PLCGeneral& req
     target.SetProtocols(*protocols);
 
     StatusStep(progress_, "Generate code");
-    const catalogue::PLCDefinition generated_definition = *definition;
-    auto generated = target.Generate(generated_definition, *plc_type);
+    auto generated = target.Generate(*definition, *plc_type);
     if (generated.Error) return stage_failed("Code", *generated.Error);
     const std::string finished =
         "Generate finished in " + FormatDuration(std::chrono::steady_clock::now() - started);
