@@ -193,9 +193,11 @@ void BM_GeneratePlant(benchmark::State& state) {
     size_t objects = 0;
     for (auto _ : state) {
         auto generated = config.Generate(request);
-        // Only the end of the built stages may stop it: anything earlier means the plant was not read.
-        if (generated || generated.error().text != kStagesNotBuilt) {
-            Fail(state, generated ? "generation ran past the PLCopen XML" : generated.error().text);
+        // Only the target stage may stop it (it needs the CODESYS stand-in beside the working folder):
+        // anything earlier means the plant was not read.
+        const auto errors = progress.OfKind("error");
+        if (!generated && (errors.empty() || errors.back().text != "Code")) {
+            Fail(state, generated.error().text);
             return;
         }
         objects = config.SourceSystem->Objects().Items.size();

@@ -6,7 +6,7 @@ cd "$(dirname "$0")/.."
 
 bash scripts/install-deps.sh
 cmake -S . -B build -DCMAKE_BUILD_TYPE=Release >/dev/null
-cmake --build build -j"$(nproc)" --target kodrunx kodrunx-dms-sim
+cmake --build build -j"$(nproc)" --target kodrunx kodrunx-dms-sim kodrunx-codesys-sim
 cd build
 ./kodrunx-dms-sim -plant ../demo/plant.json -log dms-requests.log &
 dms=$!

@@ -1,5 +1,7 @@
 #include "plcopen/xml_file_writer.hpp"
 
+#include <cerrno>
+#include <cstring>
 #include <fstream>
 #include <string>
 #include <string_view>
@@ -24,7 +26,8 @@ Result<void> WriteXMLFile(const std::filesystem::path& path, const PLCOpenXML& d
     return WriteFileAtomically(path, std::string(kXmlDeclaration) + "\n" + encoded);
 }
 
-Result<void> WriteJsonFile(const std::filesystem::path& path, const nlohmann::json& record, bool append) {
+Result<void> WriteJsonFile(const std::filesystem::path& path, const nlohmann::ordered_json& record,
+                           bool append) {
     std::string line;
     try {
         line = record.dump();
@@ -36,16 +39,14 @@ Result<void> WriteJsonFile(const std::filesystem::path& path, const nlohmann::js
     ReplaceAll(line, ">", "\\u003e");
     ReplaceAll(line, "&", "\\u0026");
     line += '\n';
+    if (!append) return WriteFileAtomically(path, line);
 
-    std::string text;
-    std::error_code code;
-    if (append && std::filesystem::exists(path, code)) {
-        auto existing = ReadTextFile(path);
-        if (!existing) return fail(existing.error());
-        text = std::move(*existing);
-    }
-    text += line;
-    return WriteFileAtomically(path, text);
+    std::ofstream file(path, std::ios::binary | std::ios::app);
+    if (!file) return fail("open {}: {}", path.string(), std::strerror(errno));
+    file.write(line.data(), static_cast<std::streamsize>(line.size()));
+    file.close();
+    if (!file) return fail("write {}: {}", path.string(), std::strerror(errno));
+    return {};
 }
 
 }  // namespace kodrun::plcopen

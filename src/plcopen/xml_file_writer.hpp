@@ -16,8 +16,10 @@ inline constexpr const char* kXmlDeclaration = "<?xml version=\"1.0\" encoding=\
 // (a literal "&#39;" in a text reaches the importer as an apostrophe).
 Result<void> WriteXMLFile(const std::filesystem::path& path, const PLCOpenXML& document);
 
-// The record as one compact JSON line ("<", ">" and "&" escaped); with append the line is added to what
-// the file holds, otherwise the file holds only this line.
-Result<void> WriteJsonFile(const std::filesystem::path& path, const nlohmann::json& record, bool append);
+// The record as one compact JSON line ("<", ">" and "&" escaped), its members in record order; with append
+// the line is appended in one write (another process may be appending to the same file), otherwise the
+// file holds only this line.
+Result<void> WriteJsonFile(const std::filesystem::path& path, const nlohmann::ordered_json& record,
+                           bool append);
 
 }  // namespace kodrun::plcopen

@@ -1,12 +1,15 @@
 // One generation, stage by stage; each stage reports its failure once, under its fixed label.
+#include <chrono>
 #include <filesystem>
 #include <memory>
 #include <system_error>
 
 #include "catalogue/task_assignment.hpp"
+#include "common/duration.hpp"
 #include "common/file_io.hpp"
 #include "common/path_guard.hpp"
 #include "dms/add_tasks.hpp"
+#include "iomap/io_map_builder.hpp"
 #include "plcopen/xml_generation.hpp"
 #include "service/kodrun_config.hpp"
 #include "stcode/precompiler.hpp"
@@ -40,6 +43,7 @@ Result<GenerationResult> KodrunConfig::Generate(const catalogue::PLCGeneral& req
     // The stages use and change this copy, never the caller's record.
     catalogue::PLCGeneral general = request;
     progress_.ResetStates();
+    const auto started = std::chrono::steady_clock::now();
 
     StatusStep(progress_, "Initialisation");
     progress_.LogInfo("Start generation");
@@ -131,7 +135,28 @@ Result<GenerationResult> KodrunConfig::Generate(const catalogue::PLCGeneral& req
         if (!written) return stage_failed(document.label, written.error());
     }
 
-    return stage_failed("GetTargetSystem", Error{kStagesNotBuilt});
+    // Merge: the IO map builders come from the files document and add their tasks here.
+    const iomap::IOMapBuilderList io_map_builders;
+
+    auto generator = Generator->GetTargetSystem(inputs.ProjectName, *definition);
+    if (!generator) return stage_failed("GetTargetSystem", generator.error());
+    target::Generator& target = **generator;
+    target.SetXMLImportNameApp("PLCOpenXMLImportApp");
+    target.SetXMLExportName("PLCOpenXMLExportApp");
+    target.SetTemplateDir(TemplateDir);
+    target.SetGeneratorCfgDir(CfgDir);
+    target.AddMainLibraryInformation(general, PLCLibs->GetLibDir(general.Platform, general.LibraryVersion));
+    target.AddRIOLibrariesInformation(*definition, io_map_builders, RIOLibsDir);
+    target.SetProtocols(*protocols);
+
+    StatusStep(progress_, "Generate code");
+    auto generated = target.Generate(*definition, *plc_type);
+    if (generated.Error) return stage_failed("Code", *generated.Error);
+    const std::string finished =
+        "Generate finished in " + FormatDuration(std::chrono::steady_clock::now() - started);
+    progress_.UpdateStatus(finished, status_word::kOk, generated.Text, status_word::kNone);
+    progress_.LogInfo(finished + " (" + generated.Text + ")");
+    return GenerationResult{std::move(*definition), std::move(generated.Text)};
 }
 
 }  // namespace kodrun::service

@@ -11,7 +11,7 @@ std::string& WithDefault(std::string& option, const char* fallback) {
 }  // namespace
 
 Result<void> KodrunConfig::Init(Arguments& args) {
-    auto generator = NewGeneratorHandler(args.ProjectDir, progress_);
+    auto generator = target::NewGeneratorHandler(args.ProjectDir, progress_);
     if (!generator) return fail(generator.error());
     Generator = std::move(*generator);
     Generator->SetGeneratorUrl(args.Url);

@@ -15,14 +15,11 @@
 #include "common/result.hpp"
 #include "service/arguments.hpp"
 #include "service/generation_worker.hpp"
-#include "service/generator_handler.hpp"
+#include "target/generator_handler.hpp"
 
 namespace kodrun::service {
 
 inline constexpr const char* kCfgDir = "../cfg/KodrunX";
-
-// Where a generation ends for now: the stages after the PLCopen XML arrive later.
-inline constexpr const char* kStagesNotBuilt = "generation stages after the PLCopen XML are not built yet";
 
 struct GenerationResult {
     catalogue::PLCDefinition Definition;
@@ -42,7 +39,7 @@ public:
     // first failing stage ends it. Callers run generations one at a time.
     Result<GenerationResult> Generate(const catalogue::PLCGeneral& request);
 
-    std::unique_ptr<GeneratorHandler> Generator;
+    std::unique_ptr<target::GeneratorHandler> Generator;
     std::unique_ptr<catalogue::PlatformHandler> Platforms;
     std::unique_ptr<catalogue::PLCDefinitionHandler> PLCDefintion;
     std::unique_ptr<catalogue::PLCProtocolHandler> ProtocolHandler;

@@ -55,6 +55,8 @@ int RunStartup(int argc, char** argv) {
     RegisterRoutes(reporter, kodrun);
 
     auto served = reporter.Run();
+    // The CODESYS processes of this service end with it; a generation waiting on one ends at once.
+    if (kodrun.Generator) kodrun.Generator->Shutdown();
     if (!served) return 1;  // nothing could be served; the failure is in the log
     progress.LogInfo("################################ End ################################");
     return 0;

@@ -49,6 +49,8 @@ RunningService::RunningService(const std::string& name, std::vector<std::string>
     : dir_(name) {
     std::filesystem::create_directory_symlink(SourceDir() / "cfg", dir_.Path() / "cfg");
     std::filesystem::create_directories(dir_.Path() / "build");
+    // The demo PLC types start "./kodrunx-codesys-sim" from the working folder, as they do in build/.
+    std::filesystem::create_symlink(BinaryDir() / "kodrunx-codesys-sim", dir_.Path() / "build" / "kodrunx-codesys-sim");
     std::vector<std::string> args = {"-port",      "0",
                                      "-log-type",  "debug",
                                      "-discovery", "http://127.0.0.1:" + std::to_string(discovery_port),

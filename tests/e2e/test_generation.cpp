@@ -79,6 +79,11 @@ protected:
         port_ = PortOfRegistration(*discovery_);
     }
     static void TearDownTestSuite() {
+        // The service ends the CODESYS stand-in it started when it shuts down.
+        service_->Process().Interrupt();
+        EXPECT_EQ(service_->Process().WaitExit(20s), std::optional<int>(0));
+        EXPECT_NE(service_->Log().find(R"(codesys profile \"CODESYS V3.5\" ended with exit code 143)"), std::string::npos)
+            << service_->Log();
         delete service_;
         delete discovery_;
         delete dms_;
@@ -144,10 +149,16 @@ TEST_F(GenerationTest, RefusedRequestsAnswer400WithTheStageError) {
 TEST_F(GenerationTest, DemoPlantGetsItsProgramsModbusAddressingAndPLCopenDocuments) {
     size_t before = dms_->Requests().size();
     auto reply = Generate(DemoRequest(dms_->Endpoint()).dump());
-    EXPECT_EQ(reply.status, 400);
-    EXPECT_EQ(reply.body, R"({"error":"generation stages after the PLCopen XML are not built yet"})");
-    auto state = LastState();
-    EXPECT_EQ(state["Error"], "GetTargetSystem: generation stages after the PLCopen XML are not built yet");
+    ASSERT_EQ(reply.status, 200) << reply.body;
+    const json answer = json::parse(reply.body);
+    EXPECT_EQ(answer["result"]["general"]["name"], "PLC1");
+    EXPECT_EQ(answer["result"]["plcTasks"].size(), 1u) << answer["result"];
+    EXPECT_EQ(answer["status"], "Generate type: 'DemoControl S' on platform: 'CODESYS', tasks count: '" +
+                                    std::to_string(answer["result"].value("tasks", json::array()).size()) + "'");
+    // RFC 3339 with the zone: "2026-12-21T05:01:02.5+01:00" or "...Z".
+    const std::string timestamp = answer["timestamp"];
+    EXPECT_EQ(timestamp[10], 'T') << timestamp;
+    EXPECT_FALSE(timestamp.ends_with("0Z")) << timestamp;
 
     // The project, the objects, the programs, every value of the plant in a single request, then the
     // Modbus addressing of the one application in a single write.
@@ -203,8 +214,24 @@ TEST_F(GenerationTest, DemoPlantGetsItsProgramsModbusAddressingAndPLCopenDocumen
     const std::vector<std::string> expected = {
         "Generating... - Initialisation",      "Generating... - Reading objects",
         "Generating... - Reading values",      "Generating... - Precompiling",
-        "Generating... - Generate PLCOpenXML", "Finished with error"};
-    EXPECT_EQ(messages, expected) << states->body;
+        "Generating... - Generate PLCOpenXML", "Generating... - Generate code",
+        "starting codesys: CODESYS V3.5"};
+    ASSERT_EQ(messages.size(), expected.size() + 1) << states->body;
+    EXPECT_EQ(std::vector<std::string>(messages.begin(), messages.end() - 1), expected) << states->body;
+    EXPECT_EQ(messages.back().rfind("Generate finished in ", 0), 0u) << messages.back();
+
+    // The handshake with the stand-in: ready, the request, the export, the import request, done. The
+    // export differed from the generated application, so the import file now holds the merged document.
+    std::vector<std::string> exchange;
+    std::ifstream watch(project / "cfg" / "CODESYS V3.5_WatchFile.json");
+    for (std::string line; std::getline(watch, line);) {
+        const json record = json::parse(line);
+        exchange.push_back(record.value("writer", "") + " " + record.value("functionCall", record.value("message", "")));
+    }
+    const std::vector<std::string> handshake = {"codesys-sim idle", "codegenerator generate",
+                                                "codesys-sim export file", "codegenerator import file",
+                                                "codesys-sim idle"};
+    EXPECT_EQ(exchange, handshake);
 }
 
 // The plant programs of the demo plant and the PLC names of their objects ("Heating.Pump1").

@@ -1,0 +1,147 @@
+// The executable runs directly with its argument vector: no command interpreter sees the project name
+// that reaches the command line inside the watch file path.
+#ifndef _WIN32
+
+#include <atomic>
+#include <cerrno>
+#include <csignal>
+#include <cstring>
+#include <thread>
+#include <vector>
+
+#include <fcntl.h>
+#include <spawn.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include "target/process.hpp"
+
+extern char** environ;
+
+namespace kodrun::target {
+namespace {
+
+constexpr size_t kLongestLine = 16 * 1024;
+
+int ExitCodeOf(int status) {
+    if (WIFEXITED(status)) return WEXITSTATUS(status);
+    if (WIFSIGNALED(status)) return 128 + WTERMSIG(status);
+    return 0;
+}
+
+class PosixChild final : public ChildProcess {
+  public:
+    PosixChild(pid_t pid, int output) : pid_(pid), output_(output) {}
+    ~PosixChild() override {
+        if (output_ >= 0) ::close(output_);
+    }
+
+    std::optional<std::string> ReadLine() override {
+        for (;;) {
+            if (auto end = buffer_.find('\n'); end != std::string::npos) {
+                std::string line = buffer_.substr(0, end);
+                buffer_.erase(0, end + 1);
+                if (!line.empty() && line.back() == '\r') line.pop_back();
+                return line;
+            }
+            // A line without end is handed on in pieces rather than held whole.
+            if (buffer_.size() >= kLongestLine) {
+                std::string piece = buffer_.substr(0, kLongestLine);
+                buffer_.erase(0, kLongestLine);
+                return piece;
+            }
+            char block[4096];
+            const ssize_t got = ::read(output_, block, sizeof block);
+            if (got < 0 && errno == EINTR) continue;
+            if (got <= 0) {
+                if (buffer_.empty()) return std::nullopt;
+                std::string rest;
+                rest.swap(buffer_);
+                return rest;
+            }
+            buffer_.append(block, static_cast<size_t>(got));
+        }
+    }
+
+    int Wait() override {
+        int status = 0;
+        while (::waitpid(pid_, &status, 0) < 0) {
+            if (errno != EINTR) return exit_code_.load();
+        }
+        exit_code_ = ExitCodeOf(status);
+        collected_ = true;
+        return exit_code_;
+    }
+
+    std::optional<int> PeekExit() override {
+        if (collected_) return exit_code_.load();
+        siginfo_t info{};
+        if (::waitid(P_PID, static_cast<id_t>(pid_), &info, WEXITED | WNOHANG | WNOWAIT) < 0) {
+            if (collected_) return exit_code_.load();
+            return std::nullopt;
+        }
+        if (info.si_pid != pid_) return std::nullopt;
+        return info.si_code == CLD_EXITED ? info.si_status : 128 + info.si_status;
+    }
+
+    void Terminate(std::chrono::milliseconds grace) override {
+        if (collected_) return;
+        ::kill(-pid_, SIGTERM);
+        const auto until = std::chrono::steady_clock::now() + grace;
+        while (!PeekExit() && std::chrono::steady_clock::now() < until) {
+            std::this_thread::sleep_for(std::chrono::milliseconds(20));
+        }
+        // The group may hold more than CODESYS itself; what is left of it goes now.
+        if (!collected_) ::kill(-pid_, SIGKILL);
+    }
+
+  private:
+    pid_t pid_;
+    int output_;
+    std::string buffer_;
+    std::atomic<int> exit_code_{0};
+    std::atomic<bool> collected_{false};
+};
+
+}  // namespace
+
+Result<void> CheckLaunch(const CodesysLaunch&) {
+    return {};
+}
+
+Result<std::unique_ptr<ChildProcess>> StartCodesys(const CodesysLaunch& launch) {
+    std::vector<std::string> arguments = CodesysArguments(launch);
+    arguments.insert(arguments.begin(), launch.CodesysPath);
+    std::vector<char*> argv;
+    for (auto& argument : arguments) argv.push_back(argument.data());
+    argv.push_back(nullptr);
+
+    int pipe_ends[2];
+    if (::pipe2(pipe_ends, O_CLOEXEC) != 0) return fail("pipe: {}", std::strerror(errno));
+    posix_spawn_file_actions_t actions;
+    posix_spawnattr_t attributes;
+    posix_spawn_file_actions_init(&actions);
+    posix_spawnattr_init(&attributes);
+    posix_spawn_file_actions_addopen(&actions, 0, "/dev/null", O_RDONLY, 0);
+    posix_spawn_file_actions_adddup2(&actions, pipe_ends[1], 1);
+    posix_spawn_file_actions_adddup2(&actions, pipe_ends[1], 2);
+    // Its own process group: a console interrupt of the service does not reach it, and ending the
+    // group at shutdown ends whatever it started.
+    posix_spawnattr_setflags(&attributes, POSIX_SPAWN_SETPGROUP);
+    posix_spawnattr_setpgroup(&attributes, 0);
+    pid_t pid = 0;
+    const int spawned =
+        ::posix_spawn(&pid, launch.CodesysPath.c_str(), &actions, &attributes, argv.data(), environ);
+    posix_spawn_file_actions_destroy(&actions);
+    posix_spawnattr_destroy(&attributes);
+    ::close(pipe_ends[1]);
+    if (spawned != 0) {
+        ::close(pipe_ends[0]);
+        return fail("start {}: {}", launch.CodesysPath, std::strerror(spawned));
+    }
+    return std::make_unique<PosixChild>(pid, pipe_ends[0]);
+}
+
+}  // namespace kodrun::target
+
+#endif

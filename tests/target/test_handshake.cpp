@@ -1,0 +1,231 @@
+// The whole handshake against the CODESYS stand-in, which KODRUNX_CODESYS_SIM_MODE steers.
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <iterator>
+#include <set>
+
+#include <gtest/gtest.h>
+#include <nlohmann/json.hpp>
+
+#include "common/progress_recorder.hpp"
+#include "target/generator_handler.hpp"
+#include "target_fixture.hpp"
+#include "temp_folder.hpp"
+
+namespace kodrun::target {
+namespace {
+
+using catalogue::test_support::TempFolder;
+using namespace std::chrono_literals;
+namespace fs = std::filesystem;
+
+std::string ReadAll(const fs::path& path) {
+    std::ifstream in(path, std::ios::binary);
+    return std::string((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+}
+
+std::string Fixture() {
+    return ReadAll(fs::path(KODRUN_SOURCE_DIR) / "tests/target/fixtures/application.xml");
+}
+
+std::set<std::string> Entries(const fs::path& folder) {
+    std::set<std::string> names;
+    for (const auto& entry : fs::directory_iterator(folder)) names.insert(entry.path().filename().string());
+    return names;
+}
+
+// A project root with the generated application of each project, and the factory that keeps the
+// CODESYS processes; a wait for one change gives up after `limit`.
+class Handshake {
+  public:
+    explicit Handshake(std::chrono::milliseconds limit = 60s, std::string url = ":9020")
+        : handler_((root_.Path() / "proj").string(), progress_, HandshakeSettings{limit, 0ms}) {
+        handler_.SetGeneratorUrl(std::move(url));
+    }
+    ~Handshake() { ::unsetenv("KODRUNX_CODESYS_SIM_MODE"); }
+
+    GenerateResult Generate(const std::string& project, const std::string& mode = "") {
+        ::setenv("KODRUNX_CODESYS_SIM_MODE", mode.c_str(), 1);
+        const fs::path cfg = Project(project) / "cfg";
+        fs::create_directories(cfg);
+        // Written anew by every generation, as the pipeline does.
+        std::ofstream(cfg / "PLCOpenXMLImportApp.xml", std::ios::binary) << Fixture();
+        auto generator = handler_.GetTargetSystem(project, fixture::Definition());
+        EXPECT_TRUE(generator);
+        if (!generator) return {};
+        (*generator)->SetXMLImportNameApp("PLCOpenXMLImportApp");
+        (*generator)->SetXMLExportName("PLCOpenXMLExportApp");
+        (*generator)->SetTemplateDir("templates");
+        (*generator)->SetGeneratorCfgDir("../cfg/KodrunX");
+        (*generator)->AddMainLibraryInformation(fixture::Definition().General, "libs");
+        return (*generator)->Generate(fixture::Definition(), fixture::Plc());
+    }
+
+    fs::path Root() const { return root_.Path() / "proj"; }
+    fs::path Project(const std::string& name) const { return Root() / name; }
+    fs::path WatchFile(const std::string& project) const {
+        return Project(project) / "cfg/Sim Profile_WatchFile.json";
+    }
+
+    // One entry per line: "<writer> <functionCall or message>".
+    std::vector<std::string> Exchange(const std::string& project) const {
+        std::vector<std::string> lines;
+        std::ifstream in(WatchFile(project));
+        for (std::string line; std::getline(in, line);) {
+            const auto record = nlohmann::json::parse(line);
+            lines.push_back(record.value("writer", "") + " " +
+                            record.value("functionCall", record.value("message", "")));
+        }
+        return lines;
+    }
+    nlohmann::json FirstLine(const std::string& project) const {
+        std::ifstream in(WatchFile(project));
+        std::string line;
+        std::getline(in, line);
+        return nlohmann::json::parse(line);
+    }
+
+    ProgressRecorder& Progress() { return progress_; }
+    GeneratorHandler& Handler() { return handler_; }
+
+  private:
+    TempFolder root_;
+    ProgressRecorder progress_;
+    GeneratorHandler handler_;
+};
+
+const std::vector<std::string> kStart = {"codesys-sim idle"};
+const std::vector<std::string> kRound = {"codegenerator generate", "codesys-sim export file",
+                                         "codegenerator import file", "codesys-sim idle"};
+
+std::vector<std::string> Joined(std::initializer_list<std::vector<std::string>> parts) {
+    std::vector<std::string> out;
+    for (const auto& part : parts) out.insert(out.end(), part.begin(), part.end());
+    return out;
+}
+
+TEST(Handshake, OneProcessPerProjectAndProfileAcrossGenerations) {
+    Handshake handshake;
+    for (int round = 0; round < 2; ++round) {
+        auto generated = handshake.Generate("Plant");
+        ASSERT_FALSE(generated.Error) << generated.Error->text;
+        EXPECT_EQ(generated.Text, "Generate type: 'DemoControl S' on platform: 'CODESYS', tasks count: '3'");
+    }
+    // The second generation went to the running process: no second start, no second "idle" first.
+    EXPECT_EQ(handshake.Exchange("Plant"), Joined({kStart, kRound, kRound}));
+
+    // Another project with the same profile gets a process that watches its own watch file.
+    auto other = handshake.Generate("Other");
+    ASSERT_FALSE(other.Error) << other.Error->text;
+    EXPECT_EQ(handshake.Exchange("Other"), Joined({kStart, kRound}));
+    EXPECT_EQ(handshake.FirstLine("Other")["watchFile"], handshake.WatchFile("Other").string());
+
+    // What the processes print is logged, and the service ends them when it shuts down.
+    handshake.Handler().Shutdown();
+    std::vector<std::string> infos;
+    for (const auto& entry : handshake.Progress().OfKind("info")) infos.push_back(entry.text);
+    EXPECT_NE(
+        std::count(infos.begin(), infos.end(), "codesys profile \"Sim Profile\" ended with exit code 143"), 0)
+        << ::testing::PrintToString(infos);
+    EXPECT_NE(std::find_if(infos.begin(), infos.end(),
+                           [](const std::string& info) {
+                               return info.rfind("codesys: kodrunx-codesys-sim: profile \"Sim Profile\"",
+                                                 0) == 0;
+                           }),
+              infos.end());
+    // Nothing starts after that.
+    auto late = handshake.Generate("Late");
+    ASSERT_TRUE(late.Error);
+    EXPECT_EQ(late.Error->text, "the service is shutting down: codesys is not started");
+
+    const auto states = handshake.Progress().OfKind("state");
+    ASSERT_FALSE(states.empty());
+    EXPECT_EQ(states.front(), (ProgressRecorder::Entry{"state", "starting codesys: Sim Profile", ""}));
+}
+
+TEST(Handshake, ADifferingExportIsMergedIntoTheImportAndAnEqualOneIsNot) {
+    Handshake handshake;
+    auto merged = handshake.Generate("Plant");
+    ASSERT_FALSE(merged.Error) << merged.Error->text;
+    const std::string imported = ReadAll(handshake.Project("Plant") / "cfg/PLCOpenXMLImportApp.xml");
+    // The export's own header stays; the generated application is still all there.
+    EXPECT_NE(imported.find("creationDateTime=\"2000-01-01T00:00:00\""), std::string::npos) << imported;
+    EXPECT_NE(imported.find("<resource name=\"App1\""), std::string::npos) << imported;
+    EXPECT_TRUE(imported.starts_with("<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<project"));
+
+    auto equal = handshake.Generate("Same", "copy");
+    ASSERT_FALSE(equal.Error) << equal.Error->text;
+    EXPECT_EQ(handshake.Exchange("Same"),
+              Joined({kStart, {"codegenerator generate", "codesys-sim export file"}}));
+    EXPECT_EQ(ReadAll(handshake.Project("Same") / "cfg/PLCOpenXMLImportApp.xml"), Fixture());
+
+    auto nothing = handshake.Generate("Idle", "idle");
+    ASSERT_FALSE(nothing.Error) << nothing.Error->text;
+    EXPECT_EQ(handshake.Exchange("Idle"), Joined({kStart, {"codegenerator generate", "codesys-sim idle"}}));
+}
+
+TEST(Handshake, FailuresEndTheHandshakeWithTheirText) {
+    struct Case {
+        std::string mode;
+        std::chrono::milliseconds limit;
+        std::string error;
+    };
+    const Case cases[] = {
+        {"error", 60s, "simulated failure on 'generate'"},
+        // Ends as soon as the process has ended, long before the limit.
+        {"exit", 300s, "error: wrong python file path or fatal error"},
+        {"silent", 300ms, "no respond from codesys"},
+    };
+    for (const Case& c : cases) {
+        Handshake handshake(c.limit);
+        auto generated = handshake.Generate("Plant", c.mode);
+        ASSERT_TRUE(generated.Error) << c.mode;
+        EXPECT_EQ(generated.Error->text, c.error) << c.mode;
+        EXPECT_EQ(generated.Text, "Generate type: 'DemoControl S' on platform: 'CODESYS', tasks count: '3'");
+    }
+}
+
+TEST(Handshake, AProcessThatEndedIsReplacedAtTheNextGeneration) {
+    Handshake handshake;
+    auto crashed = handshake.Generate("Plant", "exit");
+    ASSERT_TRUE(crashed.Error);
+    EXPECT_EQ(crashed.Error->text, "error: wrong python file path or fatal error");
+    auto generated = handshake.Generate("Plant");
+    ASSERT_FALSE(generated.Error) << generated.Error->text;
+    EXPECT_EQ(handshake.Exchange("Plant"), Joined({kStart, kRound}));
+}
+
+TEST(Handshake, TheScriptGetsAnAddressWithItsHost) {
+    const std::pair<std::string, std::string> cases[] = {{":9020", "127.0.0.1:9020"},
+                                                         {"10.1.2.3:8080", "10.1.2.3:8080"}};
+    for (const auto& [url, address] : cases) {
+        Handshake handshake(60s, url);
+        auto generated = handshake.Generate("Plant", "idle");
+        ASSERT_FALSE(generated.Error) << generated.Error->text;
+        EXPECT_EQ(handshake.FirstLine("Plant")["address"], address) << url;
+    }
+}
+
+TEST(Handshake, ProjectNamesReachTheProcessUnchangedAndNoShellActsOnThem) {
+    const fs::path here = fs::current_path();
+    const std::set<std::string> here_before = Entries(here);
+    for (const std::string project : {"Plant A", "it's \"$HOME\"; a&b | c > d < e `x`"}) {
+        Handshake handshake;
+        auto generated = handshake.Generate(project, "idle");
+        ASSERT_FALSE(generated.Error) << project << ": " << generated.Error->text;
+        const auto ready = handshake.FirstLine(project);
+        EXPECT_EQ(ready["watchFile"], handshake.WatchFile(project).string());
+        EXPECT_EQ(ready["projectRoot"], handshake.Root().string());
+        EXPECT_EQ(ready["profile"], "Sim Profile");
+        EXPECT_EQ(ready["script"], "../cfg/KodrunX/codesysFileWatcher/codesys_filewatcher.py");
+        EXPECT_EQ(Entries(handshake.Root()), std::set<std::string>{project});
+        EXPECT_EQ(Entries(handshake.Project(project)), std::set<std::string>{"cfg"});
+        EXPECT_EQ(Entries(handshake.Project(project) / "cfg"),
+                  (std::set<std::string>{"PLCOpenXMLImportApp.xml", "Sim Profile_WatchFile.json"}));
+    }
+    EXPECT_EQ(Entries(here), here_before);
+}
+
+}  // namespace
+}  // namespace kodrun::target

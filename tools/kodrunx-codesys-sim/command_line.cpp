@@ -1,0 +1,52 @@
+#include "kodrunx-codesys-sim/command_line.hpp"
+
+namespace kodrun::codesyssim {
+namespace {
+
+bool TakeValue(const std::string& arg, const std::string& prefix, std::string& value) {
+    if (arg.rfind(prefix, 0) != 0) return false;
+    value = arg.substr(prefix.size());
+    return true;
+}
+
+}  // namespace
+
+Result<CommandLine> ParseCommandLine(const std::vector<std::string>& args) {
+    CommandLine line;
+    bool no_ui = false;
+    std::string script_args;
+    bool has_script_args = false;
+    for (const std::string& arg : args) {
+        if (arg == "--noUI") {
+            no_ui = true;
+        } else if (TakeValue(arg, "--profile=", line.Profile) ||
+                   TakeValue(arg, "--runscript=", line.Script)) {
+        } else if (TakeValue(arg, "--scriptargs:", script_args)) {
+            has_script_args = true;
+        } else {
+            return fail("unknown argument '{}'", arg);
+        }
+    }
+    if (!no_ui) return fail("--noUI is missing");
+    if (!has_script_args) return fail("--scriptargs: is missing");
+
+    // <root> "<profile>" "<watch file>" "<address>": the profile is known from --profile=, and the
+    // address holds no quote, so the watch file is what lies between them.
+    const std::string profile_part = " \"" + line.Profile + "\" \"";
+    const auto profile_at = script_args.find(profile_part);
+    const auto address_at = script_args.rfind("\" \"");
+    if (profile_at == std::string::npos || address_at == std::string::npos || script_args.back() != '"' ||
+        address_at < profile_at + profile_part.size()) {
+        return fail("script arguments '{}' are not <root> \"<profile>\" \"<watch file>\" \"<address>\"",
+                    script_args);
+    }
+    line.ProjectRoot = script_args.substr(0, profile_at);
+    line.ScriptProfile = line.Profile;
+    const auto watch_at = profile_at + profile_part.size();
+    // A watch file ending in a quote is read short by one; names of that form are not used.
+    line.WatchFile = script_args.substr(watch_at, address_at - watch_at);
+    line.Address = script_args.substr(address_at + 3, script_args.size() - address_at - 4);
+    return line;
+}
+
+}  // namespace kodrun::codesyssim

@@ -1,0 +1,151 @@
+// Plays the watcher script's part of the watch-file handshake, so the service can be tried and tested
+// without the development environment. KODRUNX_CODESYS_SIM_MODE chooses how it behaves (see README.md).
+#include <chrono>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <iostream>
+#include <iterator>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include <nlohmann/json.hpp>
+
+#include "kodrunx-codesys-sim/command_line.hpp"
+
+namespace {
+
+using namespace std::chrono_literals;
+using Json = nlohmann::ordered_json;
+namespace fs = std::filesystem;
+
+constexpr const char* kWriter = "codesys-sim";
+
+std::string ReadAll(const fs::path& path, bool& ok) {
+    std::ifstream in(path, std::ios::binary);
+    ok = static_cast<bool>(in);
+    return std::string((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+}
+
+std::string LastLine(const fs::path& path) {
+    bool ok = false;
+    std::string text = ReadAll(path, ok);
+    while (!text.empty() && (text.back() == '\n' || text.back() == '\r')) text.pop_back();
+    const auto start = text.find_last_of("\r\n");
+    return start == std::string::npos ? text : text.substr(start + 1);
+}
+
+bool Append(const fs::path& path, const Json& record) {
+    std::ofstream out(path, std::ios::binary | std::ios::app);
+    out << record.dump() << "\n";
+    out.close();
+    return static_cast<bool>(out);
+}
+
+Json Answer(const std::string& message) {
+    return Json{{"writer", kWriter}, {"message", message}};
+}
+
+Json Failure(const std::string& text) {
+    return Json{{"writer", kWriter}, {"message", "idle"}, {"error", text}};
+}
+
+// The export CODESYS would write: the generated application with a header of its own, or the very same
+// bytes in mode "copy".
+Json Export(const Json& request, const std::string& mode) {
+    const fs::path cfg = fs::path(request.value("projectPath", "")) / "cfg";
+    bool ok = false;
+    std::string text = ReadAll(cfg / "PLCOpenXMLImportApp.xml", ok);
+    if (!ok) return Failure("cannot read " + (cfg / "PLCOpenXMLImportApp.xml").string());
+    if (mode != "copy") {
+        const std::string attribute = "creationDateTime=\"";
+        if (auto at = text.find(attribute); at != std::string::npos) {
+            const auto value = at + attribute.size();
+            text.replace(value, text.find('"', value) - value, "2000-01-01T00:00:00");
+        } else {
+            text += "\n";
+        }
+    }
+    std::ofstream out(cfg / "PLCOpenXMLExportApp.xml", std::ios::binary | std::ios::trunc);
+    out << text;
+    out.close();
+    if (!out) return Failure("cannot write " + (cfg / "PLCOpenXMLExportApp.xml").string());
+    return Answer("export file");
+}
+
+Json Import(const Json& request) {
+    const fs::path file = fs::path(request.value("projectPath", "")) / "cfg" / "PLCOpenXMLImportApp.xml";
+    bool ok = false;
+    const std::string text = ReadAll(file, ok);
+    if (!ok || text.find("</project>") == std::string::npos) return Failure("cannot import " + file.string());
+    return Answer("idle");
+}
+
+Json Respond(const Json& request, const std::string& mode) {
+    const std::string call = request.value("functionCall", "");
+    if (mode == "error") return Failure("simulated failure on '" + call + "'");
+    if (call == "generate") return mode == "idle" ? Answer("idle") : Export(request, mode);
+    if (call == "import file") return Import(request);
+    return Failure("unknown function call '" + call + "'");
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+    const std::vector<std::string> args(argv + 1, argv + argc);
+    auto line = kodrun::codesyssim::ParseCommandLine(args);
+    if (!line) {
+        std::cerr << "kodrunx-codesys-sim: " << line.error().text << "\n";
+        return 2;
+    }
+    const char* chosen = std::getenv("KODRUNX_CODESYS_SIM_MODE");
+    const std::string mode = chosen ? chosen : "";
+    if (mode == "exit") return 1;  // as if the script could not be started: no output at all
+
+    std::cout << "kodrunx-codesys-sim: profile \"" << line->Profile << "\", watch file " << line->WatchFile
+              << ", service " << line->Address << std::endl;
+    if (mode == "silent") {
+        for (;;) std::this_thread::sleep_for(1h);
+    }
+
+    const fs::path watch_file = line->WatchFile;
+    // The ready answer carries what arrived, so tests can see the command line reached it unchanged.
+    Json ready = Answer("idle");
+    ready["projectRoot"] = line->ProjectRoot;
+    ready["profile"] = line->Profile;
+    ready["script"] = line->Script;
+    ready["watchFile"] = line->WatchFile;
+    ready["address"] = line->Address;
+    if (!Append(watch_file, ready)) {
+        std::cerr << "kodrunx-codesys-sim: cannot append to " << watch_file << "\n";
+        return 1;
+    }
+
+    std::error_code code;
+    auto seen = fs::file_size(watch_file, code);
+    for (;;) {
+        std::this_thread::sleep_for(20ms);
+        const auto size = fs::file_size(watch_file, code);
+        // The project folder was removed: nobody can talk to this process any more.
+        if (code && !fs::exists(watch_file.parent_path())) {
+            std::cout << "kodrunx-codesys-sim: " << watch_file.parent_path() << " is gone, ending"
+                      << std::endl;
+            return 0;
+        }
+        if (code || size == seen) continue;
+        seen = size;
+        Json request;
+        try {
+            request = Json::parse(LastLine(watch_file));
+        } catch (const nlohmann::json::exception&) {
+            continue;
+        }
+        if (!request.is_object() || request.value("writer", "") != "codegenerator") continue;
+        const Json answer = Respond(request, mode);
+        std::cout << "kodrunx-codesys-sim: " << request.value("functionCall", "") << " -> " << answer.dump()
+                  << std::endl;
+        Append(watch_file, answer);
+        seen = fs::file_size(watch_file, code);
+    }
+}
