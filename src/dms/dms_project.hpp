@@ -1,5 +1,6 @@
 #pragma once
 // The connection to a DMS project: the project folder it names and the one HTTP exchange per request.
+#include <atomic>
 #include <chrono>
 #include <string>
 
@@ -25,6 +26,8 @@ struct Project {
     std::chrono::milliseconds TimeLimit = kDefaultDmsTimeLimit;
     // Notes answers that could not be decoded, at debug level; none when null.
     Progress* Reporter = nullptr;
+    // When set and true, a running exchange is abandoned (the service is shutting down).
+    const std::atomic<bool>* Cancel = nullptr;
 
     // Reads the project folder; an empty answer leaves ProjectDir empty, a value that is not text fails.
     Result<void> GetProject();

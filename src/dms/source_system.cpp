@@ -37,8 +37,9 @@ std::string ProjectNameFromFolder(std::string folder) {
     return slash == std::string::npos ? folder : folder.substr(slash + 1);
 }
 
-SourceSystemHandler::SourceSystemHandler(Progress& progress, std::chrono::milliseconds time_limit)
-    : progress_(progress), time_limit_(time_limit) {}
+SourceSystemHandler::SourceSystemHandler(Progress& progress, std::chrono::milliseconds time_limit,
+                                         const std::atomic<bool>* cancel)
+    : progress_(progress), time_limit_(time_limit), cancel_(cancel) {}
 
 Result<void> SourceSystemHandler::Init(const catalogue::SourceSystem& source) {
     const std::string endpoint = source.Endpoint.empty() ? kDefaultDmsEndpoint : source.Endpoint;
@@ -50,6 +51,7 @@ Result<void> SourceSystemHandler::Init(const catalogue::SourceSystem& source) {
     project_.HTTPEndpoint = endpoint;
     project_.TimeLimit = time_limit_;
     project_.Reporter = &progress_;
+    project_.Cancel = cancel_;
     project_name_.clear();
     objects_ = DMSObjects{};
     if (auto opened = project_.GetProject(); !opened) return fail(opened.error());

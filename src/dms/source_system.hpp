@@ -2,6 +2,7 @@
 // The generation's only door to the DMS: it opens the plant project, finds the plant objects of the
 // PLC's applications, reads all their data points in one request, files them into the object model and
 // resolves their parameter links; at the end it writes the Modbus addressing back.
+#include <atomic>
 #include <chrono>
 #include <cstdint>
 #include <set>
@@ -34,8 +35,10 @@ std::string ProjectNameFromFolder(std::string folder);
 class SourceSystemHandler {
   public:
     // Every DMS exchange is bounded by the time limit.
+    // `cancel`, when given, abandons a running DMS exchange as soon as it turns true.
     explicit SourceSystemHandler(Progress& progress,
-                                 std::chrono::milliseconds time_limit = kDefaultDmsTimeLimit);
+                                 std::chrono::milliseconds time_limit = kDefaultDmsTimeLimit,
+                                 const std::atomic<bool>* cancel = nullptr);
 
     // Starts a generation: a new connection (the loopback default for an empty endpoint), the project
     // folder read from the DMS, and an empty object map.
@@ -75,6 +78,7 @@ class SourceSystemHandler {
 
     Progress& progress_;
     std::chrono::milliseconds time_limit_;
+    const std::atomic<bool>* cancel_;
     dms::Project project_;
     std::string project_name_;
     DMSObjects objects_;

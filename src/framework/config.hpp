@@ -58,6 +58,9 @@ struct Config {
     std::chrono::milliseconds ReadDeadline{60'000};
     std::chrono::milliseconds PingPeriod{42'000};
     std::chrono::milliseconds WriteDeadline{10'000};
+    // Called once when the interrupt (or Shutdown) arrives, before running requests are waited for, so
+    // that long work can give up at once.
+    std::function<void()> BeforeShutdown;
     // Longest wait for running requests and open WebSocket clients when Listen shuts down.
     std::chrono::milliseconds ShutdownTimeout{2'000};
     // Outgoing bytes a WebSocket client may have waiting; a client that falls further behind is closed,

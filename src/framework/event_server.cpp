@@ -196,6 +196,7 @@ Result<void> EventServer::Listen() const {
 
     // Until the interrupt or Shutdown, then the graceful shutdown.
     (*interrupt)->Wait();
+    if (core.config->BeforeShutdown) core.config->BeforeShutdown();
     if (registration) registration->Stop();
     {
         std::lock_guard lock(core.state_mutex);

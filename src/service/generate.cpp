@@ -52,6 +52,8 @@ Result<GenerationResult> KodrunConfig::Generate(const catalogue::PLCGeneral& req
         progress_.SetError(label, error);
         return fail(error);
     };
+    // Checked before every stage that writes: once the service shuts down, nothing more is written.
+    auto cancelled = [this] { return cancel_.load() ? std::optional<Error>(Error{kGenerationCancelled}) : std::nullopt; };
 
     auto plc_type = PLCTypes->GetPLCType(general.Platform, general.PLCType);
     if (!plc_type) return stage_failed("GetPLCType", plc_type.error());
@@ -103,10 +105,12 @@ Result<GenerationResult> KodrunConfig::Generate(const catalogue::PLCGeneral& req
         return stage_failed("AddObjects", added.error());
     }
 
+    if (auto stop = cancelled()) return stage_failed("MakeDir", *stop);
     if (auto made = MakeProjectFolders(inputs.ProjectDir, inputs.ProjectName); !made) {
         return stage_failed("MakeDir", made.error());
     }
 
+    if (auto stop = cancelled()) return stage_failed("GenerateProgramSTCode", *stop);
     auto programs = (*precompiler)->GenerateProgramSTCode(general.Protocol);
     if (!programs) return stage_failed("GenerateProgramSTCode", programs.error());
 
@@ -130,6 +134,7 @@ Result<GenerationResult> KodrunConfig::Generate(const catalogue::PLCGeneral& req
         {"PLCOpenXMLImport", plcopen::GenerateTypeFiles, "GeneratePLCOpenXMLFiles"},
     };
     for (const PLCOpenXMLDocument& document : documents) {
+        if (auto stop = cancelled()) return stage_failed(document.label, *stop);
         auto written = plcopen::GeneratePLCOpenXML(inputs, *programs, document.file_name, *plc_type, *values,
                                                    document.kind);
         if (!written) return stage_failed(document.label, written.error());
@@ -149,6 +154,7 @@ Result<GenerationResult> KodrunConfig::Generate(const catalogue::PLCGeneral& req
     target.AddRIOLibrariesInformation(*definition, io_map_builders, RIOLibsDir);
     target.SetProtocols(*protocols);
 
+    if (auto stop = cancelled()) return stage_failed("Code", *stop);
     StatusStep(progress_, "Generate code");
     auto generated = target.Generate(*definition, *plc_type);
     if (generated.Error) return stage_failed("Code", *generated.Error);

@@ -4,18 +4,23 @@ namespace kodrun::service {
 
 GenerationWorker::GenerationWorker() : thread_([this] { Run(); }) {}
 
-GenerationWorker::~GenerationWorker() {
+GenerationWorker::~GenerationWorker() { Stop(); }
+
+void GenerationWorker::Stop() {
     {
         std::lock_guard lock(mutex_);
         stopping_ = true;
+        jobs_.clear();
     }
     wake_.notify_all();
-    thread_.join();
+    std::lock_guard join(join_mutex_);
+    if (thread_.joinable()) thread_.join();
 }
 
 void GenerationWorker::Submit(std::function<void()> job) {
     {
         std::lock_guard lock(mutex_);
+        if (stopping_) return;
         jobs_.push_back(std::move(job));
     }
     wake_.notify_one();

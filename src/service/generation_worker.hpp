@@ -17,6 +17,8 @@ public:
     GenerationWorker(const GenerationWorker&) = delete;
     GenerationWorker& operator=(const GenerationWorker&) = delete;
 
+    // Lets the running job finish, drops the waiting ones and ends the worker; later jobs are dropped.
+    void Stop();
     void Submit(std::function<void()> job);
     // Jobs waiting, not counting the one running.
     size_t Waiting() const;
@@ -28,6 +30,7 @@ private:
     std::condition_variable wake_;
     std::deque<std::function<void()>> jobs_;
     bool stopping_ = false;
+    std::mutex join_mutex_;
     std::thread thread_;
 };
 

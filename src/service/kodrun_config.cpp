@@ -27,7 +27,7 @@ Result<void> KodrunConfig::Init(Arguments& args) {
     PLCTypes = std::make_unique<catalogue::PLCTypesHandler>(WithDefault(args.TypeDir, "../cfg/KodrunX/PLCTypes"),
                                                             progress_);
 
-    SourceSystem = std::make_unique<dms::SourceSystemHandler>(progress_);
+    SourceSystem = std::make_unique<dms::SourceSystemHandler>(progress_, dms::kDefaultDmsTimeLimit, &cancel_);
 
     TemplateDir = args.TemplateDir;
     IOMapConfigDir = args.IOMapConfigDir;

@@ -1,6 +1,7 @@
 #pragma once
 // The generation configuration: owns the catalogue loaders for the life of the process and runs
 // generations.
+#include <atomic>
 #include <functional>
 #include <memory>
 #include <string>
@@ -26,9 +27,25 @@ struct GenerationResult {
     std::string Status;  // the target generator's result text
 };
 
+inline constexpr const char* kGenerationCancelled = "generation cancelled: the service is shutting down";
+
 class KodrunConfig {
 public:
     explicit KodrunConfig(Progress& progress) : progress_(progress) {}
+    // The running generation is cancelled and waited for before anything it uses goes away.
+    ~KodrunConfig() { StopGenerations(); }
+    KodrunConfig(const KodrunConfig&) = delete;
+    KodrunConfig& operator=(const KodrunConfig&) = delete;
+
+    // Cancels the running generation, waits for it to end and drops the waiting ones.
+    void StopGenerations() {
+        Cancel();
+        Worker.Stop();
+    }
+
+    // Shutting down: DMS exchanges are abandoned and a running generation writes nothing more.
+    // Safe from any thread.
+    void Cancel() { cancel_.store(true); }
 
     // Creates the loaders (writing defaults back into empty options), registers nothing itself,
     // loads the catalogue and sets the status to "Idle" when loading succeeded.
@@ -58,6 +75,7 @@ public:
 
 private:
     Progress& progress_;
+    std::atomic<bool> cancel_{false};
 };
 
 }  // namespace kodrun::service

@@ -1,6 +1,8 @@
 #include "service/startup.hpp"
 
+#include <atomic>
 #include <iostream>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -37,7 +39,13 @@ int RunStartup(int argc, char** argv) {
     framework::SetProgramPath(program);
     InitHttpClient();  // before any other thread exists
     std::string url = ListenAddress(options);
-    auto status_server = framework::StatusServer::NewServer(EventServerConfig(options));
+    // The generation configuration comes later; the shutdown hook reaches it once it exists.
+    auto running = std::make_shared<std::atomic<KodrunConfig*>>(nullptr);
+    framework::Config config = EventServerConfig(options);
+    config.BeforeShutdown = [running] {
+        if (KodrunConfig* kodrun = running->load()) kodrun->Cancel();
+    };
+    auto status_server = framework::StatusServer::NewServer(config);
     if (!status_server) {
         std::cerr << status_server.error().text << "\n";
         return 1;
@@ -49,6 +57,7 @@ int RunStartup(int argc, char** argv) {
 
     Arguments arguments = MakeArguments(options, url);
     KodrunConfig kodrun(reporter);
+    running->store(&kodrun);
     reporter.InitStatus();
     if (auto init = kodrun.Init(arguments); !init) progress.LogErrorText(init.error().text);
 
@@ -57,6 +66,7 @@ int RunStartup(int argc, char** argv) {
     auto served = reporter.Run();
     // The CODESYS processes of this service end with it; a generation waiting on one ends at once.
     if (kodrun.Generator) kodrun.Generator->Shutdown();
+    kodrun.StopGenerations();  // nothing is written after "End"
     if (!served) return 1;  // nothing could be served; the failure is in the log
     progress.LogInfo("################################ End ################################");
     return 0;

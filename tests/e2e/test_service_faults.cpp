@@ -1,3 +1,5 @@
+#include <filesystem>
+#include <optional>
 #include <thread>
 
 #include <asio.hpp>
@@ -73,6 +75,43 @@ TEST(ServiceFaults, MissingCatalogueFolderStillServesAndShowsTheFailure) {
     auto platforms = test_support::HttpGet("127.0.0.1", port, "/v1/platforms");
     ASSERT_TRUE(platforms);
     EXPECT_EQ(platforms->body, R"({"platforms":null})");
+}
+
+// SIGTERM while the DMS holds a request: the exchange is abandoned, the generation answers with the
+// cancellation, the service ends long before the DMS time limit and nothing is written after "End".
+TEST(ServiceFaults, ShutdownDuringAHungDmsRequestCancelsTheGeneration) {
+    test_support::FakeHttpServer dms([](const test_support::FakeRequest&) {
+        test_support::FakeResponse held;
+        held.hold = true;
+        return held;
+    });
+    auto discovery = DiscoveryStandIn();
+    RunningService service("shutdown-during-dms", {}, discovery->Port());
+    ASSERT_TRUE(discovery->WaitForRequests(2, 20s)) << service.Stderr();
+    const uint16_t port = PortOfRegistration(*discovery);
+
+    json request = {{"platform", "CODESYS"},     {"name", "PLC1"},        {"ip", "10.0.0.2"},
+                    {"subnet", "255.255.255.0"}, {"gateway", "10.0.0.1"}, {"port", 11740},
+                    {"plcType", "DemoControl S"}, {"protocol", "Modbus"}, {"libraryVersion", "1.0.0"},
+                    {"source", {{"endpoint", dms.BaseUrl() + "/json_data"}}}};
+    std::optional<Result<test_support::HttpReply>> answer;
+    std::thread client([&] {
+        answer = test_support::SendHttp("127.0.0.1", port,
+                                        {"POST", "/v1/platforms/generatePLC", {}, request.dump()}, 60s);
+    });
+    ASSERT_TRUE(dms.WaitForRequests(1, 20s));
+    service.Process().Interrupt();
+    // Far below the DMS's 300 s limit; the service promises 2 s, the bound leaves room for a busy machine.
+    EXPECT_EQ(service.Process().WaitExit(30s), std::optional<int>(0));
+    client.join();
+
+    ASSERT_TRUE(answer && *answer) << (answer && !*answer ? (*answer).error().text : "no answer");
+    EXPECT_EQ((*answer)->status, 400);
+    const std::string log = service.Log();
+    const size_t end = log.find("End ####");
+    ASSERT_NE(end, std::string::npos) << log;
+    EXPECT_EQ(log.find("\n", log.find('\n', end) + 1), std::string::npos) << "lines after End: " << log.substr(end);
+    EXPECT_FALSE(std::filesystem::exists(service.Root() / "proj"));
 }
 
 }  // namespace
