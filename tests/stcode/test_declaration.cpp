@@ -5,12 +5,12 @@
 
 #include <yaml-cpp/yaml.h>
 
-#include "temp_folder.hpp"
-#include "declaration_fixture.hpp"
 #include "common/yaml_read.hpp"
+#include "declaration_fixture.hpp"
 #include "stcode/code_model.hpp"
 #include "stcode/declaration_file.hpp"
 #include "stcode/declaration_handler.hpp"
+#include "temp_folder.hpp"
 
 namespace kodrun::stcode {
 namespace {
@@ -201,19 +201,24 @@ TEST(DeclarationFile, EachRecordAndValueOfTheWrongKindIsNamed) {
         const char* expected_error;
     };
     const Case cases[] = {
-        {"This folder holds declarations.\n", "line 1: cannot read key 'general' from a value that is not a mapping"},
+        {"This folder holds declarations.\n",
+         "line 1: cannot read key 'general' from a value that is not a mapping"},
         {"general: text\n", "line 1: cannot read the general section from a value that is not a mapping"},
         {"general:\n  globalStruct: text\n",
          "line 2: cannot read the global structure from a value that is not a mapping"},
-        {"general:\n  nonPersistent: often\n", "line 2: cannot read 'often' as boolean for key 'nonPersistent'"},
+        {"general:\n  nonPersistent: often\n",
+         "line 2: cannot read 'often' as boolean for key 'nonPersistent'"},
         {"inputs: text\n", "line 1: cannot read key 'inputs' as a list"},
         {"locals: [text]\n", "line 1: cannot read a variable from a value that is not a mapping"},
-        {"outputs:\n  - attribute: [text]\n", "line 2: cannot read an attribute from a value that is not a mapping"},
+        {"outputs:\n  - attribute: [text]\n",
+         "line 2: cannot read an attribute from a value that is not a mapping"},
         {"temps:\n  - platforms: CODESYS\n", "line 2: cannot read key 'platforms' as a list"},
         {"inputs:\n  - type: {variables: [text]}\n",
          "line 2: cannot read a structure member from a value that is not a mapping"},
-        {"inputs:\n  - type: {variables: [{platform: [[a]]}]}\n", "line 2: cannot read key 'platform' as text"},
-        {"inputs:\n  - type: {array: text}\n", "line 2: cannot read an array from a value that is not a mapping"},
+        {"inputs:\n  - type: {variables: [{platform: [[a]]}]}\n",
+         "line 2: cannot read key 'platform' as text"},
+        {"inputs:\n  - type: {array: text}\n",
+         "line 2: cannot read an array from a value that is not a mapping"},
         {"inputs:\n  - type: {array: {size: big}}\n", "line 2: cannot read 'big' as integer for key 'size'"},
         {"inputs:\n  - type: {array: {initialValues: [text]}}\n",
          "line 2: cannot read initial values from a value that is not a mapping"},
@@ -229,7 +234,8 @@ TEST(DeclarationFile, EachRecordAndValueOfTheWrongKindIsNamed) {
     }
 
     auto nulls = yaml::Decode<Declaration>(
-        "general: ~\ninputs:\n  - {name: a, type: ~, platforms: ~, parameters: ~}\nmodbus: {coils: ~, discrete: []}\n",
+        "general: ~\ninputs:\n  - {name: a, type: ~, platforms: ~, parameters: ~}\nmodbus: {coils: ~, "
+        "discrete: []}\n",
         "x.yaml", DecodeDeclaration);
     ASSERT_TRUE(nulls) << nulls.error().text;
     ASSERT_EQ(nulls->InputVars.size(), 1u);
