@@ -1,32 +1,24 @@
 #include "catalogue/platforms.hpp"
 
-#include "catalogue/json_fields.hpp"
-#include "common/yaml_read.hpp"
+#include "common/json_fields.hpp"
+#include "common/yaml_fields.hpp"
 
 namespace kodrun::catalogue {
 
 PlatformItem DecodePlatformItem(const YAML::Node& node) {
-    PlatformItem item;
-    yaml::Get(node, "name", item.Name);
-    yaml::Get(node, "description", item.Description);
-    return item;
+    return yaml::DecodeRecord<PlatformItem>(node);
 }
 
 Platforms DecodePlatforms(const YAML::Node& node) {
-    Platforms platforms;
-    yaml::GetList<PlatformItem>(node, "platforms", platforms.Platforms, DecodePlatformItem);
-    return platforms;
+    return yaml::DecodeRecord<Platforms>(node);
 }
 
 void to_json(nlohmann::ordered_json& j, const PlatformItem& item) {
-    j = nlohmann::ordered_json::object();
-    j["name"] = item.Name;
-    j["description"] = item.Description;
+    j = json_fields::ToJson(item);
 }
 
 void to_json(nlohmann::ordered_json& j, const Platforms& platforms) {
-    j = nlohmann::ordered_json::object();
-    j["platforms"] = json_field::List(platforms.Platforms);
+    j = json_fields::ToJson(platforms);
 }
 
 }  // namespace kodrun::catalogue

@@ -5,6 +5,8 @@
 
 #include <nlohmann/json_fwd.hpp>
 
+#include "common/field_table.hpp"
+
 namespace YAML {
 class Node;
 }
@@ -19,6 +21,15 @@ struct PlatformItem {
 struct Platforms {
     std::vector<PlatformItem> Platforms;
 };
+
+constexpr auto Fields(fields::For<PlatformItem>) {
+    return std::make_tuple(fields::Always("name", &PlatformItem::Name),
+                           fields::Always("description", &PlatformItem::Description));
+}
+
+constexpr auto Fields(fields::For<Platforms>) {
+    return std::make_tuple(fields::Always("platforms", &Platforms::Platforms));
+}
 
 PlatformItem DecodePlatformItem(const YAML::Node& node);
 Platforms DecodePlatforms(const YAML::Node& node);

@@ -9,6 +9,7 @@
 #include <nlohmann/json_fwd.hpp>
 
 #include "catalogue/plc_general.hpp"
+#include "common/field_table.hpp"
 
 namespace YAML {
 class Node;
@@ -42,6 +43,28 @@ struct PLCDefinition {
     // Application name to that application's own task list.
     std::map<std::string, PLCTaskList> PLCTaskLists;
 };
+
+// The file keys are lower case; JSON writes "Description" with a capital.
+constexpr auto Fields(fields::For<PLCProgram>) {
+    return std::make_tuple(fields::Always("name", &PLCProgram::Name),
+                           fields::Always("description", &PLCProgram::Description).InJson("Description"),
+                           fields::Always("language", &PLCProgram::Language));
+}
+
+constexpr auto Fields(fields::For<PLCTask>) {
+    return std::make_tuple(fields::Always("name", &PLCTask::Name),
+                           fields::Always("description", &PLCTask::Description).InJson("Description"),
+                           fields::Always("priority", &PLCTask::Priority),
+                           fields::Always("cycle", &PLCTask::Cycle),
+                           fields::OmitEmpty("kindOfTask", &PLCTask::KindOfTask),
+                           fields::Always("programs", &PLCTask::Programs));
+}
+
+constexpr auto Fields(fields::For<PLCDefinition>) {
+    return std::make_tuple(fields::Always("general", &PLCDefinition::General),
+                           fields::OmitEmpty("tasks", &PLCDefinition::Tasks),
+                           fields::OmitEmpty("plcTasks", &PLCDefinition::PLCTaskLists));
+}
 
 // A task record of its own, programs included, for a definition that must not share with its source.
 std::shared_ptr<PLCTask> CopyTask(const PLCTask& task);

@@ -6,6 +6,8 @@
 
 #include <nlohmann/json_fwd.hpp>
 
+#include "common/field_table.hpp"
+
 namespace YAML {
 class Node;
 }
@@ -40,6 +42,33 @@ struct PLCGeneral {
     std::string LibraryVersion;
     SourceSystem Source;
 };
+
+constexpr auto Fields(fields::For<Application>) {
+    return std::make_tuple(fields::OmitEmpty("name", &Application::Name),
+                           fields::OmitEmpty("delimiter", &Application::Delimiter));
+}
+
+constexpr auto Fields(fields::For<SourceSystem>) {
+    return std::make_tuple(fields::Always("apiType", &SourceSystem::ApiType),
+                           fields::Always("endpoint", &SourceSystem::Endpoint));
+}
+
+// Required: what a generation request must fill.
+constexpr auto Fields(fields::For<PLCGeneral>) {
+    using G = PLCGeneral;
+    return std::make_tuple(
+        fields::Always("platform", &G::Platform).Required(), fields::Always("name", &G::Name).Required(),
+        fields::OmitEmpty("applications", &G::Applications),
+        // The one key of the record written with a capital.
+        fields::Always("description", &G::Description).InJson("Description"),
+        fields::Always("ip", &G::IP).Named("IP").Required(), fields::Always("subnet", &G::Subnet).Required(),
+        fields::Always("gateway", &G::Gateway).Required(), fields::Always("port", &G::Port).Required(),
+        fields::Always("plcType", &G::PLCType).Named("PLCType").Required(),
+        fields::Always("protocol", &G::Protocol).Required(), fields::Always("libraryName", &G::LibraryName),
+        fields::Always("libraryVendor", &G::LibraryVendor),
+        fields::Always("libraryVersion", &G::LibraryVersion).Required(),
+        fields::Always("source", &G::Source));
+}
 
 Application DecodeApplication(const YAML::Node& node);
 SourceSystem DecodeSourceSystem(const YAML::Node& node);

@@ -1,7 +1,6 @@
 #include "catalogue/plc_general_binding.hpp"
 
 #include <cstdint>
-#include <functional>
 #include <limits>
 #include <string>
 #include <vector>
@@ -10,6 +9,7 @@
 #include <nlohmann/json.hpp>
 
 #include "catalogue/application_names.hpp"
+#include "common/json_fields.hpp"
 
 namespace kodrun::catalogue {
 
@@ -113,23 +113,6 @@ Result<void> BindInteger(const Json& value, const std::string& path, int& out) {
     return WrongKind(path, "integer", value);
 }
 
-template <typename Record>
-struct Field {
-    const char* key;   // the JSON key
-    const char* name;  // the record's field name, as errors show it
-    std::function<Result<void>(const Json& value, const std::string& path, Record& out)> bind;
-};
-
-template <typename Record>
-using FieldTable = std::vector<Field<Record>>;
-
-template <typename Record>
-Field<Record> TextField(const char* key, const char* name, std::string Record::*member) {
-    return {key, name, [member](const Json& value, const std::string& path, Record& out) {
-                return BindText(value, path, out.*member);
-            }};
-}
-
 bool EqualIgnoringCase(std::string_view a, std::string_view b) {
     if (a.size() != b.size()) return false;
     for (size_t i = 0; i < a.size(); ++i) {
@@ -141,87 +124,57 @@ bool EqualIgnoringCase(std::string_view a, std::string_view b) {
     return true;
 }
 
-template <typename Record>
-const Field<Record>* MatchField(const FieldTable<Record>& fields, std::string_view key) {
-    for (const auto& field : fields) {
-        if (key == field.key) return &field;
-    }
-    for (const auto& field : fields) {
-        if (EqualIgnoringCase(key, field.key)) return &field;
-    }
-    return nullptr;
+Result<void> BindValue(const Json& value, const std::string& path, std::string& out) {
+    return BindText(value, path, out);
 }
 
+Result<void> BindValue(const Json& value, const std::string& path, int& out) {
+    return BindInteger(value, path, out);
+}
+
+template <fields::Record Record>
+Result<void> BindValue(const Json& value, const std::string& path, Record& out);
+
+template <typename T>
+Result<void> BindValue(const Json& value, const std::string& path, std::vector<T>& out) {
+    if (value.is_null()) return {};
+    if (!value.is_array()) return WrongKind(path, "list", value);
+    std::vector<T> list;
+    for (size_t i = 0; i < value.size(); ++i) {
+        T element{};
+        if (auto bound = BindValue(value[i], fmt::format("{}[{}]", path, i), element); !bound) return bound;
+        list.push_back(std::move(element));
+    }
+    out = std::move(list);
+    return {};
+}
+
+// The field of the key, exactly or else without regard to letter case; false when none has it.
 template <typename Record>
-Result<void> BindRecord(const Json& value, const std::string& path, const FieldTable<Record>& fields,
-                        Record& out) {
+bool BindKey(const std::string& key, const Json& value, const std::string& path, Record& out,
+             Result<void>& bound) {
+    for (const bool exact : {true, false}) {
+        bool matched = false;
+        fields::VisitFields<Record>([&](const auto& field) {
+            if (matched || !field.InFiles()) return;
+            if (exact ? key != field.JsonKey() : !EqualIgnoringCase(key, field.JsonKey())) return;
+            matched = true;
+            bound = BindValue(value, path + "." + field.Name(), out.*(field.member));
+        });
+        if (matched) return true;
+    }
+    return false;
+}
+
+template <fields::Record Record>
+Result<void> BindValue(const Json& value, const std::string& path, Record& out) {
     if (value.is_null()) return {};
     if (!value.is_object()) return WrongKind(path, "object", value);
     for (auto entry = value.begin(); entry != value.end(); ++entry) {
-        const Field<Record>* field = MatchField(fields, entry.key());
-        if (!field) continue;
-        if (auto bound = field->bind(entry.value(), path + "." + field->name, out); !bound) return bound;
+        Result<void> bound;
+        if (BindKey(entry.key(), entry.value(), path, out, bound) && !bound) return bound;
     }
     return {};
-}
-
-const FieldTable<Application>& ApplicationFields() {
-    static const FieldTable<Application> fields{
-        TextField("name", "Name", &Application::Name),
-        TextField("delimiter", "Delimiter", &Application::Delimiter),
-    };
-    return fields;
-}
-
-const FieldTable<SourceSystem>& SourceSystemFields() {
-    static const FieldTable<SourceSystem> fields{
-        TextField("apiType", "ApiType", &SourceSystem::ApiType),
-        TextField("endpoint", "Endpoint", &SourceSystem::Endpoint),
-    };
-    return fields;
-}
-
-Result<void> BindApplications(const Json& value, const std::string& path, std::vector<Application>& out) {
-    if (value.is_null()) return {};
-    if (!value.is_array()) return WrongKind(path, "list", value);
-    std::vector<Application> applications;
-    for (size_t i = 0; i < value.size(); ++i) {
-        Application application;
-        auto bound = BindRecord(value[i], fmt::format("{}[{}]", path, i), ApplicationFields(), application);
-        if (!bound) return bound;
-        applications.push_back(std::move(application));
-    }
-    out = std::move(applications);
-    return {};
-}
-
-const FieldTable<PLCGeneral>& PLCGeneralFields() {
-    static const FieldTable<PLCGeneral> fields{
-        TextField("platform", "Platform", &PLCGeneral::Platform),
-        TextField("name", "Name", &PLCGeneral::Name),
-        {"applications", "Applications",
-         [](const Json& value, const std::string& path, PLCGeneral& out) {
-             return BindApplications(value, path, out.Applications);
-         }},
-        TextField("Description", "Description", &PLCGeneral::Description),
-        TextField("ip", "IP", &PLCGeneral::IP),
-        TextField("subnet", "Subnet", &PLCGeneral::Subnet),
-        TextField("gateway", "Gateway", &PLCGeneral::Gateway),
-        {"port", "Port",
-         [](const Json& value, const std::string& path, PLCGeneral& out) {
-             return BindInteger(value, path, out.Port);
-         }},
-        TextField("plcType", "PLCType", &PLCGeneral::PLCType),
-        TextField("protocol", "Protocol", &PLCGeneral::Protocol),
-        TextField("libraryName", "LibraryName", &PLCGeneral::LibraryName),
-        TextField("libraryVendor", "LibraryVendor", &PLCGeneral::LibraryVendor),
-        TextField("libraryVersion", "LibraryVersion", &PLCGeneral::LibraryVersion),
-        {"source", "Source",
-         [](const Json& value, const std::string& path, PLCGeneral& out) {
-             return BindRecord(value, path, SourceSystemFields(), out.Source);
-         }},
-    };
-    return fields;
 }
 
 // The form clients of the request validation already know, one line per failing field.
@@ -232,18 +185,14 @@ std::string RequiredFieldError(const std::string& name) {
 
 Result<void> CheckRequired(const PLCGeneral& general) {
     std::vector<std::string> failing;
-    const auto require = [&](bool present, const char* name) {
-        if (!present) failing.push_back(RequiredFieldError(name));
-    };
-    require(!general.Platform.empty(), "Platform");
-    require(!general.Name.empty(), "Name");
-    require(!general.IP.empty(), "IP");
-    require(!general.Subnet.empty(), "Subnet");
-    require(!general.Gateway.empty(), "Gateway");
-    require(general.Port != 0, "Port");
-    require(!general.PLCType.empty(), "PLCType");
-    require(!general.Protocol.empty(), "Protocol");
-    require(!general.LibraryVersion.empty(), "LibraryVersion");
+    fields::VisitFields<PLCGeneral>([&](const auto& field) {
+        const auto& value = general.*(field.member);
+        // Only texts, numbers and lists can be required.
+        if constexpr (requires { json_fields::IsEmpty(value); }) {
+            if (field.required && json_fields::IsEmpty(value))
+                failing.push_back(RequiredFieldError(field.Name()));
+        }
+    });
     if (failing.empty()) return {};
     return fail(ErrorKind::InvalidInput, "{}", fmt::join(failing, "\n"));
 }
@@ -264,7 +213,7 @@ Result<PLCGeneral> BindPLCGeneral(std::string_view body) {
         return fail(ErrorKind::InvalidInput, "request body must be a JSON object, got {}", KindName(parsed));
 
     PLCGeneral general;
-    if (auto bound = BindRecord(parsed, "PLCGeneral", PLCGeneralFields(), general); !bound) {
+    if (auto bound = BindValue(parsed, "PLCGeneral", general); !bound) {
         return fail(bound.error());
     }
     if (auto checked = CheckRequired(general); !checked) return fail(checked.error());

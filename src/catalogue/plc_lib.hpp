@@ -10,6 +10,7 @@
 
 #include <nlohmann/json.hpp>
 
+#include "common/field_table.hpp"
 #include "common/result.hpp"
 
 namespace YAML {
@@ -101,6 +102,59 @@ struct PLCLib {
 
 // The item of exactly that name, or none.
 const PLCLibItem* GetVariableByName(const PLCLibItems& items, const std::string& name);
+
+// The tables of the records. JSON (the DMS request tag) writes the array with capitals.
+constexpr auto Fields(fields::For<Array>) {
+    return std::make_tuple(fields::OmitEmpty("size", &Array::Size).InJson("Size"),
+                           fields::OmitEmpty("initialValues", &Array::InitialValues).InJson("InitialValues"));
+}
+
+constexpr auto Fields(fields::For<Type>) {
+    return std::make_tuple(fields::Always("baseType", &Type::BaseType), fields::Always("array", &Type::Array),
+                           fields::Always("variables", &Type::Variables));
+}
+
+constexpr auto Fields(fields::For<Attribute>) {
+    return std::make_tuple(fields::Always("name", &Attribute::Name),
+                           fields::Always("value", &Attribute::Value));
+}
+
+// What the table cannot say: a parameter entry names its item in errors, and every item that is not
+// ignored needs a type.
+void ReadItemParameters(const YAML::Node& node, PLCLibItem& item);
+void RequireItemTypes(const YAML::Node& node, const PLCLibItem& item);
+
+constexpr auto Fields(fields::For<PLCLibItem>) {
+    using I = PLCLibItem;
+    return std::make_tuple(fields::MustBeMapping{"a library item"}, fields::Always("name", &I::Name),
+                           fields::Always("ignore", &I::Ignore), fields::Always("noInit", &I::NoInit),
+                           fields::Always("type", &I::Type), fields::Always("attribute", &I::Attribute),
+                           fields::Always("comment", &I::Comment), fields::Always("protocol", &I::Protocol),
+                           fields::Always("parameters", &I::Parameters).ReadBy(ReadItemParameters),
+                           fields::Always("platform", &I::Platform), fields::CheckedBy<I>{RequireItemTypes});
+}
+
+constexpr auto Fields(fields::For<GlobalStruct>) {
+    return std::make_tuple(fields::Always("structureName", &GlobalStruct::StructureName),
+                           fields::Always("variableName", &GlobalStruct::VariableName));
+}
+
+constexpr auto Fields(fields::For<PLCLibGeneral>) {
+    using G = PLCLibGeneral;
+    return std::make_tuple(
+        fields::Always("description", &G::Description), fields::Always("globalStruct", &G::GlobalStruct),
+        fields::Always("nonPersistent", &G::NonPersistent), fields::Always("name", &G::Name),
+        fields::Always("type", &G::Type), fields::Always("version", &G::Version));
+}
+
+// LibraryName is not in the file.
+constexpr auto Fields(fields::For<PLCLib>) {
+    return std::make_tuple(
+        fields::MustBeMapping{"a library declaration"}, fields::Always("general", &PLCLib::General),
+        fields::Always("inputs", &PLCLib::VarIn), fields::Always("retainInputs", &PLCLib::RetainVarIn),
+        fields::Always("inOutputs", &PLCLib::VarInOut), fields::Always("outputs", &PLCLib::VarOut),
+        fields::Always("temps", &PLCLib::VarTemp));
+}
 
 // Object type to declaration, for one library version.
 using PLCLibTypes = std::map<std::string, PLCLib>;

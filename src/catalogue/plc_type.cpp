@@ -1,7 +1,7 @@
 #include "catalogue/plc_type.hpp"
 
-#include "catalogue/json_fields.hpp"
-#include "common/yaml_read.hpp"
+#include "common/json_fields.hpp"
+#include "common/yaml_fields.hpp"
 
 namespace kodrun::catalogue {
 
@@ -36,47 +36,19 @@ Result<std::string> PLC::GetCodesysPath() const {
 }
 
 PLC DecodePLC(const YAML::Node& node) {
-    PLC plc;
-    yaml::Get(node, "name", plc.Name);
-    yaml::Get(node, "vendor", plc.Vendor);
-    yaml::Get(node, "template", plc.Template);
-    yaml::Get(node, "solutionTemplate", plc.SolutionTemplate);
-    yaml::Get(node, "versionVisualStudio", plc.VersionVisualStudio);
-    yaml::Get(node, "deviceID", plc.DeviceID);
-    yaml::Get(node, "deviceType", plc.DeviceType);
-    yaml::Get(node, "deviceVersion", plc.DeviceVersion);
-    yaml::Get(node, "codesysPath", plc.CodesysPath);
-    yaml::Get(node, "codesysProfile", plc.CodesysProfile);
-    yaml::Get(node, "persistenceMode", plc.PersistenceMode);
-    yaml::Get(node, "multiApplication", plc.MultiApplication);
-    return plc;
+    return yaml::DecodeRecord<PLC>(node);
 }
 
 PLCType DecodePLCType(const YAML::Node& node) {
-    PLCType type;
-    yaml::GetList<PLC>(node, "plcs", type.PLCs, DecodePLC);
-    return type;
+    return yaml::DecodeRecord<PLCType>(node);
 }
 
 void to_json(nlohmann::ordered_json& j, const PLC& plc) {
-    j = nlohmann::ordered_json::object();
-    j["name"] = plc.Name;
-    j["vendor"] = plc.Vendor;
-    json_field::OrNull(j, "template", plc.Template);
-    json_field::OrNull(j, "solutionTemplate", plc.SolutionTemplate);
-    json_field::OrNull(j, "versionVisualStudio", plc.VersionVisualStudio);
-    json_field::OrNull(j, "deviceID", plc.DeviceID);
-    json_field::OrNull(j, "deviceType", plc.DeviceType);
-    json_field::OrNull(j, "deviceVersion", plc.DeviceVersion);
-    json_field::OrNull(j, "codesysPath", plc.CodesysPath);
-    json_field::OrNull(j, "codesysProfile", plc.CodesysProfile);
-    json_field::OrNull(j, "persistenceMode", plc.PersistenceMode);
-    json_field::OrNull(j, "multiApplication", plc.MultiApplication);
+    j = json_fields::ToJson(plc);
 }
 
 void to_json(nlohmann::ordered_json& j, const PLCType& type) {
-    j = nlohmann::ordered_json::object();
-    j["plcs"] = json_field::List(type.PLCs);
+    j = json_fields::ToJson(type);
 }
 
 }  // namespace kodrun::catalogue

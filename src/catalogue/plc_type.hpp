@@ -7,6 +7,7 @@
 
 #include <nlohmann/json_fwd.hpp>
 
+#include "common/field_table.hpp"
 #include "common/result.hpp"
 
 namespace YAML {
@@ -46,6 +47,25 @@ struct PLCType {
     // In file order.
     std::vector<PLC> PLCs;
 };
+
+// JSON writes every optional field, as null when absent.
+constexpr auto Fields(fields::For<PLC>) {
+    return std::make_tuple(fields::Always("name", &PLC::Name), fields::Always("vendor", &PLC::Vendor),
+                           fields::Always("template", &PLC::Template),
+                           fields::Always("solutionTemplate", &PLC::SolutionTemplate),
+                           fields::Always("versionVisualStudio", &PLC::VersionVisualStudio),
+                           fields::Always("deviceID", &PLC::DeviceID),
+                           fields::Always("deviceType", &PLC::DeviceType),
+                           fields::Always("deviceVersion", &PLC::DeviceVersion),
+                           fields::Always("codesysPath", &PLC::CodesysPath),
+                           fields::Always("codesysProfile", &PLC::CodesysProfile),
+                           fields::Always("persistenceMode", &PLC::PersistenceMode),
+                           fields::Always("multiApplication", &PLC::MultiApplication));
+}
+
+constexpr auto Fields(fields::For<PLCType>) {
+    return std::make_tuple(fields::Always("plcs", &PLCType::PLCs));
+}
 
 PLC DecodePLC(const YAML::Node& node);
 PLCType DecodePLCType(const YAML::Node& node);

@@ -1,7 +1,7 @@
 #include "catalogue/protocols.hpp"
 
-#include "catalogue/json_fields.hpp"
-#include "common/yaml_read.hpp"
+#include "common/json_fields.hpp"
+#include "common/yaml_fields.hpp"
 
 namespace kodrun::catalogue {
 
@@ -12,47 +12,29 @@ Result<ProtocolItem> PlatformProtocols::GetProtocol(const std::string& name) con
 }
 
 Task DecodeTask(const YAML::Node& node) {
-    Task task;
-    yaml::Get(node, "name", task.Name);
-    yaml::Get(node, "priority", task.Priority);
-    yaml::Get(node, "cycle", task.Cycle);
-    yaml::Get(node, "kindOfTask", task.KindOfTask);
-    return task;
+    return yaml::DecodeRecord<Task>(node);
 }
 
 ProtocolItem DecodeProtocolItem(const YAML::Node& node) {
-    ProtocolItem item;
-    yaml::Get(node, "programTemplate", item.ProgramTemplate);
-    yaml::Get(node, "description", item.Description);
-    yaml::Get(node, "port", item.Port);
-    yaml::GetRecord<Task>(node, "task", item.Task, DecodeTask);
-    return item;
+    return yaml::DecodeRecord<ProtocolItem>(node);
 }
 
 PlatformProtocols DecodePlatformProtocols(const YAML::Node& node) {
     PlatformProtocols protocols;
-    yaml::GetEntries<ProtocolItem>(node, "protocols", protocols.Items, DecodeProtocolItem);
+    yaml::ReadValue(node, "protocols", protocols.Items);
     return protocols;
 }
 
 void to_json(nlohmann::ordered_json& j, const Task& task) {
-    j = nlohmann::ordered_json::object();
-    j["name"] = task.Name;
-    j["priority"] = task.Priority;
-    j["cycle"] = task.Cycle;
-    json_field::OmitAbsent(j, "kindOfTask", task.KindOfTask);
+    j = json_fields::ToJson(task);
 }
 
 void to_json(nlohmann::ordered_json& j, const ProtocolItem& item) {
-    j = nlohmann::ordered_json::object();
-    json_field::OmitAbsent(j, "programTemplate", item.ProgramTemplate);
-    json_field::OmitEmpty(j, "description", item.Description);
-    json_field::OmitZero(j, "port", item.Port);
-    json_field::OmitAbsent(j, "task", item.Task);
+    j = json_fields::ToJson(item);
 }
 
 void to_json(nlohmann::ordered_json& j, const PlatformProtocols& protocols) {
-    j = json_field::Map(protocols.Items);
+    j = json_fields::ToJson(protocols.Items);
 }
 
 }  // namespace kodrun::catalogue

@@ -6,6 +6,7 @@
 
 #include <nlohmann/json_fwd.hpp>
 
+#include "common/field_table.hpp"
 #include "common/result.hpp"
 
 namespace YAML {
@@ -29,13 +30,26 @@ struct ProtocolItem {
     std::optional<catalogue::Task> Task;
 };
 
-// The protocol file of one platform, keyed by protocol name.
+// The protocol file of one platform, keyed by protocol name: the file and its JSON are the mapping itself.
 struct PlatformProtocols {
     std::map<std::string, ProtocolItem> Items;
 
     // Exact match on the name.
     Result<ProtocolItem> GetProtocol(const std::string& name) const;
 };
+
+constexpr auto Fields(fields::For<Task>) {
+    return std::make_tuple(fields::Always("name", &Task::Name), fields::Always("priority", &Task::Priority),
+                           fields::Always("cycle", &Task::Cycle),
+                           fields::OmitEmpty("kindOfTask", &Task::KindOfTask));
+}
+
+constexpr auto Fields(fields::For<ProtocolItem>) {
+    return std::make_tuple(fields::OmitEmpty("programTemplate", &ProtocolItem::ProgramTemplate),
+                           fields::OmitEmpty("description", &ProtocolItem::Description),
+                           fields::OmitEmpty("port", &ProtocolItem::Port),
+                           fields::OmitEmpty("task", &ProtocolItem::Task));
+}
 
 Task DecodeTask(const YAML::Node& node);
 ProtocolItem DecodeProtocolItem(const YAML::Node& node);

@@ -54,40 +54,64 @@ bool ReadBool(const YAML::Node& node, const std::string& key) {
 
 }  // namespace
 
-void Get(const YAML::Node& map, const std::string& key, std::string& out) {
-    const YAML::Node node = Child(map, key);
-    if (!node.IsDefined() || node.IsNull()) return;
+void ReadValue(const YAML::Node& node, const std::string& key, std::string& out) {
     out = ScalarText(node, key);
 }
 
-void Get(const YAML::Node& map, const std::string& key, std::optional<std::string>& out) {
-    const YAML::Node node = Child(map, key);
-    if (!node.IsDefined() || node.IsNull()) return;
-    out = ScalarText(node, key);
-}
-
-void Get(const YAML::Node& map, const std::string& key, int64_t& out) {
-    const YAML::Node node = Child(map, key);
-    if (!node.IsDefined() || node.IsNull()) return;
+void ReadValue(const YAML::Node& node, const std::string& key, int64_t& out) {
     out = ReadInteger<int64_t>(node, key);
 }
 
-void Get(const YAML::Node& map, const std::string& key, int& out) {
-    const YAML::Node node = Child(map, key);
-    if (!node.IsDefined() || node.IsNull()) return;
+void ReadValue(const YAML::Node& node, const std::string& key, int& out) {
     out = ReadInteger<int>(node, key);
 }
 
-void Get(const YAML::Node& map, const std::string& key, bool& out) {
-    const YAML::Node node = Child(map, key);
-    if (!node.IsDefined() || node.IsNull()) return;
+void ReadValue(const YAML::Node& node, const std::string& key, bool& out) {
     out = ReadBool(node, key);
 }
 
-void Get(const YAML::Node& map, const std::string& key, std::optional<bool>& out) {
+namespace {
+
+template <typename T>
+void GetValue(const YAML::Node& map, const std::string& key, T& out) {
     const YAML::Node node = Child(map, key);
     if (!node.IsDefined() || node.IsNull()) return;
-    out = ReadBool(node, key);
+    ReadValue(node, key, out);
+}
+
+template <typename T>
+void GetValue(const YAML::Node& map, const std::string& key, std::optional<T>& out) {
+    const YAML::Node node = Child(map, key);
+    if (!node.IsDefined() || node.IsNull()) return;
+    T value{};
+    ReadValue(node, key, value);
+    out = std::move(value);
+}
+
+}  // namespace
+
+void Get(const YAML::Node& map, const std::string& key, std::string& out) {
+    GetValue(map, key, out);
+}
+
+void Get(const YAML::Node& map, const std::string& key, std::optional<std::string>& out) {
+    GetValue(map, key, out);
+}
+
+void Get(const YAML::Node& map, const std::string& key, int64_t& out) {
+    GetValue(map, key, out);
+}
+
+void Get(const YAML::Node& map, const std::string& key, int& out) {
+    GetValue(map, key, out);
+}
+
+void Get(const YAML::Node& map, const std::string& key, bool& out) {
+    GetValue(map, key, out);
+}
+
+void Get(const YAML::Node& map, const std::string& key, std::optional<bool>& out) {
+    GetValue(map, key, out);
 }
 
 }  // namespace kodrun::yaml

@@ -40,6 +40,13 @@ void Get(const YAML::Node& map, const std::string& key, std::optional<bool>& out
 
 std::string ScalarText(const YAML::Node& node, const std::string& key);
 
+// A value itself, met under key (which names it in errors); null is an error, as any other value that
+// is not a scalar of the kind.
+void ReadValue(const YAML::Node& node, const std::string& key, std::string& out);
+void ReadValue(const YAML::Node& node, const std::string& key, int64_t& out);
+void ReadValue(const YAML::Node& node, const std::string& key, int& out);
+void ReadValue(const YAML::Node& node, const std::string& key, bool& out);
+
 // The value under key of a mapping (undefined when absent or when the parent is null or absent); a
 // parent that is a scalar or a list is an error.
 YAML::Node Child(const YAML::Node& map, const std::string& key);

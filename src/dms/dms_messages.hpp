@@ -1,7 +1,8 @@
 #pragma once
 // The DMS JSON data protocol: one request record with lists of operations, answered by one response
 // record with a list of results per operation kind. Fields are declared in their JSON key order; the
-// codec writes them in that order and leaves out the empty ones the protocol allows to leave out.
+// field table after each record gives that order to the codec and says which empty ones the protocol
+// allows to leave out.
 #include <optional>
 #include <string>
 #include <string_view>
@@ -9,6 +10,7 @@
 
 #include <nlohmann/json.hpp>
 
+#include "common/field_table.hpp"
 #include "common/result.hpp"
 
 namespace kodrun::dms {
@@ -26,6 +28,13 @@ struct EnvelopeTag {
     Any Cmd;
     Any Opts;
 };
+
+constexpr auto Fields(fields::For<EnvelopeTag>) {
+    return std::make_tuple(
+        fields::OmitEmpty("token", &EnvelopeTag::Token), fields::OmitEmpty("topic", &EnvelopeTag::Topic),
+        fields::OmitEmpty("_hash", &EnvelopeTag::Hash), fields::OmitEmpty("process", &EnvelopeTag::Process),
+        fields::OmitEmpty("cmd", &EnvelopeTag::Cmd), fields::OmitEmpty("opts", &EnvelopeTag::Opts));
+}
 
 // Selects points below a read's path; evaluated by the DMS.
 struct Query {
@@ -46,6 +55,22 @@ struct Query {
     Any Childs;
 };
 
+constexpr auto Fields(fields::For<Query>) {
+    return std::make_tuple(
+        fields::OmitEmpty("regExPath", &Query::RegExPath),
+        fields::OmitEmpty("regExValue", &Query::RegExValue),
+        fields::OmitEmpty("regExstamp", &Query::RegExstamp), fields::OmitEmpty("isType", &Query::IsType),
+        fields::OmitEmpty("hasHistData", &Query::HasHistData),
+        fields::OmitEmpty("hasAlarmData", &Query::HasAlarmData),
+        fields::OmitEmpty("hasChangelog", &Query::HasChangelog),
+        fields::OmitEmpty("hasProcessControlFunction", &Query::HasProcessControlFunction),
+        fields::OmitEmpty("hasNoProcessControlFunction", &Query::HasNoProcessControlFunction),
+        fields::OmitEmpty("hasProcessControlFunctionError", &Query::HasProcessControlFunctionError),
+        fields::OmitEmpty("isNotReadonly", &Query::IsNotReadonly),
+        fields::OmitEmpty("maxDepth", &Query::MaxDepth), fields::OmitEmpty("limit", &Query::Limit),
+        fields::OmitEmpty("offset", &Query::Offset), fields::OmitEmpty("childs", &Query::Childs));
+}
+
 struct ReqGet {
     std::string Path;
     // Names of extra information to return, such as ["accType"]; written as null when not set.
@@ -59,6 +84,15 @@ struct ReqGet {
     bool ChangelogLimitReached = false;
 };
 
+constexpr auto Fields(fields::For<ReqGet>) {
+    return std::make_tuple(
+        fields::Always("path", &ReqGet::Path), fields::Always("showExtInfos", &ReqGet::ShowExtInfos),
+        fields::OmitEmpty("query", &ReqGet::Query), fields::OmitEmpty("histData", &ReqGet::HistData),
+        fields::OmitEmpty("tag", &ReqGet::Tag), fields::OmitEmpty("changelog", &ReqGet::Changelog),
+        fields::OmitEmpty("alarmData", &ReqGet::AlarmData),
+        fields::OmitEmpty("changelogLimitReached", &ReqGet::ChangelogLimitReached));
+}
+
 struct ReqSet {
     std::string Path;
     Any Value;
@@ -71,6 +105,15 @@ struct ReqSet {
     std::string State;
 };
 
+constexpr auto Fields(fields::For<ReqSet>) {
+    return std::make_tuple(
+        fields::Always("path", &ReqSet::Path), fields::Always("value", &ReqSet::Value),
+        fields::OmitEmpty("type", &ReqSet::Type), fields::OmitEmpty("create", &ReqSet::Create),
+        fields::OmitEmpty("histData", &ReqSet::HistData), fields::OmitEmpty("tag", &ReqSet::Tag),
+        fields::OmitEmpty("createDefault", &ReqSet::CreateDefault),
+        fields::OmitEmpty("state", &ReqSet::State));
+}
+
 // Operations of the protocol the service itself does not use.
 struct ReqRename {
     std::string Path;
@@ -79,17 +122,35 @@ struct ReqRename {
     Any Tag;
 };
 
+constexpr auto Fields(fields::For<ReqRename>) {
+    return std::make_tuple(
+        fields::Always("path", &ReqRename::Path), fields::OmitEmpty("newPath", &ReqRename::NewPath),
+        fields::OmitEmpty("type", &ReqRename::Type), fields::OmitEmpty("tag", &ReqRename::Tag));
+}
+
 struct ReqDelete {
     std::string Path;
     bool Recursive = false;
     Any Tag;
 };
 
+constexpr auto Fields(fields::For<ReqDelete>) {
+    return std::make_tuple(fields::Always("path", &ReqDelete::Path),
+                           fields::OmitEmpty("recursive", &ReqDelete::Recursive),
+                           fields::OmitEmpty("tag", &ReqDelete::Tag));
+}
+
 struct ReqCopy {
     std::string Path;
     std::string DestPath;
     Any Tag;
 };
+
+constexpr auto Fields(fields::For<ReqCopy>) {
+    return std::make_tuple(fields::Always("path", &ReqCopy::Path),
+                           fields::OmitEmpty("destPath", &ReqCopy::DestPath),
+                           fields::OmitEmpty("tag", &ReqCopy::Tag));
+}
 
 struct ReqSubscribe {
     std::string Path;
@@ -99,12 +160,25 @@ struct ReqSubscribe {
 };
 using ReqUnsubscribe = ReqSubscribe;
 
+constexpr auto Fields(fields::For<ReqSubscribe>) {
+    return std::make_tuple(
+        fields::Always("path", &ReqSubscribe::Path), fields::OmitEmpty("query", &ReqSubscribe::Query),
+        fields::OmitEmpty("event", &ReqSubscribe::Event), fields::OmitEmpty("tag", &ReqSubscribe::Tag));
+}
+
 struct ReqUpdateBMO {
     Any Object;
     bool ExcludeDeletions = false;
     bool UpdateValues = false;
     Any Tag;
 };
+
+constexpr auto Fields(fields::For<ReqUpdateBMO>) {
+    return std::make_tuple(fields::OmitEmpty("object", &ReqUpdateBMO::Object),
+                           fields::OmitEmpty("excludeDeletions", &ReqUpdateBMO::ExcludeDeletions),
+                           fields::OmitEmpty("updateValues", &ReqUpdateBMO::UpdateValues),
+                           fields::OmitEmpty("tag", &ReqUpdateBMO::Tag));
+}
 
 // The change-log and alarm requests share one shape; their values are passed through as they are.
 struct ReqAlarmChangelogCommon {
@@ -128,6 +202,14 @@ using ReqAlarmUnsubscribe = ReqAlarmChangelogCommon;
 using ReqAlarmSubscribeCount = ReqAlarmChangelogCommon;
 using ReqAlarmUnsubscribeCount = ReqAlarmChangelogCommon;
 
+constexpr auto Fields(fields::For<ReqAlarmChangelogCommon>) {
+    using R = ReqAlarmChangelogCommon;
+    return std::make_tuple(fields::OmitEmpty("group", &R::Group), fields::OmitEmpty("start", &R::Start),
+                           fields::OmitEmpty("end", &R::End), fields::OmitEmpty("filter", &R::Filter),
+                           fields::OmitEmpty("limit", &R::Limit), fields::OmitEmpty("format", &R::Format),
+                           fields::OmitEmpty("locale", &R::Locale), fields::OmitEmpty("tag", &R::Tag));
+}
+
 struct ReqAlarmAcknowledge {
     Any Id;
     Any Group;
@@ -136,6 +218,14 @@ struct ReqAlarmAcknowledge {
     Any Level;
     Any Tag;
 };
+
+constexpr auto Fields(fields::For<ReqAlarmAcknowledge>) {
+    using R = ReqAlarmAcknowledge;
+    return std::make_tuple(fields::OmitEmpty("id", &R::Id), fields::OmitEmpty("group", &R::Group),
+                           fields::OmitEmpty("isPending", &R::IsPending),
+                           fields::OmitEmpty("action", &R::Action), fields::OmitEmpty("level", &R::Level),
+                           fields::OmitEmpty("tag", &R::Tag));
+}
 
 struct ReqDms {
     std::string Whois;
@@ -168,6 +258,33 @@ struct ReqDms {
     std::vector<Any> Version;
     std::vector<Any> InterpolateGetTemplates;
 };
+
+constexpr auto Fields(fields::For<ReqDms>) {
+    using R = ReqDms;
+    return std::make_tuple(
+        fields::OmitEmpty("whois", &R::Whois), fields::OmitEmpty("user", &R::User),
+        fields::OmitEmpty("tag", &R::Tag), fields::OmitEmpty("get", &R::Get),
+        fields::OmitEmpty("set", &R::Set), fields::OmitEmpty("rename", &R::Rename),
+        fields::OmitEmpty("subscribe", &R::Subscribe), fields::OmitEmpty("unsubscribe", &R::Unsubscribe),
+        fields::OmitEmpty("delete", &R::Delete), fields::OmitEmpty("copy", &R::Copy),
+        fields::OmitEmpty("changelogGetGroups", &R::ChangelogGetGroups),
+        fields::OmitEmpty("changelogRead", &R::ChangelogRead),
+        fields::OmitEmpty("changelogCount", &R::ChangelogCount),
+        fields::OmitEmpty("changelogSubscribe", &R::ChangelogSubscribe),
+        fields::OmitEmpty("changelogUnsubscribe", &R::ChangelogUnsubscribe),
+        fields::OmitEmpty("alarmGetGroups", &R::AlarmGetGroups),
+        fields::OmitEmpty("alarmRead", &R::AlarmRead),
+        fields::OmitEmpty("alarmAcknowledge", &R::AlarmAcknowledge),
+        fields::OmitEmpty("alarmCount", &R::AlarmCount),
+        fields::OmitEmpty("alarmSubscribe", &R::AlarmSubscribe),
+        fields::OmitEmpty("alarmUnsubscribe", &R::AlarmUnsubscribe),
+        fields::OmitEmpty("alarmSubscribeCount", &R::AlarmSubscribeCount),
+        fields::OmitEmpty("alarmUnsubscribeCount", &R::AlarmUnsubscribeCount),
+        fields::OmitEmpty("updateBMO", &R::UpdateBMO),
+        fields::OmitEmpty("suppressSetOkObject", &R::SuppressSetOkObject),
+        fields::OmitEmpty("verifyPcf", &R::VerifyPcf), fields::OmitEmpty("version", &R::Version),
+        fields::OmitEmpty("interpolateGetTemplates", &R::InterpolateGetTemplates));
+}
 
 // The request body is the ReqDms record itself.
 struct Request : ReqDms {
@@ -208,6 +325,17 @@ struct CommonRes : CommonError {
     Any NextOffset;
 };
 
+// The common head of every result; the protocol fixes no omission rules for answers, so keys the service
+// relies on are always written and the rest only when set.
+constexpr auto CommonResFields() {
+    return std::make_tuple(
+        fields::Always("code", &CommonError::Code), fields::OmitEmpty("message", &CommonError::Message),
+        fields::OmitEmpty("tag", &CommonRes::Tag), fields::OmitEmpty("readonly", &CommonRes::Readonly),
+        fields::OmitEmpty("pcfErrors", &CommonRes::PcfErrors), fields::OmitEmpty("state", &CommonRes::State),
+        fields::OmitEmpty("limit", &CommonRes::Limit),
+        fields::OmitEmpty("nextOffset", &CommonRes::NextOffset));
+}
+
 struct ResGet : CommonRes {
     std::string Path;
     // Null when the point has none.
@@ -221,12 +349,30 @@ struct ResGet : CommonRes {
     Any Changelog;
 };
 
+constexpr auto Fields(fields::For<ResGet>) {
+    return std::tuple_cat(
+        CommonResFields(),
+        std::make_tuple(
+            fields::Always("path", &ResGet::Path), fields::Always("value", &ResGet::Value),
+            fields::OmitEmpty("type", &ResGet::Type), fields::OmitEmpty("hasChild", &ResGet::HasChild),
+            fields::OmitEmpty("stamp", &ResGet::Stamp), fields::OmitEmpty("extInfos", &ResGet::ExtInfos),
+            fields::OmitEmpty("histData", &ResGet::HistData),
+            fields::OmitEmpty("changelog", &ResGet::Changelog)));
+}
+
 struct ResSet : CommonRes {
     std::string Path;
     Any Value;
     std::string Type;
     std::optional<std::string> Stamp;
 };
+
+constexpr auto Fields(fields::For<ResSet>) {
+    return std::tuple_cat(CommonResFields(), std::make_tuple(fields::Always("path", &ResSet::Path),
+                                                             fields::Always("value", &ResSet::Value),
+                                                             fields::OmitEmpty("type", &ResSet::Type),
+                                                             fields::OmitEmpty("stamp", &ResSet::Stamp)));
+}
 
 // The service reads only `get` and `set`; the other result lists are kept as the JSON they came in.
 struct ResDms {
@@ -260,6 +406,33 @@ struct ResDms {
     Any Version;
     Any InterpolateGetTemplates;
 };
+
+constexpr auto Fields(fields::For<ResDms>) {
+    using R = ResDms;
+    return std::make_tuple(
+        fields::OmitEmpty("get", &R::Get), fields::OmitEmpty("set", &R::Set),
+        fields::OmitEmpty("rename", &R::Rename), fields::OmitEmpty("delete", &R::Delete),
+        fields::OmitEmpty("event", &R::Event), fields::OmitEmpty("eventChangelog", &R::EventChangelog),
+        fields::OmitEmpty("eventAlarms", &R::EventAlarms),
+        fields::OmitEmpty("eventAlarmCount", &R::EventAlarmCount),
+        fields::OmitEmpty("subscribe", &R::Subscribe), fields::OmitEmpty("unsubscribe", &R::Unsubscribe),
+        fields::OmitEmpty("copy", &R::Copy), fields::OmitEmpty("changelogGetGroups", &R::ChangelogGetGroups),
+        fields::OmitEmpty("changelogRead", &R::ChangelogRead),
+        fields::OmitEmpty("changelogCount", &R::ChangelogCount),
+        fields::OmitEmpty("changelogSubscribe", &R::ChangelogSubscribe),
+        fields::OmitEmpty("changelogUnsubscribe", &R::ChangelogUnsubscribe),
+        fields::OmitEmpty("alarmGetGroups", &R::AlarmGetGroups),
+        fields::OmitEmpty("alarmRead", &R::AlarmRead),
+        fields::OmitEmpty("alarmAcknowledge", &R::AlarmAcknowledge),
+        fields::OmitEmpty("alarmCount", &R::AlarmCount),
+        fields::OmitEmpty("alarmSubscribe", &R::AlarmSubscribe),
+        fields::OmitEmpty("alarmUnsubscribe", &R::AlarmUnsubscribe),
+        fields::OmitEmpty("alarmSubscribeCount", &R::AlarmSubscribeCount),
+        fields::OmitEmpty("alarmUnsubscribeCount", &R::AlarmUnsubscribeCount),
+        fields::OmitEmpty("updateBMO", &R::UpdateBMO), fields::OmitEmpty("tag", &R::Tag),
+        fields::OmitEmpty("verifyPcf", &R::VerifyPcf), fields::OmitEmpty("version", &R::Version),
+        fields::OmitEmpty("interpolateGetTemplates", &R::InterpolateGetTemplates));
+}
 
 struct Response : ResDms {
     // Compact JSON with every empty key left out.

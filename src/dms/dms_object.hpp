@@ -38,9 +38,11 @@ struct Value {
     // Sets the array information when one is given.
     void AddArrayInfo(const std::optional<catalogue::Array>& array);
     // Adds the value as a member of a structure value: arrays as array members of their element values,
-    // other values as simple members in their text form. Parameters, instance values and values without
-    // content are left out. StructValue provides AddStructValue(member, text) and
-    // AddStructArrayValue(member, values).
+    // other values as simple members in their text form; a value without content is left out.
+    // StructValue provides AddStructValue(member, text) and AddStructArrayValue(member, values).
+    template <typename StructValue>
+    void AddMemberTo(StructValue& structure) const;
+    // AddMemberTo, leaving out parameters and instance values.
     template <typename StructValue>
     void AddValueToStruct(StructValue& structure) const;
 };
@@ -90,8 +92,7 @@ struct DMSObject {
     // append their value to its initial values (nothing returned).
     std::optional<dms::Value> AddArrayValue(const DMSData& answer);
     // Adds the plain and array values that serve as initial values to a structure value (see
-    // Value::AddValueToStruct for StructValue); empty texts, parameters, no-init values, addresses and
-    // links are skipped.
+    // Value::AddMemberTo); empty texts, parameters, no-init values, addresses and links are skipped.
     template <typename StructValue>
     void AddStructureValues(StructValue& structure) const;
 
@@ -159,8 +160,7 @@ struct DMSObjects {
 };
 
 template <typename StructValue>
-void Value::AddValueToStruct(StructValue& structure) const {
-    if (IsParameter || IsInstance) return;
+void Value::AddMemberTo(StructValue& structure) const {
     if (Array) {
         structure.AddStructArrayValue(GetPLCVarName(), Array->InitialValues);
         return;
@@ -170,17 +170,16 @@ void Value::AddValueToStruct(StructValue& structure) const {
 }
 
 template <typename StructValue>
+void Value::AddValueToStruct(StructValue& structure) const {
+    if (!IsParameter && !IsInstance) AddMemberTo(structure);
+}
+
+template <typename StructValue>
 void DMSObject::AddStructureValues(StructValue& structure) const {
     for (const dms::Value& value : Values) {
-        if ((value.Value.is_string() && value.Value.get_ref<const std::string&>().empty()) ||
-            value.IsParameter || value.NoInit || IsAddressOrLink(value.Value)) {
-            continue;
-        }
-        if (value.Array) {
-            structure.AddStructArrayValue(value.GetPLCVarName(), value.Array->InitialValues);
-        } else if (!value.Value.is_null()) {
-            structure.AddStructValue(value.GetPLCVarName(), FormatAnyValue(value.Value));
-        }
+        const bool empty_text = value.Value.is_string() && value.Value.get_ref<const std::string&>().empty();
+        if (empty_text || value.IsParameter || value.NoInit || IsAddressOrLink(value.Value)) continue;
+        value.AddMemberTo(structure);
     }
 }
 

@@ -7,6 +7,7 @@
 #include <nlohmann/json.hpp>
 
 #include "catalogue/plc_lib.hpp"
+#include "common/field_table.hpp"
 #include "common/result.hpp"
 
 namespace kodrun::dms {
@@ -27,6 +28,15 @@ struct Tag {
     // "Input", "InOut", "Output" or "Temp"; set on parameter requests only.
     std::optional<std::string> VariableType;
 };
+
+constexpr auto Fields(fields::For<Tag>) {
+    return std::make_tuple(
+        fields::OmitEmpty("Path", &Tag::Path), fields::OmitEmpty("parameter", &Tag::Parameter),
+        fields::OmitEmpty("noInit", &Tag::NoInit), fields::OmitEmpty("onInstance", &Tag::OnInstance),
+        fields::OmitEmpty("isInstance", &Tag::IsInstance), fields::OmitEmpty("plcType", &Tag::BaseType),
+        fields::OmitEmpty("plcVarName", &Tag::PLCVarName), fields::OmitEmpty("structName", &Tag::StructName),
+        fields::OmitEmpty("Array", &Tag::Array), fields::OmitEmpty("VariableType", &Tag::VariableType));
+}
 
 // Absent texts and records, false flags and empty texts are left out.
 void to_json(nlohmann::ordered_json& j, const Tag& tag);

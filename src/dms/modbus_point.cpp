@@ -1,31 +1,16 @@
 #include "dms/modbus_point.hpp"
 
-#include <charconv>
-#include <cmath>
 #include <string>
 
 #include <fmt/format.h>
 
-#include "common/text_form.hpp"
+#include "common/json_fields.hpp"
 
 namespace kodrun::dms {
 namespace {
 
 bool IsUnsigned(const std::string& element_type) {
     return element_type.find('U') != std::string::npos;
-}
-
-// A single-precision number written with the fewest digits that read back to it (0.1f as 0.1, not as
-// the double nearest to the float).
-nlohmann::ordered_json Float32Json(float value) {
-    const std::string text = FormatFloat32(value);
-    double shortest = value;
-    if (std::isfinite(value)) std::from_chars(text.data(), text.data() + text.size(), shortest);
-    return shortest;
-}
-
-void PutFloatUnlessZero(nlohmann::ordered_json& j, const char* key, float value) {
-    if (value != 0) j[key] = Float32Json(value);
 }
 
 ReqSet Created(std::string path, Any value, const char* type) {
@@ -86,27 +71,11 @@ std::vector<ReqSet> ModBusPoint::GetModbusDataRequest(const std::string& applica
 }
 
 void to_json(nlohmann::ordered_json& j, const ScaleParams& scale) {
-    j = nlohmann::ordered_json::object();
-    PutFloatUnlessZero(j, "plcHi", scale.PLCHi);
-    PutFloatUnlessZero(j, "plcLo", scale.PLCLo);
-    PutFloatUnlessZero(j, "unitHi", scale.UnitHi);
-    PutFloatUnlessZero(j, "unitLo", scale.UnitLo);
+    j = json_fields::ToJson(scale);
 }
 
 void to_json(nlohmann::ordered_json& j, const ModBusPoint& point) {
-    j = nlohmann::ordered_json::object();
-    j["mb_address"] = point.MB_address;
-    if (!point.MB_ip.empty()) j["mb_ip"] = point.MB_ip;
-    j["scaleParams"] = point.ScaleParams;
-    PutFloatUnlessZero(j, "mb_diff", point.MB_diff);
-    if (point.MB_station != 0) j["mb_station"] = point.MB_station;
-    if (point.MB_telegram != 0) j["mb_telegram"] = point.MB_telegram;
-    if (!point.MB_type.empty()) j["mb_type"] = point.MB_type;
-    if (point.MB_logic) j["mb_logic"] = true;
-    if (!point.BMOName.empty()) j["bmoName"] = point.BMOName;
-    if (point.DMSDataType != 0) j["dmsDataType"] = point.DMSDataType;
-    if (!point.AKSName.empty()) j["aksName"] = point.AKSName;
-    if (!point.Value.is_null()) j["value"] = point.Value;
+    j = json_fields::ToJson(point);
 }
 
 }  // namespace kodrun::dms

@@ -8,6 +8,7 @@
 
 #include <nlohmann/json.hpp>
 
+#include "common/field_table.hpp"
 #include "dms/dms_messages.hpp"
 
 namespace kodrun::dms {
@@ -53,7 +54,24 @@ struct ModBusPoint {
 };
 
 // The mapping file's form: keys in field order, every key but "mb_address" and "scaleParams" left out
-// when empty, zero or null.
+// when empty, zero or null; floats in their shortest single-precision form.
+constexpr auto Fields(fields::For<ScaleParams>) {
+    return std::make_tuple(
+        fields::OmitEmpty("plcHi", &ScaleParams::PLCHi), fields::OmitEmpty("plcLo", &ScaleParams::PLCLo),
+        fields::OmitEmpty("unitHi", &ScaleParams::UnitHi), fields::OmitEmpty("unitLo", &ScaleParams::UnitLo));
+}
+
+constexpr auto Fields(fields::For<ModBusPoint>) {
+    using P = ModBusPoint;
+    return std::make_tuple(
+        fields::Always("mb_address", &P::MB_address), fields::OmitEmpty("mb_ip", &P::MB_ip),
+        fields::Always("scaleParams", &P::ScaleParams), fields::OmitEmpty("mb_diff", &P::MB_diff),
+        fields::OmitEmpty("mb_station", &P::MB_station), fields::OmitEmpty("mb_telegram", &P::MB_telegram),
+        fields::OmitEmpty("mb_type", &P::MB_type), fields::OmitEmpty("mb_logic", &P::MB_logic),
+        fields::OmitEmpty("bmoName", &P::BMOName), fields::OmitEmpty("dmsDataType", &P::DMSDataType),
+        fields::OmitEmpty("aksName", &P::AKSName), fields::OmitEmpty("value", &P::Value));
+}
+
 void to_json(nlohmann::ordered_json& j, const ScaleParams& scale);
 void to_json(nlohmann::ordered_json& j, const ModBusPoint& point);
 

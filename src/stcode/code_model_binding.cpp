@@ -151,14 +151,7 @@ void RecordBinding<Parameter>::Bind(RecordBinder<Parameter>& b) {
 }
 
 void RecordBinding<Declaration>::Bind(RecordBinder<Declaration>& b) {
-    b.Field("General", &Declaration::General)
-        .Field("InputVars", &Declaration::InputVars)
-        .Field("InOutVars", &Declaration::InOutVars)
-        .Field("OutputVars", &Declaration::OutputVars)
-        .Field("TempVars", &Declaration::TempVars)
-        .Field("LocalVars", &Declaration::LocalVars)
-        .Field("Modbus", &Declaration::Modbus)
-        .Field("ConfigurationModbus", &Declaration::ConfigurationModbus)
+    BindFields(b)
         .Method("HasGlobalStruct", &Declaration::HasGlobalStruct)
         .Method("GetGlobalStruct", &Declaration::GetGlobalStruct)
         .Method("GetGlobalVarName", &Declaration::GetGlobalVarName)
@@ -174,27 +167,15 @@ void RecordBinding<Declaration>::Bind(RecordBinder<Declaration>& b) {
 }
 
 void RecordBinding<General>::Bind(RecordBinder<General>& b) {
-    b.Field("Name", &General::Name)
-        .Field("Type", &General::Type)
-        .Field("Description", &General::Description)
-        .Field("Version", &General::Version)
-        .Field("NonPersistent", &General::NonPersistent)
-        .Field("GlobalStruct", &General::GlobalStruct)
-        .Method("GetGlobalStruct", &General::GetGlobalStruct);
+    BindFields(b).Method("GetGlobalStruct", &General::GetGlobalStruct);
 }
 
 void RecordBinding<GlobalStruct>::Bind(RecordBinder<GlobalStruct>& b) {
-    b.Field("StructureName", &GlobalStruct::StructureName).Field("VariableName", &GlobalStruct::VariableName);
+    BindFields(b);
 }
 
 void RecordBinding<Vars>::Bind(RecordBinder<Vars>& b) {
-    b.Field("Name", &Vars::Name)
-        .Field("Type", &Vars::Type)
-        .Field("Comment", &Vars::Comment)
-        .Field("Attribute", &Vars::Attribute)
-        .Field("Parameters", &Vars::Parameters)
-        .Field("Platforms", &Vars::Platforms)
-        .Field("Prefix", &Vars::Prefix)
+    BindFields(b)
         .Method("HasPlatform", &Vars::HasPlatform)
         .Method("IsCoil", &Vars::IsCoil)
         .Method("GetModbusDataArea", &Vars::GetModbusDataArea)
@@ -202,45 +183,29 @@ void RecordBinding<Vars>::Bind(RecordBinder<Vars>& b) {
 }
 
 void RecordBinding<Type>::Bind(RecordBinder<Type>& b) {
-    b.Field("BaseType", &Type::BaseType)
-        .Field("Variables", &Type::Variables)
-        .Field("Array", &Type::Array)
-        .Field("InitialValue", &Type::InitialValue);
+    BindFields(b);
 }
 
 void RecordBinding<Array>::Bind(RecordBinder<Array>& b) {
-    b.Field("Size", &Array::Size).Field("InitialValues", &Array::InitialValues);
+    BindFields(b);
 }
 
 void RecordBinding<InitialValues>::Bind(RecordBinder<InitialValues>& b) {
-    b.Field("Value", &InitialValues::Value).Field("Quantity", &InitialValues::Quantity);
+    BindFields(b);
 }
 
 void RecordBinding<Variable>::Bind(RecordBinder<Variable>& b) {
-    b.Field("Name", &Variable::Name)
-        .Field("Type", &Variable::Type)
-        .Field("Attribute", &Variable::Attribute)
-        .Field("Comment", &Variable::Comment)
-        .Field("Platform", &Variable::Platform)
-        .Field("Parameters", &Variable::Parameters)
+    BindFields(b)
         .Method("CheckPlatform", &Variable::CheckPlatform)
         .Method("CheckAttribute", &Variable::CheckAttribute);
 }
 
 void RecordBinding<Attribute>::Bind(RecordBinder<Attribute>& b) {
-    b.Field("Name", &Attribute::Name)
-        .Field("Value", &Attribute::Value)
-        .Field("Platform", &Attribute::Platform)
-        .Method("CheckPlatform", &Attribute::CheckPlatform);
+    BindFields(b).Method("CheckPlatform", &Attribute::CheckPlatform);
 }
 
 void RecordBinding<ModbusSection>::Bind(RecordBinder<ModbusSection>& b) {
-    b.Field("Coils", &ModbusSection::Coils)
-        .Field("DiscreteInput", &ModbusSection::DiscreteInput)
-        .Field("HoldingRegister16", &ModbusSection::HoldingRegister16)
-        .Field("InputRegister16", &ModbusSection::InputRegister16)
-        .Field("HoldingRegister32", &ModbusSection::HoldingRegister32)
-        .Field("InputRegister32", &ModbusSection::InputRegister32)
+    BindFields(b)
         .Method("HasCoils", &ModbusSection::HasCoils)
         .Method("HasDiscreteInputs", &ModbusSection::HasDiscreteInputs)
         .Method("HasInputRegister16", &ModbusSection::HasInputRegister16)
@@ -250,12 +215,7 @@ void RecordBinding<ModbusSection>::Bind(RecordBinder<ModbusSection>& b) {
 }
 
 void RecordBinding<ModbusElement>::Bind(RecordBinder<ModbusElement>& b) {
-    b.Field("Name", &ModbusElement::Name)
-        .Field("Type", &ModbusElement::Type)
-        .Field("Array", &ModbusElement::Array)
-        .Field("Offset", &ModbusElement::Offset)
-        .Field("Platform", &ModbusElement::Platform)
-        .Method("CheckPlatform", &ModbusElement::CheckPlatform);
+    BindFields(b).Method("CheckPlatform", &ModbusElement::CheckPlatform);
 }
 
 }  // namespace kodrun::templating

@@ -16,6 +16,7 @@
 #include "stcode/modbus_section.hpp"
 #include "stcode/template_values.hpp"
 #include "templating/binding.hpp"
+#include "templating/field_binding.hpp"
 #include "templating/function.hpp"
 
 namespace kodrun::stcode {

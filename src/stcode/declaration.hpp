@@ -13,6 +13,7 @@
 #include <yaml-cpp/yaml.h>
 
 #include "catalogue/plc_lib.hpp"
+#include "common/field_table.hpp"
 #include "stcode/modbus_section.hpp"
 
 namespace kodrun::stcode {
@@ -28,15 +29,33 @@ struct Attribute {
     bool CheckPlatform(const std::string& platform) const;
 };
 
+// Each record of the view names itself in the error for a value that is not a mapping.
+constexpr auto Fields(fields::For<Attribute>) {
+    return std::make_tuple(fields::MustBeMapping{"an attribute"}, fields::Always("name", &Attribute::Name),
+                           fields::Always("value", &Attribute::Value),
+                           fields::Always("platform", &Attribute::Platform));
+}
+
 struct InitialValues {
     std::string Value;
     int64_t Quantity = 0;
 };
 
+constexpr auto Fields(fields::For<InitialValues>) {
+    return std::make_tuple(fields::MustBeMapping{"initial values"},
+                           fields::Always("value", &InitialValues::Value),
+                           fields::Always("quantity", &InitialValues::Quantity));
+}
+
 struct Array {
     int64_t Size = 0;
     std::optional<std::vector<stcode::InitialValues>> InitialValues;
 };
+
+constexpr auto Fields(fields::For<Array>) {
+    return std::make_tuple(fields::MustBeMapping{"an array"}, fields::Always("size", &Array::Size),
+                           fields::Always("initialValues", &Array::InitialValues));
+}
 
 struct Variable;
 
@@ -48,6 +67,13 @@ struct Type {
     std::optional<stcode::Array> Array;
     std::optional<std::string> InitialValue;
 };
+
+constexpr auto Fields(fields::For<Type>) {
+    return std::make_tuple(fields::MustBeMapping{"a type"}, fields::Always("baseType", &Type::BaseType),
+                           fields::Always("variables", &Type::Variables),
+                           fields::Always("array", &Type::Array),
+                           fields::Always("initialValue", &Type::InitialValue));
+}
 
 // A structure member.
 struct Variable {
@@ -64,6 +90,14 @@ struct Variable {
     // True when an attribute has exactly that name and that value.
     bool CheckAttribute(const std::string& name, const std::string& value) const;
 };
+
+constexpr auto Fields(fields::For<Variable>) {
+    return std::make_tuple(
+        fields::MustBeMapping{"a structure member"}, fields::Always("name", &Variable::Name),
+        fields::Always("type", &Variable::Type), fields::Always("attribute", &Variable::Attribute),
+        fields::Always("comment", &Variable::Comment), fields::Always("platform", &Variable::Platform),
+        fields::Always("parameters", &Variable::Parameters));
+}
 
 // One declared variable.
 struct Vars {
@@ -95,6 +129,14 @@ struct Vars {
     const std::string& BaseTypeText() const;
 };
 
+constexpr auto Fields(fields::For<Vars>) {
+    return std::make_tuple(
+        fields::MustBeMapping{"a variable"}, fields::Always("name", &Vars::Name),
+        fields::Always("type", &Vars::Type), fields::Always("comment", &Vars::Comment),
+        fields::Always("attribute", &Vars::Attribute), fields::Always("parameters", &Vars::Parameters),
+        fields::Always("platforms", &Vars::Platforms), fields::Shown("Prefix", &Vars::Prefix));
+}
+
 using VarsList = std::vector<Vars>;
 
 // False for an empty list; otherwise true when the platform is empty or the first variable is declared
@@ -115,13 +157,25 @@ struct General {
     const stcode::GlobalStruct* GetGlobalStruct() const { return GlobalStruct ? &*GlobalStruct : nullptr; }
 };
 
+// The global structure must be a mapping here; the catalogue reads the same record without that check.
+void ReadGlobalStruct(const YAML::Node& node, General& general);
+
+constexpr auto Fields(fields::For<General>) {
+    return std::make_tuple(fields::MustBeMapping{"the general section"},
+                           fields::Always("name", &General::Name), fields::Always("type", &General::Type),
+                           fields::Always("description", &General::Description),
+                           fields::Always("version", &General::Version),
+                           fields::Always("nonPersistent", &General::NonPersistent),
+                           fields::Always("globalStruct", &General::GlobalStruct).ReadBy(ReadGlobalStruct));
+}
+
 struct Declaration {
     stcode::General General;
-    VarsList InputVars;   // "inputs"
-    VarsList InOutVars;   // "inOutputs"
-    VarsList OutputVars;  // "outputs"
-    VarsList TempVars;    // "temps"
-    VarsList LocalVars;   // "locals"
+    VarsList InputVars;
+    VarsList InOutVars;
+    VarsList OutputVars;
+    VarsList TempVars;
+    VarsList LocalVars;
     std::optional<ModbusSection> Modbus;
     std::optional<ModbusSection> ConfigurationModbus;
 
@@ -144,6 +198,17 @@ struct Declaration {
     std::string GetEOLChar(int64_t index, const std::string& separator) const;
     int64_t Add(int64_t a, int64_t b) const { return a + b; }
 };
+
+constexpr auto Fields(fields::For<Declaration>) {
+    using D = Declaration;
+    return std::make_tuple(
+        fields::Always("general", &D::General), fields::Always("inputs", &D::InputVars).Named("InputVars"),
+        fields::Always("inOutputs", &D::InOutVars).Named("InOutVars"),
+        fields::Always("outputs", &D::OutputVars).Named("OutputVars"),
+        fields::Always("temps", &D::TempVars).Named("TempVars"),
+        fields::Always("locals", &D::LocalVars).Named("LocalVars"), fields::Always("modbus", &D::Modbus),
+        fields::Always("configurationModbus", &D::ConfigurationModbus));
+}
 
 // Version to object type to declaration.
 using DeclarationTypes = std::map<std::string, Declaration>;

@@ -6,6 +6,8 @@
 #include <string>
 #include <vector>
 
+#include "common/field_table.hpp"
+
 namespace YAML {
 class Node;
 }
@@ -27,15 +29,26 @@ struct ModbusElement {
     bool CheckPlatform(const std::string& platform) const;
 };
 
+// The offset is read as a signed number so that a negative one is named as such.
+void ReadModbusOffset(const YAML::Node& node, ModbusElement& element);
+
+constexpr auto Fields(fields::For<ModbusElement>) {
+    using E = ModbusElement;
+    return std::make_tuple(fields::MustBeMapping{"a modbus element"}, fields::Always("name", &E::Name),
+                           fields::Always("type", &E::Type), fields::Always("array", &E::Array),
+                           fields::Always("offset", &E::Offset).ReadBy(ReadModbusOffset),
+                           fields::Always("platform", &E::Platform));
+}
+
 using ModbusElements = std::vector<ModbusElement>;
 
 struct ModbusSection {
-    std::optional<ModbusElements> Coils;              // "coils"
-    std::optional<ModbusElements> DiscreteInput;      // "discrete"
-    std::optional<ModbusElements> HoldingRegister16;  // "holdingRegister16"
-    std::optional<ModbusElements> InputRegister16;    // "inputRegister16"
-    std::optional<ModbusElements> HoldingRegister32;  // "holdingRegister32"
-    std::optional<ModbusElements> InputRegister32;    // "inputRegister32"
+    std::optional<ModbusElements> Coils;
+    std::optional<ModbusElements> DiscreteInput;
+    std::optional<ModbusElements> HoldingRegister16;
+    std::optional<ModbusElements> InputRegister16;
+    std::optional<ModbusElements> HoldingRegister32;
+    std::optional<ModbusElements> InputRegister32;
 
     // The list is present, even when empty.
     bool HasCoils() const { return Coils.has_value(); }
@@ -46,7 +59,14 @@ struct ModbusSection {
     bool HasHoldingRegister32() const { return HoldingRegister32.has_value(); }
 };
 
-// Decoder for yaml::ReadYamlFile; throws yaml::DecodeError naming key and line.
-ModbusSection DecodeModbusSection(const YAML::Node& node);
+constexpr auto Fields(fields::For<ModbusSection>) {
+    using S = ModbusSection;
+    return std::make_tuple(fields::MustBeMapping{"the modbus section"}, fields::Always("coils", &S::Coils),
+                           fields::Always("discrete", &S::DiscreteInput).Named("DiscreteInput"),
+                           fields::Always("holdingRegister16", &S::HoldingRegister16),
+                           fields::Always("inputRegister16", &S::InputRegister16),
+                           fields::Always("holdingRegister32", &S::HoldingRegister32),
+                           fields::Always("inputRegister32", &S::InputRegister32));
+}
 
 }  // namespace kodrun::stcode

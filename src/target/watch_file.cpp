@@ -2,32 +2,42 @@
 
 #include <nlohmann/json.hpp>
 
-#include "catalogue/json_fields.hpp"
+#include "common/json_fields.hpp"
 #include "common/time_text.hpp"
 
 namespace kodrun::target {
 namespace {
 
-namespace json_field = catalogue::json_field;
 using Json = nlohmann::ordered_json;
+
+// The watch file leaves out what is empty or absent, with the record forms of the common writer.
+template <typename T>
+void OmitEmpty(Json& j, const char* key, const T& value) {
+    if (!json_fields::IsEmpty(value)) j[key] = json_fields::ToJson(value);
+}
+
+template <typename T>
+void OmitAbsent(Json& j, const char* key, const std::optional<T>& value) {
+    if (value) j[key] = *value;
+}
 
 // Kept local rather than as the record's to_json: the IO mapping writes these records in its own form.
 Json LibraryJson(const catalogue::LibraryInfos& library) {
     Json j = Json::object();
-    json_field::OmitEmpty(j, "name", library.Name);
-    json_field::OmitEmpty(j, "version", library.Version);
-    json_field::OmitEmpty(j, "vendor", library.Vendor);
-    json_field::OmitEmpty(j, "path", library.SourcePath);
+    OmitEmpty(j, "name", library.Name);
+    OmitEmpty(j, "version", library.Version);
+    OmitEmpty(j, "vendor", library.Vendor);
+    OmitEmpty(j, "path", library.SourcePath);
     return j;
 }
 
 // The watch file leaves out every empty member of a protocol, the program template too.
 Json ProtocolJson(const catalogue::ProtocolItem& item) {
     Json j = Json::object();
-    json_field::OmitEmpty(j, "programTemplate", item.ProgramTemplate.value_or(""));
-    json_field::OmitEmpty(j, "description", item.Description);
-    json_field::OmitZero(j, "port", item.Port);
-    json_field::OmitAbsent(j, "task", item.Task);
+    OmitEmpty(j, "programTemplate", item.ProgramTemplate.value_or(""));
+    OmitEmpty(j, "description", item.Description);
+    OmitEmpty(j, "port", item.Port);
+    OmitAbsent(j, "task", item.Task);
     return j;
 }
 
@@ -43,27 +53,27 @@ Result<std::optional<std::string>> TextMember(const nlohmann::json& record, cons
 
 void to_json(Json& j, const PLCInfos& plc) {
     j = Json::object();
-    json_field::OmitEmpty(j, "name", plc.Name);
-    json_field::OmitEmpty(j, "ip", plc.IP);
-    json_field::OmitEmpty(j, "Subnet", plc.Subnet);
-    json_field::OmitEmpty(j, "Gateway", plc.Gateway);
-    json_field::OmitZero(j, "Port", plc.Port);
-    json_field::OmitEmpty(j, "PLCType", plc.PLCType);
-    json_field::OmitEmpty(j, "persistentMode", plc.PersistentMode);
-    json_field::OmitEmpty(j, "protocol", plc.Protocol);
-    json_field::OmitEmpty(j, "tasks", plc.PLCTasks);
+    OmitEmpty(j, "name", plc.Name);
+    OmitEmpty(j, "ip", plc.IP);
+    OmitEmpty(j, "Subnet", plc.Subnet);
+    OmitEmpty(j, "Gateway", plc.Gateway);
+    OmitEmpty(j, "Port", plc.Port);
+    OmitEmpty(j, "PLCType", plc.PLCType);
+    OmitEmpty(j, "persistentMode", plc.PersistentMode);
+    OmitEmpty(j, "protocol", plc.Protocol);
+    OmitEmpty(j, "tasks", plc.PLCTasks);
     if (!plc.Applications.empty()) j["applications"] = plc.Applications;
 }
 
 void to_json(Json& j, const CodesysWatchFileContent& record) {
     j = Json::object();
-    json_field::OmitEmpty(j, "timeStamp", record.TimeStamp);
-    json_field::OmitEmpty(j, "writer", record.Writer);
-    json_field::OmitEmpty(j, "functionCall", record.FunctionCall);
-    json_field::OmitEmpty(j, "projectName", record.ProjectName);
-    json_field::OmitEmpty(j, "projectPath", record.ProjectPath);
-    json_field::OmitEmpty(j, "template", record.Template);
-    json_field::OmitAbsent(j, "plc", record.PLC);
+    OmitEmpty(j, "timeStamp", record.TimeStamp);
+    OmitEmpty(j, "writer", record.Writer);
+    OmitEmpty(j, "functionCall", record.FunctionCall);
+    OmitEmpty(j, "projectName", record.ProjectName);
+    OmitEmpty(j, "projectPath", record.ProjectPath);
+    OmitEmpty(j, "template", record.Template);
+    OmitAbsent(j, "plc", record.PLC);
     if (record.LibraryInfos) {
         Json libraries = Json::array();
         for (const auto& library : *record.LibraryInfos) libraries.push_back(LibraryJson(library));
@@ -74,8 +84,8 @@ void to_json(Json& j, const CodesysWatchFileContent& record) {
         for (const auto& [name, item] : record.Protocols->Items) protocols[name] = ProtocolJson(item);
         j["protocols"] = std::move(protocols);
     }
-    json_field::OmitEmpty(j, "message", record.CodesysMessage);
-    json_field::OmitAbsent(j, "error", record.CodesysError);
+    OmitEmpty(j, "message", record.CodesysMessage);
+    OmitAbsent(j, "error", record.CodesysError);
 }
 
 CodesysWatchFileContent NewWatchFileLog(const std::string& template_path, const std::string& persistence_mode,

@@ -5,11 +5,12 @@
 
 #include <yaml-cpp/yaml.h>
 
-#include "temp_folder.hpp"
+#include "common/yaml_read.hpp"
 #include "declaration_fixture.hpp"
 #include "stcode/code_model.hpp"
 #include "stcode/declaration_file.hpp"
 #include "stcode/declaration_handler.hpp"
+#include "temp_folder.hpp"
 
 namespace kodrun::stcode {
 namespace {
@@ -191,6 +192,60 @@ TEST(DeclarationFile, WrongKindsNameKeyAndLine) {
     const std::string error = ReadDeclarationFile(file).error().text;
     EXPECT_EQ(error, "'line 5: cannot read a type from a value that is not a mapping' in file '" +
                          file.string() + "'");
+}
+
+// Every record of the view names itself when its value is not a mapping; values of the wrong kind name
+// key and line; null stands for absent.
+TEST(DeclarationFile, EachRecordAndValueOfTheWrongKindIsNamed) {
+    struct Case {
+        const char* text;
+        const char* expected_error;
+    };
+    const Case cases[] = {
+        {"This folder holds declarations.\n",
+         "line 1: cannot read key 'general' from a value that is not a mapping"},
+        {"general: text\n", "line 1: cannot read the general section from a value that is not a mapping"},
+        {"general:\n  globalStruct: text\n",
+         "line 2: cannot read the global structure from a value that is not a mapping"},
+        {"general:\n  nonPersistent: often\n",
+         "line 2: cannot read 'often' as boolean for key 'nonPersistent'"},
+        {"inputs: text\n", "line 1: cannot read key 'inputs' as a list"},
+        {"locals: [text]\n", "line 1: cannot read a variable from a value that is not a mapping"},
+        {"outputs:\n  - attribute: [text]\n",
+         "line 2: cannot read an attribute from a value that is not a mapping"},
+        {"temps:\n  - platforms: CODESYS\n", "line 2: cannot read key 'platforms' as a list"},
+        {"inputs:\n  - type: {variables: [text]}\n",
+         "line 2: cannot read a structure member from a value that is not a mapping"},
+        {"inputs:\n  - type: {variables: [{platform: [[a]]}]}\n",
+         "line 2: cannot read key 'platform' as text"},
+        {"inputs:\n  - type: {array: text}\n",
+         "line 2: cannot read an array from a value that is not a mapping"},
+        {"inputs:\n  - type: {array: {size: big}}\n", "line 2: cannot read 'big' as integer for key 'size'"},
+        {"inputs:\n  - type: {array: {initialValues: [text]}}\n",
+         "line 2: cannot read initial values from a value that is not a mapping"},
+        {"modbus: text\n", "line 1: cannot read the modbus section from a value that is not a mapping"},
+        {"configurationModbus: {coils: [text]}\n",
+         "line 1: cannot read a modbus element from a value that is not a mapping"},
+        {"modbus:\n  discrete:\n    - {name: A, offset: -1}\n", "line 3: offset of 'A' is negative"},
+    };
+    for (const auto& c : cases) {
+        auto read = yaml::Decode<Declaration>(c.text, "x.yaml", DecodeDeclaration);
+        ASSERT_FALSE(read) << c.text;
+        EXPECT_EQ(read.error().text, std::string("'") + c.expected_error + "' in file 'x.yaml'") << c.text;
+    }
+
+    auto nulls = yaml::Decode<Declaration>(
+        "general: ~\ninputs:\n  - {name: a, type: ~, platforms: ~, parameters: ~}\nmodbus: {coils: ~, "
+        "discrete: []}\n",
+        "x.yaml", DecodeDeclaration);
+    ASSERT_TRUE(nulls) << nulls.error().text;
+    ASSERT_EQ(nulls->InputVars.size(), 1u);
+    EXPECT_EQ(nulls->InputVars[0].Type, nullptr);
+    EXPECT_FALSE(nulls->InputVars[0].Platforms.has_value());
+    EXPECT_TRUE(nulls->InputVars[0].Parameters.IsNull());
+    ASSERT_TRUE(nulls->Modbus);
+    EXPECT_FALSE(nulls->Modbus->HasCoils());
+    EXPECT_TRUE(nulls->Modbus->HasDiscreteInputs());
 }
 
 TEST(DeclarationFile, ReadsTheBundledLibrary) {

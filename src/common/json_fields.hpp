@@ -1,51 +1,138 @@
 #pragma once
-// One field table per record drives both directions of the DMS JSON codec: encoding writes the fields in
-// table order and leaves out the empty ones marked so; decoding reads every field it can and notes the
-// first one it cannot, so that a partly broken answer still yields what it holds.
+// Writing and reading records as JSON by their field tables (common/field_table.hpp). Encoding writes
+// the fields in table order under their JSON keys and leaves out the empty ones marked so; absent
+// optional values that are not left out are written as null. Decoding reads every field it can and notes
+// the first one it cannot, so that a partly broken document still yields what it holds.
 #include <cstddef>
 #include <cstdint>
+#include <map>
+#include <memory>
 #include <optional>
 #include <string>
 #include <string_view>
-#include <tuple>
+#include <utility>
 #include <vector>
 
 #include <fmt/format.h>
 #include <nlohmann/json.hpp>
 
+#include "common/field_table.hpp"
 #include "common/result.hpp"
 
-namespace kodrun::dms::json_fields {
+namespace kodrun::json_fields {
 
 using Json = nlohmann::ordered_json;
 
-enum class Omit { Never, WhenEmpty };
+// Empty for the omission rule -----------------------------------------------------------------------
 
-template <typename Owner, typename Member>
-struct Field {
-    const char* key;
-    Member Owner::*member;
-    Omit omit;
-};
-
-template <typename Owner, typename Member>
-constexpr Field<Owner, Member> Always(const char* key, Member Owner::*member) {
-    return {key, member, Omit::Never};
+inline bool IsEmpty(const std::string& value) {
+    return value.empty();
+}
+inline bool IsEmpty(bool value) {
+    return !value;
+}
+inline bool IsEmpty(int value) {
+    return value == 0;
+}
+inline bool IsEmpty(int64_t value) {
+    return value == 0;
+}
+inline bool IsEmpty(uint64_t value) {
+    return value == 0;
+}
+inline bool IsEmpty(float value) {
+    return value == 0;
+}
+inline bool IsEmpty(const Json& value) {
+    return value.is_null();
+}
+template <typename T>
+bool IsEmpty(const std::optional<T>& value) {
+    return !value;
+}
+template <typename T>
+bool IsEmpty(const std::vector<T>& value) {
+    return value.empty();
+}
+template <typename T>
+bool IsEmpty(const std::map<std::string, T>& value) {
+    return value.empty();
 }
 
-template <typename Owner, typename Member>
-constexpr Field<Owner, Member> OmitEmpty(const char* key, Member Owner::*member) {
-    return {key, member, Omit::WhenEmpty};
+// Encoding ------------------------------------------------------------------------------------------
+
+inline Json ToJson(const std::string& value) {
+    return value;
+}
+inline Json ToJson(bool value) {
+    return value;
+}
+inline Json ToJson(int value) {
+    return value;
+}
+inline Json ToJson(int64_t value) {
+    return value;
+}
+inline Json ToJson(uint64_t value) {
+    return value;
+}
+// The fewest digits that read back to the single-precision value (0.1f as 0.1, not as the double
+// nearest to the float).
+Json ToJson(float value);
+inline Json ToJson(const Json& value) {
+    return value;
+}
+template <fields::Record T>
+Json ToJson(const T& record);
+template <typename T>
+Json ToJson(const std::optional<T>& value);
+template <typename T>
+Json ToJson(const std::shared_ptr<T>& value);
+template <typename T>
+Json ToJson(const std::vector<T>& list);
+template <typename T>
+Json ToJson(const std::map<std::string, T>& map);
+
+template <typename T>
+Json ToJson(const std::optional<T>& value) {
+    return value ? ToJson(*value) : Json(nullptr);
 }
 
-// Specialised per record with `static constexpr auto list = std::make_tuple(...)`.
 template <typename T>
-struct Fields;
+Json ToJson(const std::shared_ptr<T>& value) {
+    return value ? ToJson(*value) : Json(nullptr);
+}
 
 template <typename T>
-concept Record = requires {
-    Fields<T>::list;
-};
+Json ToJson(const std::vector<T>& list) {
+    Json out = Json::array();
+    for (const auto& element : list) out.push_back(ToJson(element));
+    return out;
+}
+
+// std::map iterates in ascending byte order, the order maps are written in.
+template <typename T>
+Json ToJson(const std::map<std::string, T>& map) {
+    Json out = Json::object();
+    for (const auto& [key, value] : map) out[key] = ToJson(value);
+    return out;
+}
+
+template <fields::Record T>
+Json ToJson(const T& record) {
+    Json out = Json::object();
+    fields::VisitFields<T>([&](const auto& field) {
+        if (!field.InFiles()) return;
+        const auto& value = record.*(field.member);
+        if (field.omit == fields::Omit::WhenEmpty && IsEmpty(value)) return;
+        out[field.JsonKey()] = ToJson(value);
+    });
+    return out;
+}
+
+// Decoding ------------------------------------------------------------------------------------------
+// Null leaves a field as it is; a value of the wrong kind is noted and leaves it as it is too. Values are
+// moved out of the parsed document, which is left hollow.
 
 // Where a value sits in the document, rendered only when a problem is reported.
 struct Where {
@@ -69,78 +156,8 @@ struct Problems {
     }
 };
 
-// Encoding ------------------------------------------------------------------------------------------
-
-inline bool IsEmpty(const std::string& value) {
-    return value.empty();
-}
-inline bool IsEmpty(bool value) {
-    return !value;
-}
-inline bool IsEmpty(int64_t value) {
-    return value == 0;
-}
-inline bool IsEmpty(const Json& value) {
-    return value.is_null();
-}
-template <typename T>
-bool IsEmpty(const std::optional<T>& value) {
-    return !value;
-}
-template <typename T>
-bool IsEmpty(const std::vector<T>& value) {
-    return value.empty();
-}
-
-inline Json ToJson(const std::string& value) {
-    return value;
-}
-inline Json ToJson(bool value) {
-    return value;
-}
-inline Json ToJson(int64_t value) {
-    return value;
-}
-inline Json ToJson(const Json& value) {
-    return value;
-}
-template <Record T>
-Json ToJson(const T& record);
-template <typename T>
-Json ToJson(const std::optional<T>& value);
-template <typename T>
-Json ToJson(const std::vector<T>& list);
-
-template <typename T>
-Json ToJson(const std::optional<T>& value) {
-    return value ? ToJson(*value) : Json(nullptr);
-}
-
-template <typename T>
-Json ToJson(const std::vector<T>& list) {
-    Json out = Json::array();
-    for (const auto& element : list) out.push_back(ToJson(element));
-    return out;
-}
-
-template <Record T>
-Json ToJson(const T& record) {
-    Json out = Json::object();
-    const auto write = [&](const auto& field) {
-        const auto& value = record.*(field.member);
-        if (field.omit == Omit::WhenEmpty && IsEmpty(value)) return;
-        out[field.key] = ToJson(value);
-    };
-    std::apply([&](const auto&... field) { (write(field), ...); }, Fields<T>::list);
-    return out;
-}
-
-// Decoding ------------------------------------------------------------------------------------------
-// Null leaves a field as it is; a value of the wrong kind is noted and leaves it as it is too. Values are
-// moved out of the parsed document, which is left hollow.
-
 // Numbers of passed-through values are doubles, whatever their JSON form. Walked without recursion: the
-// nesting depth of an answer is the DMS's choice.
+// nesting depth of a document is its sender's choice.
 inline void NumberToDouble(Json& value) {
     if (value.is_number_unsigned())
         value = static_cast<double>(value.get<uint64_t>());
@@ -191,7 +208,7 @@ inline void FromJson(Json& json, Json& out, const Where&, Problems&) {
     NumbersToDouble(out);
 }
 
-template <Record T>
+template <fields::Record T>
 void FromJson(Json& json, T& out, const Where& where, Problems& problems);
 template <typename T>
 void FromJson(Json& json, std::optional<T>& out, const Where& where, Problems& problems);
@@ -222,22 +239,23 @@ void FromJson(Json& json, std::vector<T>& out, const Where& where, Problems& pro
     }
 }
 
-template <Record T>
+template <fields::Record T>
 void FromJson(Json& json, T& out, const Where& where, Problems& problems) {
     if (json.is_null()) return;
     if (!json.is_object()) {
         problems.Add(where, "an object");
         return;
     }
-    const auto read = [&](const auto& field) {
-        const auto found = json.find(field.key);
-        if (found != json.end()) FromJson(*found, out.*(field.member), Where{&where, field.key}, problems);
-    };
-    std::apply([&](const auto&... field) { (read(field), ...); }, Fields<T>::list);
+    fields::VisitFields<T>([&](const auto& field) {
+        if (!field.InFiles()) return;
+        const auto found = json.find(field.JsonKey());
+        if (found != json.end())
+            FromJson(*found, out.*(field.member), Where{&where, field.JsonKey()}, problems);
+    });
 }
 
 // A whole document: the record is reset, then filled with what the text holds.
-template <Record T>
+template <fields::Record T>
 Result<void> DecodeDocument(std::string_view text, T& out) {
     out = T{};
     if (text.find_first_not_of(" \t\r\n") == std::string_view::npos) return fail("empty body");
@@ -254,7 +272,7 @@ Result<void> DecodeDocument(std::string_view text, T& out) {
     return {};
 }
 
-template <Record T>
+template <fields::Record T>
 Result<std::string> EncodeDocument(const T& record) {
     try {
         return ToJson(record).dump();
@@ -263,4 +281,4 @@ Result<std::string> EncodeDocument(const T& record) {
     }
 }
 
-}  // namespace kodrun::dms::json_fields
+}  // namespace kodrun::json_fields
