@@ -7,6 +7,7 @@
 #include "common/file_io.hpp"
 #include "common/path_guard.hpp"
 #include "dms/add_tasks.hpp"
+#include "iomap/io_map_builder_codesys.hpp"
 #include "plcopen/xml_generation.hpp"
 #include "service/kodrun_config.hpp"
 #include "stcode/precompiler.hpp"
@@ -125,11 +126,18 @@ Result<GenerationResult> KodrunConfig::Generate(const catalogue::PLCGeneral& req
         {"PLCOpenXMLImportApp", plcopen::GenerateTypeApp, "GeneratePLCOpenXMLApp"},
         {"PLCOpenXMLImport", plcopen::GenerateTypeFiles, "GeneratePLCOpenXMLFiles"},
     };
+    // Every document carries the IO mapping of its applications; the builders of the one-per-application
+    // documents are the ones the target stage gets.
+    iomap::IOMapBuilderList io_map_builders;
     for (const PLCOpenXMLDocument& document : documents) {
+        iomap::IOMapBuilderList builders;
         auto written = plcopen::GeneratePLCOpenXML(inputs, *programs, document.file_name, *plc_type, *values,
-                                                   document.kind);
+                                                   document.kind, {}, iomap::IOMapCompletion(inputs, builders));
         if (!written) return stage_failed(document.label, written.error());
+        if (document.kind == plcopen::GenerateTypeFiles) io_map_builders = std::move(builders);
     }
+
+    iomap::AddTasksToDefinition(io_map_builders, *definition);
 
     return stage_failed("GetTargetSystem", Error{kStagesNotBuilt});
 }
