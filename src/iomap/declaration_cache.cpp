@@ -14,8 +14,8 @@ const Declaration* LookUpDeclaration(const Declarations& cache, const std::optio
     return found == by_version->second.end() ? nullptr : &found->second;
 }
 
-Result<const Declaration*> GetDeclaration(Declarations& cache, const std::string& pou_name, const IODevice& device,
-                                          const std::filesystem::path& rio_libs_dir) {
+Result<const Declaration*> GetDeclaration(Declarations& cache, const std::string& pou_name,
+                                          const IODevice& device, const std::filesystem::path& rio_libs_dir) {
     if (!device.LibraryVersion) return fail("parameter 'libraryVersion' missing in IOMapping file");
     if (const Declaration* cached = LookUpDeclaration(cache, pou_name, device.LibraryVersion)) return cached;
     auto folder = GetGenDir(&device, rio_libs_dir);

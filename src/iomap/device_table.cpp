@@ -8,8 +8,8 @@
 
 namespace kodrun::iomap {
 
-Result<DeviceData> GetDeviceData(IOMapping& document, const std::string& application, const std::string& platform,
-                                 const std::filesystem::path& template_folder) {
+Result<DeviceData> GetDeviceData(IOMapping& document, const std::string& application,
+                                 const std::string& platform, const std::filesystem::path& template_folder) {
     const std::string platform_folder = AsciiLower(platform);
     auto template_dir = GuardedPath(template_folder, {platform_folder});
     if (!template_dir) return fail(template_dir.error());
@@ -19,7 +19,8 @@ Result<DeviceData> GetDeviceData(IOMapping& document, const std::string& applica
     // A device of another protocol gets no template of its own and keeps the one chosen before it.
     std::string template_name;
     for (IODevice& device : document.IOMapping) {
-        if (!device_names.insert(device.Name).second) return fail("device name '{}' exists already", device.Name);
+        if (!device_names.insert(device.Name).second)
+            return fail("device name '{}' exists already", device.Name);
         auto program = device.GetProgramName();
         if (!program) return fail(program.error());
         if (device.ModbusProtocol()) {

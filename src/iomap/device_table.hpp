@@ -14,7 +14,7 @@ inline constexpr const char* kSerialModbusTemplate = "NorvikSerialModbus.tmpl";
 
 // One Data per program, each device appended in document order; the first device of a program fixes
 // its template and namespace. The objects point into the document, which must outlive the table.
-Result<DeviceData> GetDeviceData(IOMapping& document, const std::string& application, const std::string& platform,
-                                 const std::filesystem::path& template_folder);
+Result<DeviceData> GetDeviceData(IOMapping& document, const std::string& application,
+                                 const std::string& platform, const std::filesystem::path& template_folder);
 
 }  // namespace kodrun::iomap

@@ -7,11 +7,13 @@
 
 namespace kodrun::iomap {
 
-Libraries ReadExtraLibraries(const std::filesystem::path& folder, const std::string& platform, Progress& progress) {
+Libraries ReadExtraLibraries(const std::filesystem::path& folder, const std::string& platform,
+                             Progress& progress) {
     Libraries libraries;
     auto files = FindAllYAMLFile(folder);
     if (!files) {
-        progress.LogInfo(fmt::format("library dir '{}' not found: '{}'", folder.string(), files.error().text));
+        progress.LogInfo(
+            fmt::format("library dir '{}' not found: '{}'", folder.string(), files.error().text));
         return libraries;
     }
     for (const std::filesystem::path& file : *files) {

@@ -12,6 +12,7 @@ namespace kodrun::iomap {
 // The libraries of the folder valid for the platform, under their names. A missing folder gives an
 // empty set; a file that does not read ends the walk with the libraries read before it. Both are
 // logged, neither stops the generation.
-Libraries ReadExtraLibraries(const std::filesystem::path& folder, const std::string& platform, Progress& progress);
+Libraries ReadExtraLibraries(const std::filesystem::path& folder, const std::string& platform,
+                             Progress& progress);
 
 }  // namespace kodrun::iomap

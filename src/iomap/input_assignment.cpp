@@ -15,7 +15,8 @@ bool Holds(const std::string& text, std::string_view word) {
 
 }  // namespace
 
-std::string GetVariableInputCall(const Vars& variable, const IODevice& device, const std::vector<std::string>& extra) {
+std::string GetVariableInputCall(const Vars& variable, const IODevice& device,
+                                 const std::vector<std::string>& extra) {
     const std::string& name = variable.Name;
     const std::string lower = AsciiLower(name);
     const bool has_initial_value = variable.HasInitialValue();
@@ -27,14 +28,16 @@ std::string GetVariableInputCall(const Vars& variable, const IODevice& device, c
     if ((Holds(lower, "id") || Holds(lower, "slaveaddress")) && device.SlaveAddress) {
         return fmt::format("{} := {}", name, *device.SlaveAddress);
     }
-    if (Holds(lower, "ioslots") && device.HasIOSlots()) return fmt::format("{} := {}IOSlots", name, device.Name);
+    if (Holds(lower, "ioslots") && device.HasIOSlots())
+        return fmt::format("{} := {}IOSlots", name, device.Name);
     if (Holds(lower, "port") && device.Port) return fmt::format("{} := {}", name, *device.Port);
     if (has_initial_value) return fmt::format("{} := {}", name, *variable.Type->InitialValue);
     if (lower == "master" && device.ModbusRTU) {
         const std::string& master = device.ModbusRTU->RTUMasterCall;
         if (master.empty()) return name + " := ";
-        const bool codesys = !variable.Platforms || std::find(variable.Platforms->begin(), variable.Platforms->end(),
-                                                              "CODESYS") != variable.Platforms->end();
+        const bool codesys = !variable.Platforms ||
+                             std::find(variable.Platforms->begin(), variable.Platforms->end(), "CODESYS") !=
+                                 variable.Platforms->end();
         return codesys ? fmt::format("{} := ADR({})", name, master) : fmt::format("{} := {}", name, master);
     }
     if (lower == "global") {

@@ -101,7 +101,8 @@ Result<std::filesystem::path> GetGenDir(const IODevice* device, const std::files
     auto folder = GuardedPath(rio_libs_dir, {*device->LibraryName, "gen_" + *device->LibraryVersion});
     if (!folder) return fail(folder.error());
     std::error_code code;
-    if (!std::filesystem::is_directory(*folder, code)) return fail("gen folder '{}' not found", folder->string());
+    if (!std::filesystem::is_directory(*folder, code))
+        return fail("gen folder '{}' not found", folder->string());
     return folder;
 }
 
@@ -131,8 +132,10 @@ Result<std::vector<LibraryInfos>> IOMapping::GetAllLibraries(const std::string& 
         if (!namespaces.insert(name_space).second) continue;
         // The path is handed to the target, which copies from it: its parts must be plain names.
         const std::string version_folder = "lib_" + *device.LibraryVersion;
-        if (auto checked = CheckName(*device.LibraryName, "library name"); !checked) return fail(checked.error());
-        if (auto checked = CheckName(version_folder, "library folder"); !checked) return fail(checked.error());
+        if (auto checked = CheckName(*device.LibraryName, "library name"); !checked)
+            return fail(checked.error());
+        if (auto checked = CheckName(version_folder, "library folder"); !checked)
+            return fail(checked.error());
         libraries.push_back(LibraryInfos{
             .Name = *device.LibraryName,
             .Version = device.GetLibraryVersionWitoutLetters(),

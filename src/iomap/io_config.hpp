@@ -181,8 +181,12 @@ struct Declaration {
 
     int64_t Add(int64_t a, int64_t b) const { return a + b; }
     const std::string& GetType() const { return General.Type; }
-    std::string GetGlobalStructPrefix() const { return General.GlobalStruct ? General.GlobalStruct->VariableName : ""; }
-    std::string GetGlobalStructType() const { return General.GlobalStruct ? General.GlobalStruct->StructureName : ""; }
+    std::string GetGlobalStructPrefix() const {
+        return General.GlobalStruct ? General.GlobalStruct->VariableName : "";
+    }
+    std::string GetGlobalStructType() const {
+        return General.GlobalStruct ? General.GlobalStruct->StructureName : "";
+    }
 };
 
 struct LibraryParameter {

@@ -64,8 +64,8 @@ Result<void> IOConfigHandler::ReadIOConfigs(const std::string& application, cons
             return fail("no field ioMapping in config '{}' found", path.filename().string());
         }
         if (general.Type != "IOMapping") continue;
-        if (general.Platform &&
-            std::find(general.Platform->begin(), general.Platform->end(), platform) == general.Platform->end()) {
+        if (general.Platform && std::find(general.Platform->begin(), general.Platform->end(), platform) ==
+                                    general.Platform->end()) {
             continue;
         }
         const std::string key = general.PLCName;

@@ -23,7 +23,8 @@ struct IOConfigHandler {
     // Reads every document of Dir anew; a document counts for the platform when its general.type is
     // "IOMapping" and its platform list is absent or names the platform exactly. A later file for the
     // same application replaces an earlier one.
-    Result<void> ReadIOConfigs(const std::string& application, const std::string& platform, Progress& progress);
+    Result<void> ReadIOConfigs(const std::string& application, const std::string& platform,
+                               Progress& progress);
 };
 
 }  // namespace kodrun::iomap

@@ -104,7 +104,8 @@ IODevice DecodeDevice(const YAML::Node& node) {
     GetOptionalInt(node, "port", out.Port);
     yaml::GetRecord<ModbusRTU>(node, "modbusRTU", out.ModbusRTU, DecodeModbusRTU);
     Get(node, "program", out.Program);
-    if (const YAML::Node task = Child(node, "task"); task.IsDefined() && !task.IsNull()) out.Task = DecodeTask(task);
+    if (const YAML::Node task = Child(node, "task"); task.IsDefined() && !task.IsNull())
+        out.Task = DecodeTask(task);
     return out;
 }
 

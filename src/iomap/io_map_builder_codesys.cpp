@@ -78,7 +78,8 @@ std::optional<std::vector<catalogue::LibraryInfos>> IOMapBuilderCodesys::Getlibr
     if (!LibraryInfos || LibraryInfos->empty()) return std::nullopt;
     std::vector<catalogue::LibraryInfos> libraries;
     for (const iomap::LibraryInfos& library : *LibraryInfos) {
-        libraries.push_back(catalogue::LibraryInfos{library.Name, library.Version, library.Vendor, library.LibraryPath});
+        libraries.push_back(
+            catalogue::LibraryInfos{library.Name, library.Version, library.Vendor, library.LibraryPath});
     }
     return libraries;
 }
@@ -94,7 +95,8 @@ Result<std::shared_ptr<IOMapBuilder>> IOMapHandler::GetTargetSystem(const std::s
     return fail("platform '{}' not implemented", platform);
 }
 
-plcopen::DocumentCompletion IOMapCompletion(const stcode::GenerationInputs& inputs, IOMapBuilderList& builders) {
+plcopen::DocumentCompletion IOMapCompletion(const stcode::GenerationInputs& inputs,
+                                            IOMapBuilderList& builders) {
     return [&inputs, &builders](const std::string& application, plcopen::PLCOpenXML& document,
                                 plcopen::GenerateType kind) -> Result<void> {
         const IOMapHandler handler{inputs.Reporter};
@@ -116,7 +118,8 @@ void AddTasksToDefinition(const IOMapBuilderList& builders, catalogue::PLCDefini
         auto found = builders.find(application.Name);
         if (found == builders.end() || !found->second) continue;
         for (catalogue::PLCTask& task : found->second->GetTasks()) {
-            catalogue::AddNewTask(definition, application.Name, std::make_shared<catalogue::PLCTask>(std::move(task)));
+            catalogue::AddNewTask(definition, application.Name,
+                                  std::make_shared<catalogue::PLCTask>(std::move(task)));
         }
     }
 }

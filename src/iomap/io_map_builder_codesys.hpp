@@ -50,7 +50,8 @@ struct IOMapHandler {
 
 // The completion of the PLCopen XML driver that gives each application of a document its IO mapping:
 // a builder per application from the handler, entered in `builders` (replacing an earlier one).
-plcopen::DocumentCompletion IOMapCompletion(const stcode::GenerationInputs& inputs, IOMapBuilderList& builders);
+plcopen::DocumentCompletion IOMapCompletion(const stcode::GenerationInputs& inputs,
+                                            IOMapBuilderList& builders);
 
 // Appends each builder's IO tasks to its application's task list, in the definition's application order.
 void AddTasksToDefinition(const IOMapBuilderList& builders, catalogue::PLCDefinition& definition);

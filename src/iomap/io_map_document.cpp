@@ -41,7 +41,9 @@ Result<void> CheckDeclarable(const STCode& program, const Vars& declaration, con
 }
 
 Result<void> AddObjectId(AddData& add_data) {
-    if (Result<plcopen::Data*> id = add_data.AddObjectID(CodesysDataName(payload_path::kObjectId), kHandleDiscard); !id) {
+    if (Result<plcopen::Data*> id =
+            add_data.AddObjectID(CodesysDataName(payload_path::kObjectId), kHandleDiscard);
+        !id) {
         return fail(id.error());
     }
     return {};
@@ -50,8 +52,9 @@ Result<void> AddObjectId(AddData& add_data) {
 }  // namespace
 
 std::string GeneratedBanner(const std::string& application) {
-    return fmt::format("\tThis is a automatic generated QOR global file for {} DO NOT CHANGE!!!!\n\t{} generated: {}",
-                       application, kBannerNotice, FormatDayMonthYear(Now()));
+    return fmt::format(
+        "\tThis is a automatic generated QOR global file for {} DO NOT CHANGE!!!!\n\t{} generated: {}",
+        application, kBannerNotice, FormatDayMonthYear(Now()));
 }
 
 Result<std::unique_ptr<PLCOpenXMLBuilder>> GetDocumentBuilder(const std::string& platform) {
@@ -108,7 +111,8 @@ Result<void> PLCOpenXMLCodesys::AddGlobalVars(const std::string& application, co
         for (const Vars& global : program.Globals) {
             GlobalVars*& list = lists[global.Prefix];
             if (list == nullptr) {
-                list = &(*doc)->AddAddData()
+                list = &(*doc)
+                            ->AddAddData()
                             .AddGlobalVars(CodesysDataName(payload_path::kGlobalVars), kHandleImplementation)
                             .AddGlobalVar(global.Prefix);
                 if (!map_folder.empty()) list->FolderTag = map_folder;
@@ -124,10 +128,12 @@ Result<void> PLCOpenXMLCodesys::AddGlobalVars(const std::string& application, co
                 variable.AddDocumentation(kXhtmlNamespace, global.Comment);
                 StructValue& value = variable.AddInitialStructValue();
                 for (const iomap::Variable& member : *global.Type->Variables) {
-                    value.AddStructValue(member.Name, member.Type ? member.Type->InitialValue.value_or("") : "");
+                    value.AddStructValue(member.Name,
+                                         member.Type ? member.Type->InitialValue.value_or("") : "");
                 }
             } else {
-                list->AddVariable(global.Name, base_type, "").AddDocumentation(kXhtmlNamespace, global.Comment);
+                list->AddVariable(global.Name, base_type, "")
+                    .AddDocumentation(kXhtmlNamespace, global.Comment);
             }
         }
     }
@@ -147,7 +153,8 @@ Result<void> PLCOpenXMLCodesys::AddProgram(const std::string& application, const
             if (auto checked = CheckDeclarable(program, declaration, name); !checked) return checked;
             const iomap::Type& type = *declaration.Type;
             plcopen::Variable& variable =
-                type.Array ? locals.AddArrayVariable(name, *type.BaseType, ArrayValues(*type.Array), 0, type.Array->Size)
+                type.Array ? locals.AddArrayVariable(name, *type.BaseType, ArrayValues(*type.Array), 0,
+                                                     type.Array->Size)
                            : locals.AddVariable(name, *type.BaseType, "", type.InitialValue);
             variable.AddDocumentation(kXhtmlNamespace, declaration.Comment);
         }
@@ -183,7 +190,9 @@ Result<void> PLCOpenXMLCodesys::AddProjectStructure() {
     // The source is read before the structure entry joins the document it describes.
     const std::optional<plcopen::Object> source = (*doc)->GetObject();
     ProjectStructure& structure =
-        *(*doc)->AddAddData().AddProjectData(CodesysDataName(payload_path::kProjectStructure), kHandleDiscard)
+        *(*doc)
+             ->AddAddData()
+             .AddProjectData(CodesysDataName(payload_path::kProjectStructure), kHandleDiscard)
              .projectStructure;
     return structure.CreateFromObject(source, true);
 }

@@ -24,11 +24,13 @@ class PLCOpenXMLBuilder {
     virtual Result<void> AddDifference(plcopen::PLCOpenXML& target) = 0;
     virtual Result<void> AddGlobalVars(const std::string& application, const std::string& map_folder,
                                        const STCodeList& programs) = 0;
-    virtual void AddHeader(std::string_view companyName, std::string_view companyURL, std::string_view productName,
-                           std::string_view productVersion, std::string_view contentName) = 0;
+    virtual void AddHeader(std::string_view companyName, std::string_view companyURL,
+                           std::string_view productName, std::string_view productVersion,
+                           std::string_view contentName) = 0;
     virtual Result<void> AddLibraries(const Libraries& libraries) = 0;
     // Only in a resource of exactly that name; nothing without one.
-    virtual Result<void> AddNewTasks(const std::string& resource_name, const std::vector<IODevice>& devices) = 0;
+    virtual Result<void> AddNewTasks(const std::string& resource_name,
+                                     const std::vector<IODevice>& devices) = 0;
     // A variable that cannot be declared ends the step with an error naming program and variable.
     virtual Result<void> AddProgram(const std::string& application, const STCodeList& programs) = 0;
     virtual Result<void> AddProjectInformation(std::string_view author, std::string_view company,
@@ -49,8 +51,9 @@ class PLCOpenXMLCodesys : public PLCOpenXMLBuilder {
     Result<void> AddLibraries(const Libraries& libraries) override;
     Result<void> AddNewTasks(const std::string& resource_name, const std::vector<IODevice>& devices) override;
     Result<void> AddProgram(const std::string& application, const STCodeList& programs) override;
-    Result<void> AddProjectInformation(std::string_view author, std::string_view company, std::string_view project,
-                                       std::string_view title, std::string_view version) override;
+    Result<void> AddProjectInformation(std::string_view author, std::string_view company,
+                                       std::string_view project, std::string_view title,
+                                       std::string_view version) override;
     Result<void> AddProjectStructure() override;
     plcopen::PLCOpenXML* GetXML() override { return PLCOpenXML_; }
 

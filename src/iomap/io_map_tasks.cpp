@@ -11,7 +11,8 @@ namespace kodrun::iomap {
 using plcopen::CodesysDataName;
 namespace payload_path = plcopen::payload_path;
 
-Result<void> PLCOpenXMLCodesys::AddNewTasks(const std::string& resource_name, const std::vector<IODevice>& devices) {
+Result<void> PLCOpenXMLCodesys::AddNewTasks(const std::string& resource_name,
+                                            const std::vector<IODevice>& devices) {
     Result<plcopen::PLCOpenXML*> doc = Document("AddNewTasks");
     if (!doc) return fail(doc.error());
     plcopen::Resource* resource = (*doc)->FindResource(resource_name);
@@ -23,14 +24,15 @@ Result<void> PLCOpenXMLCodesys::AddNewTasks(const std::string& resource_name, co
         auto time = device.Task.GetCodesysTasktime();
         if (!time) return fail(time.error());
         if (device.Task.Priority) priority = *device.Task.Priority;
-        plcopen::Task& task =
-            resource->AddTask(kNamePrefix + device.Task.Name, "", fmt::format("PT{}S", time->Seconds), priority);
+        plcopen::Task& task = resource->AddTask(kNamePrefix + device.Task.Name, "",
+                                                fmt::format("PT{}S", time->Seconds), priority);
         auto program = device.GetProgramName();
         if (!program) return fail(program.error());
         task.AddPOU(*program);
 
         plcopen::TaskSettings& settings =
-            *task.addData.AddTaskData(CodesysDataName(payload_path::kTaskSettings), plcopen::kHandleImplementation)
+            *task.addData
+                 .AddTaskData(CodesysDataName(payload_path::kTaskSettings), plcopen::kHandleImplementation)
                  .taskSettings;
         const bool cyclic = device.Task.CycleTimeGreaterZero();
         settings.KindOfTask = cyclic ? "Cyclic" : "Freewheeling";
@@ -38,7 +40,8 @@ Result<void> PLCOpenXMLCodesys::AddNewTasks(const std::string& resource_name, co
         settings.IntervalUnit = time->Unit;
         settings.WithinSPSTimeSlicing = true;
         settings.watchdog = plcopen::TaskWatchDog{false, time->Unit, 1};
-        if (auto id = task.addData.AddObjectID(CodesysDataName(payload_path::kObjectId), plcopen::kHandleDiscard);
+        if (auto id =
+                task.addData.AddObjectID(CodesysDataName(payload_path::kObjectId), plcopen::kHandleDiscard);
             !id) {
             return fail(id.error());
         }

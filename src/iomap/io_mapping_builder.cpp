@@ -16,8 +16,9 @@ constexpr std::string_view kBannerNotice = "Changes are overwritten by the next 
 constexpr const char* kDefaultDocumentFolder = "../dist";
 
 std::string ProgramBanner(const std::string& application) {
-    return fmt::format("(*\tThis is a automatic generated QOR IOMap file for {} DO NOT CHANGE!!!!\n\t{} generated: {}, *)",
-                       application, kBannerNotice, FormatDayMonthYear(Now()));
+    return fmt::format(
+        "(*\tThis is a automatic generated QOR IOMap file for {} DO NOT CHANGE!!!!\n\t{} generated: {}, *)",
+        application, kBannerNotice, FormatDayMonthYear(Now()));
 }
 
 // "FB_<name>" for a function block, "FN_<name>" for a function, the plain name otherwise.
@@ -41,16 +42,19 @@ IOMappingBuilder::IOMappingBuilder(IOMappingSettings settings, Progress& progres
 }
 
 Result<void> IOMappingBuilder::ReadConfig() {
-    if (auto read = handler_.ReadIOConfigs(settings_.Application, settings_.Platform, progress_); !read) return read;
+    if (auto read = handler_.ReadIOConfigs(settings_.Application, settings_.Platform, progress_); !read)
+        return read;
     auto found = handler_.IOMapping.find(settings_.Application);
-    if (found == handler_.IOMapping.end()) return fail("no io mapping file found for '{}'", settings_.Application);
+    if (found == handler_.IOMapping.end())
+        return fail("no io mapping file found for '{}'", settings_.Application);
     IOMapping_ = std::move(found->second);
     handler_.IOMapping.clear();
     return {};
 }
 
 Result<void> IOMappingBuilder::GetDeviceData() {
-    auto table = iomap::GetDeviceData(IOMapping_, settings_.Application, settings_.Platform, settings_.TemplateDir);
+    auto table =
+        iomap::GetDeviceData(IOMapping_, settings_.Application, settings_.Platform, settings_.TemplateDir);
     if (!table) return fail(table.error());
     device_data_ = std::move(*table);
     return {};
@@ -86,7 +90,8 @@ Result<void> IOMappingBuilder::Generate(plcopen::PLCOpenXML* target, const std::
     if (auto built = GeneratePLCOpenXML(builder); !built) return built;
     if (target == nullptr || !document_) return {};
     if (auto merged = document_->AddDifference(*target); !merged) return merged;
-    return document_->AddNewTasks(resource_name.empty() ? kDefaultResource : resource_name, IOMapping_.IOMapping);
+    return document_->AddNewTasks(resource_name.empty() ? kDefaultResource : resource_name,
+                                  IOMapping_.IOMapping);
 }
 
 Result<void> IOMappingBuilder::GeneratePrograms(Builder& builder) {
@@ -106,13 +111,15 @@ Result<void> IOMappingBuilder::GeneratePrograms(Builder& builder) {
     return {};
 }
 
-Result<void> IOMappingBuilder::GenerateObject(Builder& builder, Object& object, ProgramUnderConstruction& program) {
+Result<void> IOMappingBuilder::GenerateObject(Builder& builder, Object& object,
+                                              ProgramUnderConstruction& program) {
     IODevice& device = *object.IODevice;
     HandleGateway(builder.ModbusRTUGateway, device, program.Code);
     const std::string name_space = device.GetNamespace();
     if (device.IOSlots) {
         for (IOSlots& slot : *device.IOSlots) {
-            auto declaration = iomap::GetDeclaration(builder.Declarations, slot.FunctionName, device, settings_.RIOLibsDir);
+            auto declaration =
+                iomap::GetDeclaration(builder.Declarations, slot.FunctionName, device, settings_.RIOLibsDir);
             if (!declaration) return fail(declaration.error());
             object.FunctionType = (*declaration)->General.Type;
             object.Comment = (*declaration)->General.Comment.value_or("");
@@ -121,7 +128,8 @@ Result<void> IOMappingBuilder::GenerateObject(Builder& builder, Object& object, 
         AddIOSlotDeclaration(program, object.Prefix, &*device.IOSlots);
         AddIOSlotGlobals(program.Code, object.Prefix, name_space, *device.IOSlots);
     } else if (device.FunctionName) {
-        auto declaration = iomap::GetDeclaration(builder.Declarations, *device.FunctionName, device, settings_.RIOLibsDir);
+        auto declaration =
+            iomap::GetDeclaration(builder.Declarations, *device.FunctionName, device, settings_.RIOLibsDir);
         if (!declaration) return fail(declaration.error());
         object.FunctionType = (*declaration)->General.Type;
         object.Comment = (*declaration)->General.Comment.value_or("");
@@ -155,7 +163,8 @@ Result<void> IOMappingBuilder::GeneratePLCOpenXML(Builder& builder) {
         !added) {
         return added;
     }
-    if (auto added = document.AddGlobalVars(settings_.Application, builder.MapFolder, programs_); !added) return added;
+    if (auto added = document.AddGlobalVars(settings_.Application, builder.MapFolder, programs_); !added)
+        return added;
     if (auto added = document.AddProgram(settings_.Application, programs_); !added) return added;
     if (auto added = document.AddLibraries(builder.Libraries); !added) return added;
     return document.AddProjectStructure();

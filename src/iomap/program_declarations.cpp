@@ -28,12 +28,14 @@ std::string WithoutWhiteSpace(const std::string& text) {
 Result<void> ResolveArray(Vars& variable, std::string& base_type) {
     const std::size_t open = base_type.find('[');
     const std::size_t close = base_type.find(']', open == std::string::npos ? 0 : open);
-    const std::string bounds_text =
-        open != std::string::npos && close != std::string::npos ? base_type.substr(open + 1, close - open - 1) : "";
+    const std::string bounds_text = open != std::string::npos && close != std::string::npos
+                                        ? base_type.substr(open + 1, close - open - 1)
+                                        : "";
     auto bounds = catalogue::ExtractNumbers(bounds_text);
     if (!bounds && bounds.error().text != "no numbers found") return fail(bounds.error());
     if (!bounds || bounds->size() < 2) {
-        return fail("variable '{}': ARRAY type '{}' needs a lower and an upper bound", variable.Name, base_type);
+        return fail("variable '{}': ARRAY type '{}' needs a lower and an upper bound", variable.Name,
+                    base_type);
     }
     const std::size_t of = base_type.find("OF");
     base_type = of == std::string::npos ? "" : WithoutWhiteSpace(base_type.substr(of + 2));
@@ -64,7 +66,8 @@ iomap::Array SlotArray(const std::vector<std::string>& references) {
 
 }  // namespace
 
-Result<void> AddDeclarations(STCode& code, const std::vector<Vars>& variables, const std::string& name_space) {
+Result<void> AddDeclarations(STCode& code, const std::vector<Vars>& variables,
+                             const std::string& name_space) {
     for (Vars variable : variables) {
         if (!variable.Type) variable.Type.emplace();
         std::string base_type = variable.Type->BaseType.value_or("");
@@ -158,7 +161,8 @@ Result<void> AddOwnDeclarations(STCode& code, const Data& data) {
         instance.Name = "fb_" + object.Prefix;
         instance.Type.emplace().BaseType = "FB_" + *object.FunctionName;
         instance.Comment = object.Comment;
-        const std::string name_space = object.IODevice != nullptr ? object.IODevice->GetNamespace() : data.Namespace;
+        const std::string name_space =
+            object.IODevice != nullptr ? object.IODevice->GetNamespace() : data.Namespace;
         if (auto added = AddDeclarations(code, {instance}, name_space); !added) return added;
     }
     return {};

@@ -55,7 +55,9 @@ struct Data {
     MetaMap Meta;
 
     std::string GetMetaValue(const std::string& key) const { return iomap::GetMetaValue(Meta, key); }
-    std::vector<std::string> GetMetaSlice(const std::string& key) const { return iomap::GetMetaSlice(Meta, key); }
+    std::vector<std::string> GetMetaSlice(const std::string& key) const {
+        return iomap::GetMetaSlice(Meta, key);
+    }
     const Object* GetObject(std::size_t position) const {
         return position < Objects.size() ? &Objects[position] : nullptr;
     }

@@ -60,8 +60,10 @@ void RecordBinding<Object>::Bind(RecordBinder<Object>& b) {
         .Method("GetFunctionBlockCall", &Object::GetFunctionBlockCall)
         .Method("MergePrefixAndFBName", &Object::MergePrefixAndFBName)
         .Method("HasKey", &Object::HasKey)
-        .Method("GetMetaValue", [](const Object& o, const std::string& key) { return GetMetaValue(o.Meta, key); })
-        .Method("GetMetaSlice", [](const Object& o, const std::string& key) { return GetMetaSlice(o.Meta, key); });
+        .Method("GetMetaValue",
+                [](const Object& o, const std::string& key) { return GetMetaValue(o.Meta, key); })
+        .Method("GetMetaSlice",
+                [](const Object& o, const std::string& key) { return GetMetaSlice(o.Meta, key); });
 }
 
 void RecordBinding<IODevice>::Bind(RecordBinder<IODevice>& b) {
@@ -97,7 +99,9 @@ void RecordBinding<IOSlots>::Bind(RecordBinder<IOSlots>& b) {
 }
 
 void RecordBinding<Config>::Bind(RecordBinder<Config>& b) {
-    b.Field("Name", &Config::Name).Field("Variable", &Config::Variable).Field("Description", &Config::Description);
+    b.Field("Name", &Config::Name)
+        .Field("Variable", &Config::Variable)
+        .Field("Description", &Config::Description);
 }
 
 void RecordBinding<ModbusRTU>::Bind(RecordBinder<ModbusRTU>& b) {
@@ -204,7 +208,9 @@ void RecordBinding<Variable>::Bind(RecordBinder<Variable>& b) {
 }
 
 void RecordBinding<Attribute>::Bind(RecordBinder<Attribute>& b) {
-    b.Field("Name", &Attribute::Name).Field("Value", &Attribute::Value).Field("Platform", &Attribute::Platform);
+    b.Field("Name", &Attribute::Name)
+        .Field("Value", &Attribute::Value)
+        .Field("Platform", &Attribute::Platform);
 }
 
 void RecordBinding<Library>::Bind(RecordBinder<Library>& b) {

@@ -36,7 +36,8 @@ inOutputs:
   - {name: rPower, type: {baseType: REAL}, comment: power}
   - {name: rEnergy, comment: untyped}
 )");
-    folder.Write(gen + "serial/deeper/Sensor.yaml", R"(general: {name: Sensor, type: FUNCTION_BLOCK, comment: sensor}
+    folder.Write(gen + "serial/deeper/Sensor.yaml",
+                 R"(general: {name: Sensor, type: FUNCTION_BLOCK, comment: sensor}
 inputs:
   - {name: usiSlaveId, type: {baseType: USINT}}
   - {name: Master, type: {baseType: POINTER TO BYTE}}
@@ -78,7 +79,8 @@ inline std::string CouplerAndMeter() {
     program: IO
     task: {name: Fast, interval: 500ms, priority: 5}
   - name: Meter1
-)" + kDeviceHead + R"(    functionName: Meter
+)" + kDeviceHead +
+           R"(    functionName: Meter
     ipAddress: 10.0.0.6
     program: Meters
     task: {name: Slow, interval: 1s}
@@ -87,8 +89,8 @@ inline std::string CouplerAndMeter() {
 
 // A serial sensor of a program, talking through the run's gateway.
 inline std::string Serial(const std::string& name, int address, const std::string& program) {
-    return "  - name: " + name + "\n" + kDeviceHead + "    functionName: Sensor\n    slaveaddress: " +
-           std::to_string(address) +
+    return "  - name: " + name + "\n" + kDeviceHead +
+           "    functionName: Sensor\n    slaveaddress: " + std::to_string(address) +
            "\n    modbusRTU: {baudrate: 19200, databit: 8, stopbit: 1, parity: 2}\n    program: " + program +
            "\n    task: {name: " + program + ", interval: 100ms}\n";
 }
@@ -105,8 +107,8 @@ class FixedTime : public ::testing::Test {
 
 // A document of that kind holding the applications, as the driver assembles it (without the IO
 // mapping): tasks, no globals, no programs, the library list and the project structure.
-inline plcopen::PLCOpenXML TargetDocument(plcopen::GenerateType kind, const std::vector<std::string>& applications,
-                                          Progress& progress) {
+inline plcopen::PLCOpenXML TargetDocument(plcopen::GenerateType kind,
+                                          const std::vector<std::string>& applications, Progress& progress) {
     plcopen::PLCOpenXMLCodesys builder(kind, progress);
     catalogue::PLCDefinition definition;
     stcode::STCodeList codes;

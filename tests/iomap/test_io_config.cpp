@@ -24,7 +24,8 @@ TEST(FindAllYAMLFile, ExactExtensionAtAnyDepthInByteOrder) {
     auto found = FindAllYAMLFile(folder.Path());
     ASSERT_TRUE(found) << found.error().text;
     std::vector<std::string> relative;
-    for (const auto& path : *found) relative.push_back(path.lexically_relative(folder.Path()).generic_string());
+    for (const auto& path : *found)
+        relative.push_back(path.lexically_relative(folder.Path()).generic_string());
     EXPECT_EQ(relative, (std::vector<std::string>{"B.yaml", "a/b/c.yaml", "a/z.yaml", "b.yaml"}));
 
     auto missing = FindAllYAMLFile(folder.Path() / "nope");
@@ -113,9 +114,10 @@ TEST(IODevice, NamesAndVersionsKeepLettersWhereTheyMayAndDropThemWhereTheyMustNo
         bool ip, rtu;
         bool modbus, is_rtu;
     };
-    for (const Protocol& p : {Protocol{"ModBus", false, true, true, true}, Protocol{"modbus", true, true, true, false},
-                              Protocol{"modbus", false, false, true, false}, Protocol{"profinet", false, true, false, false},
-                              Protocol{std::nullopt, false, true, false, false}}) {
+    for (const Protocol& p :
+         {Protocol{"ModBus", false, true, true, true}, Protocol{"modbus", true, true, true, false},
+          Protocol{"modbus", false, false, true, false}, Protocol{"profinet", false, true, false, false},
+          Protocol{std::nullopt, false, true, false, false}}) {
         IODevice d;
         d.Protocol = p.protocol;
         if (p.ip) d.IPAddress = "10.0.0.1";
@@ -226,10 +228,8 @@ TEST(Task, IntervalsConvertLikeTheDefinitionsTasks) {
         std::string seconds, literal, unit, error;
     };
     const Case cases[] = {
-        {"500ms", true, "0.5", "t#500ms", "ms", ""},
-        {"1s", true, "1", "t#1000ms", "ms", ""},
-        {"0ms", false, "0", "t#0ms", "ms", ""},
-        {"ms", false, "", "", "", "no numbers found"},
+        {"500ms", true, "0.5", "t#500ms", "ms", ""},   {"1s", true, "1", "t#1000ms", "ms", ""},
+        {"0ms", false, "0", "t#0ms", "ms", ""},        {"ms", false, "", "", "", "no numbers found"},
         {"100", true, "", "", "", "no letters found"},
     };
     for (const Case& c : cases) {

@@ -56,7 +56,8 @@ class ProgramBuilder : public fx::FixedTime {
 
 std::vector<std::string> Names(const std::vector<Vars>& variables) {
     std::vector<std::string> names;
-    for (const Vars& variable : variables) names.push_back(variable.Prefix + "/" + variable.Name + ":" + variable.GetBaseType());
+    for (const Vars& variable : variables)
+        names.push_back(variable.Prefix + "/" + variable.Name + ":" + variable.GetBaseType());
     return names;
 }
 
@@ -92,8 +93,10 @@ TEST(GetDeviceData, DevicesShareTheirProgramAndTheFirstChoosesItsTemplate) {
         std::string error;
     };
     const Case cases[] = {
-        {{device("S1", "Bus", true, false), device("S1", "Other", true, false)}, "device name 'S1' exists already"},
-        {{device("S1", "Bus", false, false)}, "either ip-address or slaveaddress parameter needed, both are missing"},
+        {{device("S1", "Bus", true, false), device("S1", "Other", true, false)},
+         "device name 'S1' exists already"},
+        {{device("S1", "Bus", false, false)},
+         "either ip-address or slaveaddress parameter needed, both are missing"},
         {{device("S1", "", true, false)}, "missing program name of device: S1"},
     };
     for (const Case& c : cases) {
@@ -121,8 +124,9 @@ TEST_F(ProgramBuilder, CouplerGetsItsSlotArrayAndSlotGlobalsAndTheMeterItsInstan
     ASSERT_EQ(slots.Type->Array->InitialValues.size(), 2u);
     EXPECT_EQ(slots.Type->Array->InitialValues[0].Value, "RIO1.IOSlot01");
     EXPECT_EQ(slots.Type->Array->InitialValues[1].Value, "RIO1.IOSlot02");
-    EXPECT_EQ(Names(io.Globals), (std::vector<std::string>{"RIO1/IOSlot00:RIO_1_0a.FB_CPL", "RIO1/IOSlot01:RIO_1_0a.FB_DI8",
-                                                          "RIO1/IOSlot02:RIO_1_0a.FN_Scale"}));
+    EXPECT_EQ(Names(io.Globals),
+              (std::vector<std::string>{"RIO1/IOSlot00:RIO_1_0a.FB_CPL", "RIO1/IOSlot01:RIO_1_0a.FB_DI8",
+                                        "RIO1/IOSlot02:RIO_1_0a.FN_Scale"}));
     ASSERT_TRUE(io.Globals[2].Type->Variables);
     EXPECT_EQ((*io.Globals[2].Type->Variables)[0].Name, "eMode");
     EXPECT_EQ((*io.Globals[2].Type->Variables)[0].Type->InitialValue, "RIO_1_0a.E_Mode.Fast");
@@ -134,7 +138,8 @@ TEST_F(ProgramBuilder, CouplerGetsItsSlotArrayAndSlotGlobalsAndTheMeterItsInstan
 
     const STCode& meters = Program("NorvikMeters");
     EXPECT_EQ(Names(meters.Declaration), (std::vector<std::string>{"/fb_Meter1:RIO_1_0a.FB_Meter"}));
-    EXPECT_EQ(Names(meters.Globals), (std::vector<std::string>{"Meter1/rPower:RIO_1_0a.REAL", "Meter1/rEnergy:"}));
+    EXPECT_EQ(Names(meters.Globals),
+              (std::vector<std::string>{"Meter1/rPower:RIO_1_0a.REAL", "Meter1/rEnergy:"}));
     EXPECT_EQ(meters.Globals[0].Comment, "power");
 }
 
@@ -146,8 +151,8 @@ TEST_F(ProgramBuilder, TwoSerialDevicesTalkThroughTheGatewayOfTheFirstDevicesPro
         std::string master_one, master_two;
     };
     const Case cases[] = {
-        {"same program", fx::Serial("S1", 1, "Bus") + fx::Serial("S2", 2, "Bus"), false, "ADR(Bus.Gateway.Client)",
-         "ADR(Bus.Gateway.Client)"},
+        {"same program", fx::Serial("S1", 1, "Bus") + fx::Serial("S2", 2, "Bus"), false,
+         "ADR(Bus.Gateway.Client)", "ADR(Bus.Gateway.Client)"},
         // The reference names the list that holds the gateway, whichever program the device is in.
         {"two programs", fx::Serial("S1", 1, "BusA") + fx::Serial("S2", 2, "BusB"), false,
          "ADR(BusA.Gateway.Client)", "ADR(BusA.Gateway.Client)"},
@@ -157,7 +162,10 @@ TEST_F(ProgramBuilder, TwoSerialDevicesTalkThroughTheGatewayOfTheFirstDevicesPro
     for (const Case& c : cases) {
         plcopen::PLCOpenXML target = fx::TargetDocument(plcopen::GenerateTypeFiles, {"A1"}, progress_);
         if (c.gateway_in_target) {
-            target.AddAddData().AddGlobalVars("x", "implementation").AddGlobalVar("Lines").AddVariable("gw", "Lib.ST_RQL04", "");
+            target.AddAddData()
+                .AddGlobalVars("x", "implementation")
+                .AddGlobalVar("Lines")
+                .AddVariable("gw", "Lib.ST_RQL04", "");
         }
         auto run = Run(c.devices, &target);
         ASSERT_TRUE(run) << c.name << ": " << run.error().text;
@@ -168,13 +176,17 @@ TEST_F(ProgramBuilder, TwoSerialDevicesTalkThroughTheGatewayOfTheFirstDevicesPro
             for (const std::string& name : Names(program.Declaration)) locals.push_back(name);
             for (const std::string& name : Names(program.Globals)) globals.push_back(name);
         }
-        EXPECT_NE(code.find("S1.Master := " + c.master_one + ";"), std::string::npos) << c.name << "\n" << code;
-        EXPECT_NE(code.find("S2.Master := " + c.master_two + ";"), std::string::npos) << c.name << "\n" << code;
+        EXPECT_NE(code.find("S1.Master := " + c.master_one + ";"), std::string::npos) << c.name << "\n"
+                                                                                      << code;
+        EXPECT_NE(code.find("S2.Master := " + c.master_two + ";"), std::string::npos) << c.name << "\n"
+                                                                                      << code;
         EXPECT_NE(code.find("S2.usiSlaveId := 2;"), std::string::npos) << c.name;
         const bool made = !c.gateway_in_target;
-        EXPECT_EQ(std::count(locals.begin(), locals.end(), "/fb_Gateway:RIO_1_0a.FB_RQL04"), made ? 1 : 0) << c.name;
+        EXPECT_EQ(std::count(locals.begin(), locals.end(), "/fb_Gateway:RIO_1_0a.FB_RQL04"), made ? 1 : 0)
+            << c.name;
         const std::string owner = c.name == "two programs" ? "BusA" : "Bus";
-        EXPECT_EQ(std::count(globals.begin(), globals.end(), owner + "/Gateway:RIO_1_0a.RQL04"), made ? 1 : 0) << c.name;
+        EXPECT_EQ(std::count(globals.begin(), globals.end(), owner + "/Gateway:RIO_1_0a.RQL04"), made ? 1 : 0)
+            << c.name;
     }
     // The gateway's settings, in order.
     const std::vector<Variable> init = GetDeclarationInit(ModbusRTU{19200, 8, 1, 2, ""});
@@ -188,10 +200,12 @@ TEST_F(ProgramBuilder, FailuresNameTheirCause) {
         std::string devices;
         std::string error;
     };
-    const std::string head = std::string("  - name: X\n") + fx::kDeviceHead + "    ipAddress: 1.2.3.4\n    program: P\n";
+    const std::string head =
+        std::string("  - name: X\n") + fx::kDeviceHead + "    ipAddress: 1.2.3.4\n    program: P\n";
     const Case cases[] = {
         {head + "    functionName: Nope\n", "Nope not found in IOMapping file"},
-        {"  - name: X\n    protocol: modbus\n    libraryName: RIO\n    libraryVendor: M\n    ipAddress: 1.2.3.4\n"
+        {"  - name: X\n    protocol: modbus\n    libraryName: RIO\n    libraryVendor: M\n    ipAddress: "
+         "1.2.3.4\n"
          "    functionName: Meter\n    program: P\n",
          "parameter 'libraryVersion' missing in IOMapping file"},
         {head + "    ioSlots: [{ioSlot: 0, functionName: Gone}]\n", "Gone not found in IOMapping file"},
@@ -223,7 +237,8 @@ TEST(AddDeclarations, ArraysBecomeTheirElementTypeAndEveryTypeGetsTheNamespace) 
         {"$LibraryNamespace.ST_X", "RIO_1", "RIO_1.ST_X"},
         {"BOOL", "RIO_1", "RIO_1.BOOL"},
         {"BOOL", "", "BOOL"},
-        {"ARRAY[5] OF INT", "RIO_1", "variable 'v': ARRAY type 'ARRAY[5] OF INT' needs a lower and an upper bound"},
+        {"ARRAY[5] OF INT", "RIO_1",
+         "variable 'v': ARRAY type 'ARRAY[5] OF INT' needs a lower and an upper bound"},
         {"ARRAY OF INT", "RIO_1", "variable 'v': ARRAY type 'ARRAY OF INT' needs a lower and an upper bound"},
         {"ARRAY[1,000..2] OF INT", "RIO_1", "parsing '1,000.'"},
     };
@@ -249,7 +264,8 @@ TEST(AddIOSlotDeclaration, ADeclaredEmptySlotArrayIsTakenOverButOneMadeForAnothe
     STCode code;
     ProgramUnderConstruction program{code, {}};
     const std::vector<IOSlots> single{{0, "CPL", "", std::nullopt}};
-    const std::vector<IOSlots> three{{0, "CPL", "", std::nullopt}, {1, "DI8", "", std::nullopt}, {4, "DO8", "", std::nullopt}};
+    const std::vector<IOSlots> three{
+        {0, "CPL", "", std::nullopt}, {1, "DI8", "", std::nullopt}, {4, "DO8", "", std::nullopt}};
 
     AddIOSlotDeclaration(program, "C1", &single);  // a coupler of its own slot only: an empty array
     Vars declared;
@@ -302,8 +318,18 @@ TEST(GetVariableInputCall, TheFirstRuleThatAppliesGivesTheAssignment) {
         {"uiPort", std::nullopt, std::nullopt, &full, {}, "uiPort := 502"},
         {"uiPort", "80", std::nullopt, &bare, {}, "uiPort := 80"},
         {"Master", std::nullopt, std::nullopt, &serial, {}, "Master := ADR(Bus.Gateway.Client)"},
-        {"MASTER", std::nullopt, std::vector<std::string>{"CODESYS"}, &serial, {}, "MASTER := ADR(Bus.Gateway.Client)"},
-        {"Master", std::nullopt, std::vector<std::string>{"LOGICALS"}, &serial, {}, "Master := Bus.Gateway.Client"},
+        {"MASTER",
+         std::nullopt,
+         std::vector<std::string>{"CODESYS"},
+         &serial,
+         {},
+         "MASTER := ADR(Bus.Gateway.Client)"},
+        {"Master",
+         std::nullopt,
+         std::vector<std::string>{"LOGICALS"},
+         &serial,
+         {},
+         "Master := Bus.Gateway.Client"},
         {"Master", std::nullopt, std::nullopt, &serial_without_master, {}, "Master := "},
         {"Master", std::nullopt, std::nullopt, &bare, {}, ""},
         {"Global", std::nullopt, std::nullopt, &bare, {"GVL", "ignored"}, "Global := GVL.Global"},
@@ -315,7 +341,8 @@ TEST(GetVariableInputCall, TheFirstRuleThatAppliesGivesTheAssignment) {
         variable.Name = c.name;
         if (c.initial) variable.Type.emplace().InitialValue = c.initial;
         variable.Platforms = c.platforms;
-        EXPECT_EQ(GetVariableInputCall(variable, *c.device, c.extra), c.expected) << c.name << " / " << c.device->Name;
+        EXPECT_EQ(GetVariableInputCall(variable, *c.device, c.extra), c.expected)
+            << c.name << " / " << c.device->Name;
     }
 }
 

@@ -47,7 +47,8 @@ std::set<std::string> GlobalListNames(plcopen::PLCOpenXML& document) {
     if (auto lists = document.GetAllGlobalVars()) {
         for (plcopen::GlobalVars* list : *lists) names.insert(list->name);
     }
-    for (plcopen::Resource* resource : document.GetAllResources().value_or(std::vector<plcopen::Resource*>{})) {
+    for (plcopen::Resource* resource :
+         document.GetAllResources().value_or(std::vector<plcopen::Resource*>{})) {
         for (const plcopen::GlobalVars& list : resource->globalVars) names.insert(list.name);
     }
     return names;
@@ -59,7 +60,8 @@ std::set<std::string> LibraryNames(plcopen::PLCOpenXML& document) {
         for (plcopen::Library* library : add_data.GetAllLibraries()) names.insert(library->Name);
     };
     if (document.addData) collect(*document.addData);
-    for (plcopen::Resource* resource : document.GetAllResources().value_or(std::vector<plcopen::Resource*>{})) {
+    for (plcopen::Resource* resource :
+         document.GetAllResources().value_or(std::vector<plcopen::Resource*>{})) {
         if (resource->addData) collect(*resource->addData);
     }
     return names;
@@ -75,7 +77,8 @@ std::vector<std::string> TaskNames(plcopen::PLCOpenXML& document) {
 
 TEST_F(ProjectAssembly, EveryKindOfDocumentTakesOverTheProgramsListsAndLibraries) {
     WriteDocument(fx::CouplerAndMeter());
-    for (GenerateType kind : {plcopen::GenerateTypePLC, plcopen::GenerateTypeApp, plcopen::GenerateTypeFiles}) {
+    for (GenerateType kind :
+         {plcopen::GenerateTypePLC, plcopen::GenerateTypeApp, plcopen::GenerateTypeFiles}) {
         const int k = static_cast<int>(kind);
         plcopen::PLCOpenXML target = fx::TargetDocument(kind, {"A1"}, progress_);
         auto generated = NewBuilder()->GenerateIOMap("A1", "CODESYS", target, kind);
@@ -90,7 +93,8 @@ TEST_F(ProjectAssembly, EveryKindOfDocumentTakesOverTheProgramsListsAndLibraries
         ASSERT_NE(target.GetProjectStructure(), nullptr) << k;
         EXPECT_NE(target.GetProjectStructure()->GetFolder("In-Outputs"), nullptr) << k;
         // The resource is "A1", so no IO task joins the definition's task.
-        const std::vector<std::string> tasks = k == 2 ? std::vector<std::string>() : std::vector<std::string>{"Main"};
+        const std::vector<std::string> tasks =
+            k == 2 ? std::vector<std::string>() : std::vector<std::string>{"Main"};
         EXPECT_EQ(TaskNames(target), tasks) << k;
         EXPECT_TRUE(plcopen::PLCOpenXML::Decode(target.EncodeIndented())) << k;
     }
@@ -104,7 +108,8 @@ TEST_F(ProjectAssembly, IOTasksJoinOnlyAResourceNamedApplication) {
         ASSERT_TRUE(NewBuilder()->GenerateIOMap(application, "CODESYS", target, plcopen::GenerateTypePLC));
         const bool exact = std::string(application) == "Application";
         const std::vector<std::string> expected =
-            exact ? std::vector<std::string>{"Main", "NorvikFast", "NorvikSlow"} : std::vector<std::string>{"Main"};
+            exact ? std::vector<std::string>{"Main", "NorvikFast", "NorvikSlow"}
+                  : std::vector<std::string>{"Main"};
         EXPECT_EQ(TaskNames(target), expected) << application;
         EXPECT_TRUE(PouNames(target).contains("NorvikIO")) << application;
         if (!exact) continue;
@@ -137,9 +142,11 @@ TEST(AddNewTasks, OneTaskPerNameWithThePriorityOfTheTaskBeforeWhenNoneIsGiven) {
     ASSERT_TRUE(builder.AddNewTasks("Application", devices));
     std::vector<std::string> tasks;
     for (const plcopen::Task& task : resource.tasks) {
-        tasks.push_back(task.name + "/" + std::to_string(task.priority) + "/" + task.pouInstances.begin()->name);
+        tasks.push_back(task.name + "/" + std::to_string(task.priority) + "/" +
+                        task.pouInstances.begin()->name);
     }
-    EXPECT_EQ(tasks, (std::vector<std::string>{"NorvikA/15/NorvikP1", "NorvikB/5/NorvikP2", "NorvikC/5/NorvikP3"}));
+    EXPECT_EQ(tasks,
+              (std::vector<std::string>{"NorvikA/15/NorvikP1", "NorvikB/5/NorvikP2", "NorvikC/5/NorvikP3"}));
 
     const std::vector<IODevice> bad = {device("P1", "X", std::nullopt)};
     std::vector<IODevice> wrong_interval = bad;
@@ -172,8 +179,9 @@ TEST_F(ProjectAssembly, AnApplicationWithoutDocumentIsLoggedOncePerDocumentKindA
 
 TEST_F(ProjectAssembly, AVariableThatCannotBeDeclaredOrAMissingProjectStructureEndsTheRun) {
     WriteDocument(fx::CouplerAndMeter());
-    folder_.Write("iocfg/templates/codesys/NorvikIO.yaml", "locals:\n  - {name: counter, type: {baseType: INT}}\n"
-                                                           "  - {name: untyped, comment: no type}\n");
+    folder_.Write("iocfg/templates/codesys/NorvikIO.yaml",
+                  "locals:\n  - {name: counter, type: {baseType: INT}}\n"
+                  "  - {name: untyped, comment: no type}\n");
     plcopen::PLCOpenXML target = fx::TargetDocument(plcopen::GenerateTypeFiles, {"A1"}, progress_);
     const std::string before = target.Encode();
     auto failed = NewBuilder()->GenerateIOMap("A1", "CODESYS", target, plcopen::GenerateTypeFiles);
@@ -183,10 +191,12 @@ TEST_F(ProjectAssembly, AVariableThatCannotBeDeclaredOrAMissingProjectStructureE
 
     std::filesystem::remove(folder_.Path() / "iocfg/templates/codesys/NorvikIO.yaml");
     plcopen::PLCOpenXML bare;
-    bare.AddAddData().AddLibraries(plcopen::CodesysDataName(plcopen::payload_path::kLibraries), "implementation");
+    bare.AddAddData().AddLibraries(plcopen::CodesysDataName(plcopen::payload_path::kLibraries),
+                                   "implementation");
     failed = NewBuilder()->GenerateIOMap("A1", "CODESYS", bare, plcopen::GenerateTypeFiles);
     ASSERT_FALSE(failed);
-    EXPECT_EQ(failed.error().text, "no object with GetObject() function found for recreating projectstructure");
+    EXPECT_EQ(failed.error().text,
+              "no object with GetObject() function found for recreating projectstructure");
 }
 
 TEST_F(ProjectAssembly, TheDefinitionGrowsByTheIOTasksAndTheTargetGetsTheLibraries) {
