@@ -20,10 +20,12 @@ Result<void> Walk(const std::filesystem::path& folder, std::vector<std::filesyst
     std::sort(entries.begin(), entries.end(), [](const auto& a, const auto& b) {
         return a.path().filename().string() < b.path().filename().string();
     });
+    // Links are not followed: a link to a folder above would walk for ever.
     for (const auto& entry : entries) {
-        if (entry.is_directory(code)) {
+        const std::filesystem::file_status status = entry.symlink_status(code);
+        if (std::filesystem::is_directory(status)) {
             if (auto walked = Walk(entry.path(), found); !walked) return walked;
-        } else if (entry.is_regular_file(code) && entry.path().extension() == ".yaml") {
+        } else if (std::filesystem::is_regular_file(status) && entry.path().extension() == ".yaml") {
             found.push_back(entry.path());
         }
     }

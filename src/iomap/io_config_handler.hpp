@@ -12,7 +12,8 @@
 namespace kodrun::iomap {
 
 // The regular files whose extension is exactly ".yaml", at any depth, depth first with the entries of
-// each folder in ascending byte order; or the error of the walk.
+// each folder in ascending byte order; or the error of the walk. Symbolic links below the folder are
+// neither followed nor listed.
 Result<std::vector<std::filesystem::path>> FindAllYAMLFile(const std::filesystem::path& folder);
 
 struct IOConfigHandler {

@@ -21,6 +21,7 @@ TEST(FindAllYAMLFile, ExactExtensionAtAnyDepthInByteOrder) {
     for (const char* file : {"b.yaml", "a/z.yaml", "a/b/c.yaml", "B.yaml", "x.YAML", "y.yml", "z.yaml.bak"}) {
         folder.Write(file, "");
     }
+    std::filesystem::create_directory_symlink(folder.Path(), folder.Path() / "a" / "loop");
     auto found = FindAllYAMLFile(folder.Path());
     ASSERT_TRUE(found) << found.error().text;
     std::vector<std::string> relative;
