@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include "common/progress_recorder.hpp"
+#include "iomap/extra_libraries.hpp"
 #include "iomap/io_config.hpp"
 #include "iomap/io_config_handler.hpp"
 #include "temp_folder.hpp"
@@ -220,6 +221,32 @@ TEST(Libraries, DeviceLibrariesAreSystemLibrariesUnderTheirNameAndAreNotReplaced
     EXPECT_TRUE(extra.CheckPlatform("CODESYS"));
     EXPECT_FALSE(extra.CheckPlatform("codesys"));
     EXPECT_EQ(extra.GetDefaultResolution(), "");
+}
+
+TEST(ReadExtraLibraries, LibrariesOfThePlatformUnderTheirNameAndFaultsOnlyLogged) {
+    TempFolder folder;
+    folder.Write("libs/a.yaml", "name: Util\nnamespace: U\nparameters: [{name: P, value: '1'}]\n");
+    folder.Write("libs/b.yaml", "name: Other\nplatform: [LOGICALS]\n");
+    folder.Write("libs/c/d.yaml", "name: Codesys\nplatform: [CODESYS]\nsystemLibrary: true\n");
+    ProgressRecorder progress;
+    Libraries libraries = ReadExtraLibraries(folder.Path() / "libs", "CODESYS", progress);
+    ASSERT_EQ(libraries.Items.size(), 2u);
+    EXPECT_EQ(libraries.Items.at("Util").GetNamespace(), "U");
+    EXPECT_EQ(libraries.Items.at("Util").Parameters->at(0).Value, "1");
+    EXPECT_TRUE(libraries.Items.at("Codesys").GetSystemLibrary());
+    EXPECT_TRUE(progress.Entries().empty());
+
+    // A file without name ends the walk with what was read before it.
+    folder.Write("libs/b.yaml", "namespace: X\n");
+    libraries = ReadExtraLibraries(folder.Path() / "libs", "CODESYS", progress);
+    EXPECT_EQ(libraries.Items.size(), 1u);
+    ASSERT_EQ(progress.OfKind("warn").size(), 1u);
+    EXPECT_EQ(progress.OfKind("warn")[0].text,
+              "no library name defined in: " + (folder.Path() / "libs/b.yaml").string());
+
+    EXPECT_TRUE(ReadExtraLibraries(folder.Path() / "none", "CODESYS", progress).Items.empty());
+    EXPECT_TRUE(progress.OfKind("info").back().text.starts_with(
+        "library dir '" + (folder.Path() / "none").string() + "' not found: '"));
 }
 
 TEST(Task, IntervalsConvertLikeTheDefinitionsTasks) {
