@@ -9,6 +9,7 @@
 
 #include <cstddef>
 #include <filesystem>
+#include <fstream>
 #include <iterator>
 #include <string>
 #include <utility>
@@ -16,6 +17,8 @@
 #include <fmt/format.h>
 
 #include "common/progress_recorder.hpp"
+#include "iomap/io_map_builder_codesys.hpp"
+#include "plcopen/assembler_codesys.hpp"
 #include "kodrunx-dms-sim/http_server.hpp"
 #include "kodrunx-dms-sim/json_data_endpoint.hpp"
 #include "kodrunx-dms-sim/plant.hpp"
@@ -139,6 +142,37 @@ double PeakRssMiB() {
     return static_cast<double>(usage.ru_maxrss) / 1024.0;  // kilobytes on Linux
 }
 
+// An IO mapping document of application PLC1 with 100 devices of the demo's remote-IO library over ten
+// programs: 40 Modbus TCP couplers with three slots, 40 Modbus TCP meters and 20 serial room sensors.
+std::string IOMappingDocument() {
+    std::string text = "general: {plcName: PLC1, name: bench, type: IOMapping}\nioMapping:\n";
+    const std::string library =
+        "    protocol: modbus\n    libraryName: DemoRIO\n    libraryVendor: Norvik Automation\n"
+        "    libraryVersion: 1.2.0b\n";
+    for (int i = 0; i < 100; ++i) {
+        const int program = i % 10;
+        text += fmt::format("  - name: Dev{}\n", i) + library;
+        if (i < 40) {
+            text += fmt::format("    ipAddress: 10.1.{}.{}\n    port: 502\n", i / 200, i % 200 + 1) +
+                    "    ioSlots:\n      - {ioSlot: 0, functionName: CPL16}\n      - {ioSlot: 1, functionName: DI8}\n"
+                    "      - {ioSlot: 2, functionName: DO8, config: [{name: eFailSafe, variable: E_FailSafe.AllOff}]}\n";
+        } else if (i < 80) {
+            text += fmt::format("    functionName: EnergyMeter\n    ipAddress: 10.2.0.{}\n    port: 502\n", i);
+        } else {
+            text += fmt::format("    functionName: RoomSensor\n    slaveaddress: {}\n", i - 79) +
+                    "    modbusRTU: {baudrate: 19200, databit: 8, stopbit: 1, parity: 0}\n";
+        }
+        const std::string name = i < 80 ? fmt::format("IONet{}", program) : fmt::format("IOSerial{}", program % 2);
+        text += fmt::format("    program: {}\n    task: {{name: {}, interval: {}ms}}\n", name, name, 20 + 10 * program);
+    }
+    return text;
+}
+
+void WriteIOMappingDocument(const std::filesystem::path& config_dir) {
+    std::filesystem::create_directories(config_dir);
+    std::ofstream(config_dir / "bench_IOMapping.yaml") << IOMappingDocument();
+}
+
 // Set when a run stopped early, so that the process ends with a failure status for scripts.
 bool run_failed = false;
 
@@ -170,7 +204,10 @@ void BM_GeneratePlant(benchmark::State& state) {
     options.plclibs = FromSource("cfg/KodrunX/PLCLibs");
     options.protocols = FromSource("cfg/KodrunX/PLCProtocols");
     options.templates = FromSource("cfg/KodrunX/templates");
+    options.iobuilder_config = FromSource("cfg/KodrunX/IOMapBuilder");
+    options.riolibs_dir = FromSource("cfg/KodrunX/RIOLibs");
     options.project = (std::filesystem::temp_directory_path() / "kodrun-bench-read-plant").string();
+    WriteIOMappingDocument(std::filesystem::path(options.project) / "BenchPlant" / "cfg");
     std::string url = ListenAddress(options);
     Arguments arguments = MakeArguments(options, url);
     ProgressRecorder progress;
@@ -216,6 +253,60 @@ void BM_GeneratePlant(benchmark::State& state) {
 }
 
 BENCHMARK(BM_GeneratePlant)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(3);
+
+// A document of the kind as the assembler makes it for application PLC1 without plant objects.
+plcopen::PLCOpenXML AssembledDocument(plcopen::GenerateType kind, Progress& progress) {
+    plcopen::PLCOpenXMLCodesys builder(kind, progress);
+    const catalogue::PLCDefinition definition;
+    const catalogue::PLC plc;
+    stcode::STCodeList codes;
+    codes["PLC1"] = {};
+    plcopen::input::Library io_standard;
+    io_standard.Name = "#IoStandard";
+    builder.AddHeader("", "", "", "", "");
+    (void)builder.AddProjectInformation("", "", "", "", "");
+    (void)builder.AddConfiguration("PLC1");
+    (void)builder.AddApplication("PLC1");
+    (void)builder.AddTasks("PLC1", definition);
+    (void)builder.AddProgram("PLC1", {}, codes, plc);
+    (void)builder.AddLibraries("PLC1", {io_standard});
+    (void)builder.TerminateResource("PLC1");
+    (void)builder.AddDevice(plc);
+    (void)builder.TerminateConfiguration();
+    (void)builder.AddProjectStructure();
+    auto xml = builder.GetXML();
+    return xml ? **xml : plcopen::PLCOpenXML{};
+}
+
+// The IO mapping stage on its own: the 100-device document generated and merged into each of the three
+// documents of a generation, as the driver does.
+void BM_IOMapStage(benchmark::State& state) {
+    const auto project = std::filesystem::temp_directory_path() / "kodrun-bench-io-map";
+    WriteIOMappingDocument(project / "cfg");
+    ProgressRecorder progress;
+    const plcopen::GenerateType kinds[] = {plcopen::GenerateTypePLC, plcopen::GenerateTypeApp,
+                                           plcopen::GenerateTypeFiles};
+    std::vector<plcopen::PLCOpenXML> documents;
+    for (plcopen::GenerateType kind : kinds) documents.push_back(AssembledDocument(kind, progress));
+    size_t pous = 0;
+    for (auto _ : state) {
+        for (size_t i = 0; i < documents.size(); ++i) {
+            plcopen::PLCOpenXML target = documents[i];
+            iomap::IOMapBuilderCodesys builder(progress);
+            builder.SetIOConfigDir(FromSource("cfg/KodrunX/IOMapBuilder"));
+            builder.SetRIOLibsDir(FromSource("cfg/KodrunX/RIOLibs"));
+            builder.SetProjectConfigDir((project / "cfg").string());
+            if (auto generated = builder.GenerateIOMap("PLC1", "CODESYS", target, kinds[i]); !generated) {
+                Fail(state, generated.error().text);
+                return;
+            }
+            pous = target.GetAllPous().value_or(std::vector<plcopen::Pou*>{}).size();
+        }
+    }
+    state.counters["programs"] = static_cast<double>(pous);
+}
+
+BENCHMARK(BM_IOMapStage)->Unit(benchmark::kMillisecond)->UseRealTime();
 
 }  // namespace
 }  // namespace kodrun::service

@@ -51,6 +51,7 @@ struct DocumentParts {
     const catalogue::PLC& plc;
     const dms::DMSObjects& objects;
     const HeaderSettings& settings;
+    const DocumentCompletion& complete;
 };
 
 Result<void> AddApplicationParts(PLCOpenXMLBuilder& builder, const DocumentParts& parts,
@@ -94,6 +95,11 @@ Result<void> GenerateDocument(const DocumentParts& parts, const Document& docume
     if (auto added = assembler.AddProjectStructure(); !added) return added;
     auto xml = assembler.GetXML();
     if (!xml) return fail(xml.error());
+    if (parts.complete) {
+        for (const catalogue::Application& application : document.applications) {
+            if (auto completed = parts.complete(application.Name, **xml, kind); !completed) return completed;
+        }
+    }
     WarnOfUndeclaredInstances(**xml, document.file_name, inputs.Reporter);
     return WriteXMLFile(document.path, **xml);
 }
@@ -138,7 +144,7 @@ void DefaultLibraryVendor(catalogue::PLCDefinition& definition, const HeaderSett
 Result<void> GeneratePLCOpenXML(const stcode::GenerationInputs& inputs, const stcode::STCodeList& programs,
                                 const std::string& file_name, const catalogue::PLC& plc,
                                 const dms::DMSObjects& objects, GenerateType kind,
-                                const HeaderSettings& settings) {
+                                const HeaderSettings& settings, const DocumentCompletion& complete) {
     std::vector<Document> documents = Documents(file_name, inputs.Definition.General.Applications, kind);
     // Every path is checked before anything is built, so a name that would leave the project folder
     // writes nothing at all.
@@ -147,7 +153,7 @@ Result<void> GeneratePLCOpenXML(const stcode::GenerationInputs& inputs, const st
         if (!path) return fail(path.error());
         document.path = std::move(*path);
     }
-    const DocumentParts parts{inputs, programs, plc, objects, settings};
+    const DocumentParts parts{inputs, programs, plc, objects, settings, complete};
     for (const Document& document : documents) {
         if (auto written = GenerateDocument(parts, document, kind); !written) return written;
     }

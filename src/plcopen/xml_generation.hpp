@@ -1,6 +1,7 @@
 #pragma once
 // The driver of the assemblers: builds the PLCopen XML documents of one kind for the PLC of a
 // generation and writes them into the project's "cfg" folder.
+#include <functional>
 #include <memory>
 #include <string>
 #include <vector>
@@ -27,12 +28,18 @@ input::Libraries LibraryList(const std::string& library_name, const std::vector<
 // before the documents are built, so the later stages see the same vendor the documents name.
 void DefaultLibraryVendor(catalogue::PLCDefinition& definition, const HeaderSettings& settings = {});
 
+// Completes a document once its project structure is in place and before it is written: called for each
+// application of the document, in order. The layers above this module (the IO mapping) come in through
+// it, so this module needs none of them; an error ends the driver and nothing is written for the document.
+using DocumentCompletion =
+    std::function<Result<void>(const std::string& application, PLCOpenXML& document, GenerateType kind)>;
+
 // One document holding every application of the definition, or for GenerateTypeFiles one per
 // application named file_name followed by the application name, each written to
 // "<project folder>/<project name>/cfg/<name>.xml". The programs are the precompiler's.
 Result<void> GeneratePLCOpenXML(const stcode::GenerationInputs& inputs, const stcode::STCodeList& programs,
                                 const std::string& file_name, const catalogue::PLC& plc,
                                 const dms::DMSObjects& objects, GenerateType kind,
-                                const HeaderSettings& settings = {});
+                                const HeaderSettings& settings = {}, const DocumentCompletion& complete = {});
 
 }  // namespace kodrun::plcopen

@@ -10,6 +10,7 @@
 #include "common/path_guard.hpp"
 #include "dms/add_tasks.hpp"
 #include "iomap/io_map_builder.hpp"
+#include "iomap/io_map_builder_codesys.hpp"
 #include "plcopen/xml_generation.hpp"
 #include "service/kodrun_config.hpp"
 #include "stcode/precompiler.hpp"
@@ -133,15 +134,19 @@ Result<GenerationResult> KodrunConfig::Generate(const catalogue::PLCGeneral& req
         {"PLCOpenXMLImportApp", plcopen::GenerateTypeApp, "GeneratePLCOpenXMLApp"},
         {"PLCOpenXMLImport", plcopen::GenerateTypeFiles, "GeneratePLCOpenXMLFiles"},
     };
+    // Every document carries the IO mapping of its applications; the builders of the one-per-application
+    // documents are the ones the target stage gets.
+    iomap::IOMapBuilderList io_map_builders;
     for (const PLCOpenXMLDocument& document : documents) {
         if (auto stop = cancelled()) return stage_failed(document.label, *stop);
+        iomap::IOMapBuilderList builders;
         auto written = plcopen::GeneratePLCOpenXML(inputs, *programs, document.file_name, *plc_type, *values,
-                                                   document.kind);
+                                                   document.kind, {}, iomap::IOMapCompletion(inputs, builders));
         if (!written) return stage_failed(document.label, written.error());
+        if (document.kind == plcopen::GenerateTypeFiles) io_map_builders = std::move(builders);
     }
 
-    // Merge: the IO map builders come from the files document and add their tasks here.
-    const iomap::IOMapBuilderList io_map_builders;
+    iomap::AddTasksToDefinition(io_map_builders, *definition);
 
     auto generator = Generator->GetTargetSystem(inputs.ProjectName, *definition);
     if (!generator) return stage_failed("GetTargetSystem", generator.error());

@@ -75,6 +75,11 @@ protected:
         ASSERT_NE(dms_->Port(), 0) << "the DMS stand-in did not start";
         discovery_ = DiscoveryStandIn().release();
         service_ = new RunningService("generation", {}, discovery_->Port());
+        // The demo's IO mapping document goes where the generation looks for it, as the demo script does.
+        const auto cfg = service_->Root() / "proj" / "DemoPlant" / "cfg";
+        std::filesystem::create_directories(cfg);
+        std::filesystem::copy_file(SourceDir() / "demo" / "iomapping" / "PLC1_IOMapping.yaml",
+                                   cfg / "PLC1_IOMapping.yaml");
         ASSERT_TRUE(discovery_->WaitForRequests(2, 20s));
         port_ = PortOfRegistration(*discovery_);
     }
@@ -198,6 +203,22 @@ TEST_F(GenerationTest, DemoPlantGetsItsProgramsModbusAddressingAndPLCopenDocumen
         const std::string text((std::istreambuf_iterator<char>(file)), std::istreambuf_iterator<char>());
         EXPECT_TRUE(text.starts_with("<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<project xmlns=")) << name;
         EXPECT_TRUE(text.ends_with("</project>")) << name;
+        // The IO mapping of the demo: a program per device program, the gateway of the serial line in the
+        // first serial program, the slot lists in "In-Outputs", the device library, and the coupler's IP
+        // address in apostrophes that reach the file as such.
+        for (const char* part : {"<pou name=\"NorvikIOCoupler\" pouType=\"program\">", "\"NorvikIOMeters\"",
+                                 "\"NorvikIOSerial\"", "<variable name=\"fb_Gateway\">",
+                                 "<globalVars name=\"RIO1\">", "<globalVars name=\"IOSerial\">",
+                                 "<Folder Name=\"In-Outputs\">", "DemoRIO, 1.2.0 (Norvik Automation)",
+                                 "fb_Room2.Master := ADR(IOSerial.Gateway.Client);"}) {
+            EXPECT_NE(text.find(part), std::string::npos) << name << " lacks " << part;
+        }
+        // The application document is the one merged with the CODESYS export and written again, where
+        // the apostrophe is a character reference: the same text either way.
+        EXPECT_TRUE(text.find("RIO1.IOSlot00.sIpAddress := &apos;10.0.0.20&apos;;") != std::string::npos ||
+                    text.find("RIO1.IOSlot00.sIpAddress := &#39;10.0.0.20&#39;;") != std::string::npos)
+            << name;
+        EXPECT_EQ(text.find("&amp;#39;"), std::string::npos) << name;
         file.close();
         if (auto problems = SchemaProblems(project / "cfg" / name)) {
             EXPECT_EQ(*problems, "") << name << " does not validate against the TC6 schema";

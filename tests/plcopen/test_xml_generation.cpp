@@ -137,6 +137,36 @@ TEST_F(Driver, WholeAndApplicationDocumentsAreOneFileAndPlainFilesOnePerApplicat
     EXPECT_EQ(a1->find("Pump_1"), std::string::npos);
 }
 
+TEST_F(Driver, TheCompletionSeesEachApplicationOfEachDocumentBeforeItIsWrittenAndItsErrorWritesNothing) {
+    DefaultLibraryVendor(definition_);
+    std::vector<std::string> seen;
+    const DocumentCompletion record = [&](const std::string& application, PLCOpenXML& document, GenerateType kind) {
+        // The project structure is in place: the completion may merge into it.
+        EXPECT_NE(document.GetProjectStructure(), nullptr);
+        seen.push_back(application + "/" + std::to_string(static_cast<int>(kind)));
+        document.contentHeader.name = "completed";
+        return Result<void>();
+    };
+    ASSERT_TRUE(GeneratePLCOpenXML(*inputs_, code_list_, "PLCOpenXMLImportPLC", fx::MakePLC(), objects_,
+                                   GenerateTypePLC, {}, record));
+    ASSERT_TRUE(GeneratePLCOpenXML(*inputs_, code_list_, "PLCOpenXMLImport", fx::MakePLC(), objects_,
+                                   GenerateTypeFiles, {}, record));
+    EXPECT_EQ(seen, (std::vector<std::string>{"A1/0", "A2/0", "A1/2", "A2/2"}));
+    auto written = ReadTextFile(CfgDir() / "PLCOpenXMLImportA2.xml");
+    ASSERT_TRUE(written);
+    EXPECT_NE(written->find("<contentHeader name=\"completed\""), std::string::npos);
+
+    for (const auto& entry : std::filesystem::directory_iterator(CfgDir())) std::filesystem::remove(entry);
+    const DocumentCompletion refuse = [](const std::string&, PLCOpenXML&, GenerateType) -> Result<void> {
+        return fail("no io mapping today");
+    };
+    auto failed = GeneratePLCOpenXML(*inputs_, code_list_, "PLCOpenXMLImportApp", fx::MakePLC(), objects_,
+                                     GenerateTypeApp, {}, refuse);
+    ASSERT_FALSE(failed);
+    EXPECT_EQ(failed.error().text, "no io mapping today");
+    EXPECT_TRUE(Written().empty());
+}
+
 TEST_F(Driver, EmptyLibraryVendorBecomesTheMakersCompanyNameForTheRestOfTheRun) {
     definition_.General.LibraryVendor.clear();
     ASSERT_TRUE(Generate("PLCOpenXMLImportPLC", GenerateTypePLC));

@@ -1,0 +1,20 @@
+#pragma once
+// Collecting the devices of a document into the programs they belong to.
+#include <filesystem>
+#include <string>
+
+#include "common/result.hpp"
+#include "iomap/io_config.hpp"
+#include "iomap/program_model.hpp"
+
+namespace kodrun::iomap {
+
+inline constexpr const char* kModbusTCPTemplate = "NorvikRIOModbusTCP.tmpl";
+inline constexpr const char* kSerialModbusTemplate = "NorvikSerialModbus.tmpl";
+
+// One Data per program, each device appended in document order; the first device of a program fixes
+// its template and namespace. The objects point into the document, which must outlive the table.
+Result<DeviceData> GetDeviceData(IOMapping& document, const std::string& application,
+                                 const std::string& platform, const std::filesystem::path& template_folder);
+
+}  // namespace kodrun::iomap

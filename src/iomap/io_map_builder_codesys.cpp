@@ -1,0 +1,127 @@
+#include "iomap/io_map_builder_codesys.hpp"
+
+#include <iostream>
+
+#include "catalogue/task_assignment.hpp"
+#include "common/path_guard.hpp"
+#include "common/text_case.hpp"
+#include "iomap/io_mapping_builder.hpp"
+
+namespace kodrun::iomap {
+namespace {
+
+constexpr std::string_view kNoDocument = "no io mapping file found";
+
+const char* DocumentKindText(plcopen::GenerateType kind) {
+    switch (kind) {
+        case plcopen::GenerateTypePLC:
+            return " PLC";
+        case plcopen::GenerateTypeApp:
+            return " Application";
+        case plcopen::GenerateTypeFiles:
+            break;
+    }
+    return " Files";
+}
+
+}  // namespace
+
+Result<void> IOMapBuilderCodesys::GenerateIOMap(const std::string& application, const std::string& platform,
+                                                plcopen::PLCOpenXML& document, plcopen::GenerateType kind) {
+    IOMappingSettings settings;
+    settings.Application = application;
+    settings.Platform = platform;
+    settings.ProjectConfigDir = ProjectConfigDir;
+    settings.RIOLibsDir = RIOLibsDir;
+    settings.TemplateDir = std::filesystem::path(IOConfigDir) / "templates";
+    settings.LibraryDir = std::filesystem::path(IOConfigDir) / "libs";
+    settings.Header = header_;
+    IOMappingBuilder builder(std::move(settings), server);
+
+    if (auto read = builder.ReadConfig(); !read) {
+        if (!read.error().text.starts_with(kNoDocument)) return read;
+        server.LogInfo(read.error().text + DocumentKindText(kind));
+        return {};
+    }
+    if (auto collected = builder.GetDeviceData(); !collected) return collected;
+    if (auto generated = builder.Generate(&document, kDefaultResource); !generated) return generated;
+    if (!Tasks) {
+        auto tasks = builder.Document().GetAllTasks();
+        if (!tasks) return fail(tasks.error());
+        Tasks = std::move(*tasks);
+    }
+    auto libraries = builder.Document().GetAllLibraries(platform);
+    if (!libraries) return fail(libraries.error());
+    LibraryInfos = std::move(*libraries);
+    return {};
+}
+
+std::vector<catalogue::PLCTask> IOMapBuilderCodesys::GetTasks() const {
+    std::vector<catalogue::PLCTask> tasks;
+    if (!Tasks) return tasks;
+    for (const Task& task : *Tasks) {
+        catalogue::PLCTask plc_task;
+        plc_task.Name = task.Name;
+        plc_task.Priority = static_cast<int>(task.Priority.value_or(kDefaultTaskPriority));
+        plc_task.Cycle = task.Interval;
+        plc_task.KindOfTask = task.CycleTimeGreaterZero() ? "Cyclic" : "Freewheeling";
+        auto program = std::make_shared<catalogue::PLCProgram>();
+        program->Name = task.Program;
+        program->Language = "st";
+        plc_task.Programs.push_back(std::move(program));
+        tasks.push_back(std::move(plc_task));
+    }
+    return tasks;
+}
+
+std::optional<std::vector<catalogue::LibraryInfos>> IOMapBuilderCodesys::Getlibraries() const {
+    if (!LibraryInfos || LibraryInfos->empty()) return std::nullopt;
+    std::vector<catalogue::LibraryInfos> libraries;
+    for (const iomap::LibraryInfos& library : *LibraryInfos) {
+        libraries.push_back(
+            catalogue::LibraryInfos{library.Name, library.Version, library.Vendor, library.LibraryPath});
+    }
+    return libraries;
+}
+
+Result<std::shared_ptr<IOMapBuilder>> IOMapHandler::GetTargetSystem(const std::string& platform) const {
+    const std::string upper = AsciiUpper(platform);
+    if (upper == "CODESYS") return std::make_shared<IOMapBuilderCodesys>(server);
+    if (upper == "LOGICALS") {
+        std::cout << "LOGICALS IOMApping has to be implemented" << std::endl;
+        server.LogInfo("LOGICALS IOMapping has to be implemented");
+        return std::shared_ptr<IOMapBuilder>();
+    }
+    return fail("platform '{}' not implemented", platform);
+}
+
+plcopen::DocumentCompletion IOMapCompletion(const stcode::GenerationInputs& inputs,
+                                            IOMapBuilderList& builders) {
+    return [&inputs, &builders](const std::string& application, plcopen::PLCOpenXML& document,
+                                plcopen::GenerateType kind) -> Result<void> {
+        const IOMapHandler handler{inputs.Reporter};
+        auto builder = handler.GetTargetSystem(inputs.Platform());
+        if (!builder) return fail(builder.error());
+        if (!*builder) return {};
+        builders[application] = *builder;
+        auto config_dir = GuardedPath(inputs.ProjectDir, {inputs.ProjectName, "cfg"});
+        if (!config_dir) return fail(config_dir.error());
+        (*builder)->SetIOConfigDir(inputs.IOMapConfigDir);
+        (*builder)->SetRIOLibsDir(inputs.RIOLibsDir);
+        (*builder)->SetProjectConfigDir(config_dir->string());
+        return (*builder)->GenerateIOMap(application, inputs.Platform(), document, kind);
+    };
+}
+
+void AddTasksToDefinition(const IOMapBuilderList& builders, catalogue::PLCDefinition& definition) {
+    for (const catalogue::Application& application : definition.General.Applications) {
+        auto found = builders.find(application.Name);
+        if (found == builders.end() || !found->second) continue;
+        for (catalogue::PLCTask& task : found->second->GetTasks()) {
+            catalogue::AddNewTask(definition, application.Name,
+                                  std::make_shared<catalogue::PLCTask>(std::move(task)));
+        }
+    }
+}
+
+}  // namespace kodrun::iomap

@@ -1,0 +1,208 @@
+// The IO map document's header, global lists, programs, libraries and project structure.
+#include "iomap/io_map_document.hpp"
+
+#include <cassert>
+
+#include <fmt/format.h>
+
+#include "common/text_case.hpp"
+#include "common/time_text.hpp"
+#include "plcopen/assembler_codesys.hpp"
+#include "plcopen/vendor_names.hpp"
+
+namespace kodrun::iomap {
+namespace {
+
+using namespace plcopen;
+
+constexpr std::string_view kBannerNotice = "Changes are overwritten by the next generation.";
+constexpr std::string_view kQualifiedOnly = "qualified_only";
+constexpr std::string_view kProgramPouType = "program";
+
+std::vector<std::string> ArrayValues(const iomap::Array& array) {
+    std::vector<std::string> values;
+    for (const InitialValues& entry : array.InitialValues) {
+        for (int64_t i = 0; i < entry.Quantity; ++i) values.push_back(entry.Value);
+    }
+    return values;
+}
+
+// A local the document cannot hold: no type, or an array without elements.
+Result<void> CheckDeclarable(const STCode& program, const Vars& declaration, const std::string& name) {
+    const std::string base_type = declaration.GetBaseType();
+    if (base_type.empty() || base_type.back() == '.') {
+        return fail("program '{}': variable '{}' has no type", program.Name, name);
+    }
+    if (declaration.Type->Array && declaration.Type->Array->Size < 0) {
+        return fail("program '{}': variable '{}' has the array size {}", program.Name, name,
+                    declaration.Type->Array->Size);
+    }
+    return {};
+}
+
+Result<void> AddObjectId(AddData& add_data) {
+    if (Result<plcopen::Data*> id =
+            add_data.AddObjectID(CodesysDataName(payload_path::kObjectId), kHandleDiscard);
+        !id) {
+        return fail(id.error());
+    }
+    return {};
+}
+
+}  // namespace
+
+std::string GeneratedBanner(const std::string& application) {
+    return fmt::format(
+        "\tThis is a automatic generated QOR global file for {} DO NOT CHANGE!!!!\n\t{} generated: {}",
+        application, kBannerNotice, FormatDayMonthYear(Now()));
+}
+
+Result<std::unique_ptr<PLCOpenXMLBuilder>> GetDocumentBuilder(const std::string& platform) {
+    const std::string upper = AsciiUpper(platform);
+    if (upper == "CODESYS") return std::make_unique<PLCOpenXMLCodesys>();
+    if (upper == "TWINCAT" || upper == "BECKHOFF") return std::unique_ptr<PLCOpenXMLBuilder>();
+    return fail("platform '{}' not implemented", platform);
+}
+
+Result<PLCOpenXML*> PLCOpenXMLCodesys::Document(std::string_view operation) {
+    if (PLCOpenXML_ == nullptr) {
+        assert(false && "IO map document call before AddHeader");
+        return fail("'{}' called before 'AddHeader'", operation);
+    }
+    return PLCOpenXML_;
+}
+
+void PLCOpenXMLCodesys::AddHeader(std::string_view companyName, std::string_view companyURL,
+                                  std::string_view productName, std::string_view productVersion,
+                                  std::string_view contentName) {
+    PLCOpenXML& doc = own_.emplace();
+    PLCOpenXML_ = &doc;
+    doc.xmlns = std::string(kTc6Namespace200);
+    doc.fileHeader = FileHeader{std::string(companyName), std::string(companyURL), std::string(productName),
+                                std::string(productVersion), FormatRFC3339(Now(), false)};
+    doc.contentHeader.name = std::string(contentName);
+    doc.contentHeader.coordinateInfo.fbd.scaling = {1, 1};
+    doc.contentHeader.coordinateInfo.ld.scaling = {1, 1};
+    doc.contentHeader.coordinateInfo.sfc.scaling = {1, 1};
+}
+
+Result<void> PLCOpenXMLCodesys::AddProjectInformation(std::string_view author, std::string_view company,
+                                                      std::string_view project, std::string_view title,
+                                                      std::string_view version) {
+    Result<PLCOpenXML*> doc = Document("AddProjectInformation");
+    if (!doc) return fail(doc.error());
+    ProjectInformation& information = (*doc)->contentHeader.AddAddData().AddProjectInformation(
+        CodesysDataName(payload_path::kProjectInformation), kHandleImplementation);
+    information.AddProperty("Author", "string", author);
+    information.AddProperty("Company", "string", company);
+    information.AddProperty("Project", "string", project);
+    information.AddProperty("Title", "string", title);
+    information.AddProperty("Version", "version", version);
+    return {};
+}
+
+Result<void> PLCOpenXMLCodesys::AddGlobalVars(const std::string& application, const std::string& map_folder,
+                                              const STCodeList& programs) {
+    Result<PLCOpenXML*> doc = Document("AddGlobalVars");
+    if (!doc) return fail(doc.error());
+    for (const STCode& program : programs) {
+        // Per program: the same prefix in two programs gives two lists.
+        std::map<std::string, GlobalVars*> lists;
+        for (const Vars& global : program.Globals) {
+            GlobalVars*& list = lists[global.Prefix];
+            if (list == nullptr) {
+                list = &(*doc)
+                            ->AddAddData()
+                            .AddGlobalVars(CodesysDataName(payload_path::kGlobalVars), kHandleImplementation)
+                            .AddGlobalVar(global.Prefix);
+                if (!map_folder.empty()) list->FolderTag = map_folder;
+                list->AddDocumentation(kXhtmlNamespace, GeneratedBanner(application));
+                AddData& add_data = list->AddAddData();
+                add_data.AddAttributes(CodesysDataName(payload_path::kAttributes), kHandleImplementation,
+                                       {plcopen::Attribute{std::string(kQualifiedOnly), ""}});
+                if (auto id = AddObjectId(add_data); !id) return id;
+            }
+            const std::string base_type = global.GetBaseType();
+            if (global.Type && global.Type->Variables) {
+                plcopen::Variable& variable = list->AddStruct(global.Name, base_type, "");
+                variable.AddDocumentation(kXhtmlNamespace, global.Comment);
+                StructValue& value = variable.AddInitialStructValue();
+                for (const iomap::Variable& member : *global.Type->Variables) {
+                    value.AddStructValue(member.Name,
+                                         member.Type ? member.Type->InitialValue.value_or("") : "");
+                }
+            } else {
+                list->AddVariable(global.Name, base_type, "")
+                    .AddDocumentation(kXhtmlNamespace, global.Comment);
+            }
+        }
+    }
+    return {};
+}
+
+Result<void> PLCOpenXMLCodesys::AddProgram(const std::string& application, const STCodeList& programs) {
+    Result<PLCOpenXML*> doc = Document("AddProgram");
+    if (!doc) return fail(doc.error());
+    for (const STCode& program : programs) {
+        Pou& pou = (*doc)->types.pous.AddPou(program.Name, kProgramPouType);
+        Interface& interface_ = pou.AddInterface();
+        interface_.AddDocumentation(kXhtmlNamespace, GeneratedBanner(application));
+        LocalVars& locals = interface_.AddLocalVars();
+        for (const Vars& declaration : program.Declaration) {
+            const std::string& name = declaration.Prefix.empty() ? declaration.Name : declaration.Prefix;
+            if (auto checked = CheckDeclarable(program, declaration, name); !checked) return checked;
+            const iomap::Type& type = *declaration.Type;
+            plcopen::Variable& variable =
+                type.Array ? locals.AddArrayVariable(name, *type.BaseType, ArrayValues(*type.Array), 0,
+                                                     type.Array->Size)
+                           : locals.AddVariable(name, *type.BaseType, "", type.InitialValue);
+            variable.AddDocumentation(kXhtmlNamespace, declaration.Comment);
+        }
+        pou.AddBody(kXhtmlNamespace, program.Code);
+        if (auto id = AddObjectId(pou.AddAddData()); !id) return id;
+    }
+    return {};
+}
+
+Result<void> PLCOpenXMLCodesys::AddLibraries(const Libraries& libraries) {
+    Result<PLCOpenXML*> doc = Document("AddLibraries");
+    if (!doc) return fail(doc.error());
+    plcopen::Libraries& list =
+        (*doc)->AddAddData().AddLibraries(CodesysDataName(payload_path::kLibraries), kHandleImplementation);
+    for (const auto& [key, library] : libraries.Items) {
+        plcopen::Library& entry = list.AddLibrary(
+            library.Name, library.GetNamespace(), library.GetDefaultResolution(), library.GetResolverGuid(),
+            library.GetHideWhenReferencedAsDependency(), library.GetPublishSymbolsInContainer(),
+            library.GetSystemLibrary(), library.GetLinkAllContent());
+        if (library.Parameters) {
+            plcopen::Parameters& parameters = entry.AddParameters();
+            for (const LibraryParameter& parameter : *library.Parameters) {
+                parameters.AddParameter(parameter.Name, parameter.Value);
+            }
+        }
+    }
+    return AddObjectId(list.AddAddData());
+}
+
+Result<void> PLCOpenXMLCodesys::AddProjectStructure() {
+    Result<PLCOpenXML*> doc = Document("AddProjectStructure");
+    if (!doc) return fail(doc.error());
+    // The source is read before the structure entry joins the document it describes.
+    const std::optional<plcopen::Object> source = (*doc)->GetObject();
+    ProjectStructure& structure =
+        *(*doc)
+             ->AddAddData()
+             .AddProjectData(CodesysDataName(payload_path::kProjectStructure), kHandleDiscard)
+             .PayloadAs<ProjectStructure>();
+    return structure.CreateFromObject(source, true);
+}
+
+Result<void> PLCOpenXMLCodesys::AddDifference(PLCOpenXML& target) {
+    Result<PLCOpenXML*> doc = Document("AddDifference");
+    if (!doc) return fail(doc.error());
+    if (auto merged = target.AddDifference(**doc); !merged) return merged;
+    PLCOpenXML_ = &target;
+    return {};
+}
+
+}  // namespace kodrun::iomap

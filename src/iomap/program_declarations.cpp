@@ -1,0 +1,171 @@
+#include "iomap/program_declarations.hpp"
+
+#include <algorithm>
+#include <cctype>
+#include <system_error>
+
+#include <fmt/format.h>
+
+#include "catalogue/number_text.hpp"
+#include "common/path_guard.hpp"
+#include "common/text_case.hpp"
+#include "iomap/io_config_yaml.hpp"
+
+namespace kodrun::iomap {
+namespace {
+
+constexpr std::string_view kNamespacePlaceholder = "$LibraryNamespace";
+
+std::string WithoutWhiteSpace(const std::string& text) {
+    std::string kept;
+    for (char c : text) {
+        if (!std::isspace(static_cast<unsigned char>(c))) kept += c;
+    }
+    return kept;
+}
+
+// "ARRAY[1..4] OF INT" gives the element type "INT" and an array part of size 4.
+Result<void> ResolveArray(Vars& variable, std::string& base_type) {
+    const std::size_t open = base_type.find('[');
+    const std::size_t close = base_type.find(']', open == std::string::npos ? 0 : open);
+    const std::string bounds_text = open != std::string::npos && close != std::string::npos
+                                        ? base_type.substr(open + 1, close - open - 1)
+                                        : "";
+    auto bounds = catalogue::ExtractNumbers(bounds_text);
+    if (!bounds && bounds.error().text != "no numbers found") return fail(bounds.error());
+    if (!bounds || bounds->size() < 2) {
+        return fail("variable '{}': ARRAY type '{}' needs a lower and an upper bound", variable.Name,
+                    base_type);
+    }
+    const std::size_t of = base_type.find("OF");
+    base_type = of == std::string::npos ? "" : WithoutWhiteSpace(base_type.substr(of + 2));
+    iomap::Array array;
+    array.Size = (*bounds)[1] - (*bounds)[0] + 1;
+    variable.Type->Array = array;
+    return {};
+}
+
+std::string Qualified(const std::string& name_space, const std::string& name) {
+    return fmt::format("{}.{}", name_space, name);
+}
+
+std::vector<std::string> SlotReferences(const std::string& prefix, const std::vector<IOSlots>& slots) {
+    std::vector<std::string> references;
+    for (std::size_t i = 1; i < slots.size(); ++i) {
+        references.push_back(fmt::format("{}.IOSlot{:02}", prefix, slots[i].IOSlot));
+    }
+    return references;
+}
+
+iomap::Array SlotArray(const std::vector<std::string>& references) {
+    iomap::Array array;
+    array.Size = static_cast<int64_t>(references.size());
+    for (const std::string& reference : references) array.InitialValues.push_back({reference, 1});
+    return array;
+}
+
+}  // namespace
+
+Result<void> AddDeclarations(STCode& code, const std::vector<Vars>& variables,
+                             const std::string& name_space) {
+    for (Vars variable : variables) {
+        if (!variable.Type) variable.Type.emplace();
+        std::string base_type = variable.Type->BaseType.value_or("");
+        if (base_type.find("ARRAY") != std::string::npos) {
+            if (auto resolved = ResolveArray(variable, base_type); !resolved) return resolved;
+        }
+        if (const std::size_t at = base_type.find(kNamespacePlaceholder); at != std::string::npos) {
+            base_type.replace(at, kNamespacePlaceholder.size(), name_space);
+        } else if (!name_space.empty()) {
+            base_type = Qualified(name_space, base_type);
+        }
+        variable.Type->BaseType = base_type;
+        code.Declaration.push_back(std::move(variable));
+    }
+    return {};
+}
+
+void AddIOSlotDeclaration(ProgramUnderConstruction& program, const std::string& prefix,
+                          const std::vector<IOSlots>* slots) {
+    if (slots == nullptr || slots->empty()) return;
+    const std::vector<std::string> references = SlotReferences(prefix, *slots);
+    std::vector<Vars>& declarations = program.Code.Declaration;
+    for (std::size_t i = 0; i < declarations.size(); ++i) {
+        Vars& declared = declarations[i];
+        // A slot array this run made for another coupler is that coupler's, even when it is empty.
+        if (program.MadeSlotArrays.contains(i)) continue;
+        if (AsciiLower(declared.GetBaseType()).find("ioslot") == std::string::npos) continue;
+        if (!declared.Type->Array || declared.Type->Array->Size != 0) continue;
+        declared.Name = prefix + declared.Name;
+        declared.Type->Array = SlotArray(references);
+        return;
+    }
+    Vars array;
+    array.Name = prefix + "IOSlots";
+    array.Type.emplace().BaseType = "intf_IOSlot";
+    array.Type->Array = SlotArray(references);
+    program.MadeSlotArrays.insert(declarations.size());
+    declarations.push_back(std::move(array));
+}
+
+void AddIOSlotGlobals(STCode& code, const std::string& prefix, const std::string& name_space,
+                      const std::vector<IOSlots>& slots) {
+    for (const IOSlots& slot : slots) {
+        Vars global;
+        global.Name = fmt::format("IOSlot{:02}", slot.IOSlot);
+        global.Prefix = prefix;
+        global.Comment = slot.FunctionName;
+        iomap::Type& type = global.Type.emplace();
+        type.BaseType = Qualified(name_space, slot.BaseType);
+        if (slot.Config && !slot.Config->empty()) {
+            std::vector<Variable>& members = type.Variables.emplace();
+            for (const Config& config : *slot.Config) {
+                Variable member;
+                member.Name = config.Name;
+                member.Type.emplace().InitialValue =
+                    name_space.empty() ? config.Variable : Qualified(name_space, config.Variable);
+                members.push_back(std::move(member));
+            }
+        }
+        code.Globals.push_back(std::move(global));
+    }
+}
+
+void AddInOutGlobals(STCode& code, const std::string& prefix, const std::string& name_space,
+                     const Declaration& declaration) {
+    for (const Vars& variable : declaration.InOutVars) {
+        Vars global;
+        global.Name = variable.Name;
+        global.Prefix = prefix;
+        global.Comment = variable.Comment;
+        const std::string base_type = variable.GetBaseType();
+        global.Type.emplace().BaseType = base_type.empty() ? "" : Qualified(name_space, base_type);
+        code.Globals.push_back(std::move(global));
+    }
+}
+
+Result<void> AddOwnDeclarations(STCode& code, const Data& data) {
+    auto path = GuardedPath(data.TemplateDir, {data.ProgramName + ".yaml"});
+    if (!path) return fail(path.error());
+    std::error_code exists_code;
+    if (std::filesystem::exists(*path, exists_code)) {
+        auto declaration = ReadDeclaration(*path);
+        if (!declaration) return fail(declaration.error());
+        if (auto added = AddDeclarations(code, declaration->TempVars, data.Namespace); !added) return added;
+        return AddDeclarations(code, declaration->LocalVars, data.Namespace);
+    }
+    // Each instance is of its own device's library, which need not be the program's first.
+    for (const Object& object : data.Objects) {
+        if (object.FunctionType != "FUNCTION_BLOCK" || !object.FunctionName) continue;
+        Vars instance;
+        instance.Name = "fb_" + object.Prefix;
+        instance.Type.emplace().BaseType = "FB_" + *object.FunctionName;
+        instance.Comment = object.Comment;
+        const std::string name_space =
+            object.IODevice != nullptr ? object.IODevice->GetNamespace() : data.Namespace;
+        if (auto added = AddDeclarations(code, {instance}, name_space); !added) return added;
+    }
+    return {};
+}
+
+}  // namespace kodrun::iomap
