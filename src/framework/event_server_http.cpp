@@ -5,6 +5,8 @@
 #include <future>
 #include <map>
 #include <memory>
+#include <mutex>
+#include <set>
 #include <string>
 #include <vector>
 
@@ -26,8 +28,32 @@ namespace kodrun::framework {
 
 namespace {
 
+// The connections whose client is still there. The library reads on while an answer is pending (two
+// requests may be in flight), so it sees a client leave and tells this listener.
+class OpenConnections {
+  public:
+    void state_changed(const restinio::connection_state::notice_t& notice) noexcept {
+        std::lock_guard lock(mutex_);
+        const auto cause = notice.cause();
+        if (restinio::get_if<restinio::connection_state::accepted_t>(&cause)) {
+            open_.insert(notice.connection_id());
+        } else {
+            open_.erase(notice.connection_id());  // closed, or handed to a WebSocket
+        }
+    }
+    bool IsOpen(restinio::connection_id_t id) const {
+        std::lock_guard lock(mutex_);
+        return open_.count(id) != 0;
+    }
+
+  private:
+    mutable std::mutex mutex_;
+    std::set<restinio::connection_id_t> open_;
+};
+
 struct Traits : restinio::traits_t<restinio::asio_timer_manager_t, restinio::null_logger_t> {
     static constexpr bool use_connection_count_limiter = true;
+    using connection_state_listener_t = OpenConnections;
 };
 using HttpServer = restinio::http_server_t<Traits>;
 using LibraryConnection = restinio::impl::connection_t<Traits>;
@@ -68,6 +94,7 @@ struct PendingRequest {
     std::shared_ptr<EventServerCore> core;  // declared first, dropped last: the connection lives on core->io
     restinio::request_handle_t request;
     std::shared_ptr<void> in_flight;  // dropped when the answer went out or the socket was taken
+    std::shared_ptr<const OpenConnections> connections;
 };
 
 HttpRequest ToHttpRequest(const restinio::request_t& request) {
@@ -153,6 +180,9 @@ void Serve(const std::shared_ptr<PendingRequest>& pending, Params params, const 
         route ? route->Chain : std::vector<HandlerFunc>{},
         [pending](HttpResponse response) { SendResponse(*pending, std::move(response)); });
     state->socket_taker = [pending] { return TakeSocket(*pending); };
+    state->client_connected = [connections = pending->connections, id = pending->request->connection_id()] {
+        return connections->IsOpen(id);
+    };
     Context ctx(state);
     const auto started = std::chrono::steady_clock::now();
     if (core.cors) {
@@ -180,10 +210,12 @@ void Serve(const std::shared_ptr<PendingRequest>& pending, Params params, const 
     }
 }
 
-restinio::request_handling_status_t Dispatch(EventServerCore& core, restinio::request_handle_t request,
-                                             Params params, std::shared_ptr<const Route> route) {
+restinio::request_handling_status_t Dispatch(EventServerCore& core,
+                                             const std::shared_ptr<const OpenConnections>& connections,
+                                             restinio::request_handle_t request, Params params,
+                                             std::shared_ptr<const Route> route) {
     auto pending = std::make_shared<PendingRequest>(
-        PendingRequest{core.shared_from_this(), std::move(request), core.TrackRequest()});
+        PendingRequest{core.shared_from_this(), std::move(request), core.TrackRequest(), connections});
     core.PostWork([pending, params = std::move(params), route = std::move(route)]() mutable {
         Serve(pending, std::move(params), route.get());
     });
@@ -216,13 +248,13 @@ restinio::request_handling_status_t RefuseLongTarget(restinio::request_handle_t 
 
 // The first route, in the order added, whose method and path match; the rest go to the 404 handling.
 // The core owns the listener, so the handler refers to it by plain pointer.
-auto BuildRouter(EventServerCore* core) {
+auto BuildRouter(EventServerCore* core, std::shared_ptr<const OpenConnections> connections) {
     auto routes = std::make_shared<std::vector<CompiledRoute>>();
     for (auto& route : core->routes->Routes()) {
         PathPattern pattern(route.Path);
         routes->push_back({std::move(pattern), std::make_shared<const Route>(std::move(route))});
     }
-    return [core, routes](restinio::request_handle_t request) {
+    return [core, routes, connections](restinio::request_handle_t request) {
         if (request->header().request_target().size() > kMaxRequestTargetBytes) {
             return RefuseLongTarget(std::move(request));
         }
@@ -232,9 +264,10 @@ auto BuildRouter(EventServerCore* core) {
             if (!compiled.route->Method.empty() && compiled.route->Method != method) continue;
             auto params = compiled.pattern.Match(std::string_view(path.data(), path.size()));
             if (!params) continue;
-            return Dispatch(*core, std::move(request), DecodeParameters(std::move(*params)), compiled.route);
+            return Dispatch(*core, connections, std::move(request), DecodeParameters(std::move(*params)),
+                            compiled.route);
         }
-        return Dispatch(*core, std::move(request), {}, nullptr);
+        return Dispatch(*core, connections, std::move(request), {}, nullptr);
     };
 }
 
@@ -276,7 +309,8 @@ Result<std::unique_ptr<HttpListener>> Open(EventServerCore& core, const asio::ip
     settings.port(port);
     settings.protocol(v6 ? asio::ip::tcp::v6() : asio::ip::tcp::v4());
     settings.address(address);
-    settings.request_handler(BuildRouter(&core));
+    auto connections = std::make_shared<OpenConnections>();
+    settings.request_handler(BuildRouter(&core, connections));
     settings.acceptor_options_setter([v6](restinio::acceptor_options_t& options) {
 #ifndef _WIN32
         // Only lets us rebind past TIME_WAIT here; on Windows it would let another process share the port.
@@ -288,6 +322,8 @@ Result<std::unique_ptr<HttpListener>> Open(EventServerCore& core, const asio::ip
         [bound](asio::ip::tcp::acceptor& acceptor) { *bound = acceptor.local_endpoint(); });
     settings.handle_request_timeout(kAnswerTimeLimit);
     settings.max_parallel_connections(core.config->MaxConnections);
+    settings.max_pipelined_requests(2);
+    settings.connection_state_listener(std::move(connections));
     settings.incoming_http_msg_limits(
         restinio::incoming_http_msg_limits_t{}.max_body_size(core.config->MaxBodyBytes));
     try {

@@ -157,6 +157,10 @@ bool Context::Written() const {
     return state_->Answered();
 }
 
+bool Context::ClientGone() const {
+    return state_->client_connected && !state_->client_connected();
+}
+
 void RecoverPanics(Context& ctx, const HandlerFunc& handler) {
     std::string failure;
     try {

@@ -79,6 +79,8 @@ class Context {
     void AbortWithStatus(int status);
     void AbortWithStatusJSON(int status, const Res& body);
     bool Written() const;
+    // The client closed the connection of this request: an answer would reach nobody.
+    bool ClientGone() const;
 
     const std::shared_ptr<RequestState>& State() const { return state_; }
 

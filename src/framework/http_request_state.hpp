@@ -45,6 +45,8 @@ struct RequestState {
     bool aborted = false;
 
     SocketTaker socket_taker;  // set by the server for requests that may upgrade
+    // Whether the client still holds the connection the request came on; set by the server.
+    std::function<bool()> client_connected;
 
     mutable std::mutex mutex;  // guards the members below
     std::map<std::string, std::any, std::less<>> store;

@@ -1,5 +1,7 @@
 #include "service/generation_controllers.hpp"
 
+#include <fmt/format.h>
+
 #include "catalogue/plc_general_binding.hpp"
 #include "common/time_text.hpp"
 #include "framework/http_context.hpp"
@@ -13,8 +15,17 @@ using nlohmann::ordered_json;
 void PostPlatformGeneratePLC(KodrunConfig& kodrun, framework::Context& ctx) {
     auto request = catalogue::BindPLCGeneral(ctx.Body());
     if (!request) return ReplyError(ctx, request.error().text);
+    if (const size_t waiting = kodrun.Worker.Waiting(); waiting >= kMaxWaitingGenerations) {
+        return ReplyRecords(ctx, 503,
+                            {{"error", fmt::format("{} generations are waiting already; try again later", waiting)}});
+    }
     // The context is shared: the answer leaves from the worker when the generation ends.
     kodrun.Worker.Submit([ctx, &kodrun, general = std::move(*request)]() mutable {
+        // A client that has gone would get no answer, and its generation would still write to the DMS.
+        if (ctx.ClientGone()) {
+            kodrun.progress().LogIWarn("generation of '" + general.Name + "' dropped: its client has gone");
+            return;
+        }
         framework::RecoverPanics(ctx, [&](framework::Context& answer) {
             auto generated = kodrun.Generate(general);
             if (!generated) return ReplyError(answer, generated.error().text);

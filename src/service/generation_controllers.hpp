@@ -4,6 +4,9 @@
 
 namespace kodrun::service {
 
+// Generations queued behind the running one; more are refused with 503.
+inline constexpr size_t kMaxWaitingGenerations = 8;
+
 class KodrunConfig;
 
 // Binds the body into the PLC's settings and answers when its generation has ended; generations wait

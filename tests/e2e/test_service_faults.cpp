@@ -114,5 +114,81 @@ TEST(ServiceFaults, ShutdownDuringAHungDmsRequestCancelsTheGeneration) {
     EXPECT_FALSE(std::filesystem::exists(service.Root() / "proj"));
 }
 
+// Generations wait one behind the other. One whose client has gone is dropped before it starts (it would
+// still read and write back to the DMS), and beyond eight waiting ones new requests are refused with 503.
+TEST(ServiceFaults, AbandonedQueuedGenerationsAreDroppedAndTheQueueIsBounded) {
+    auto held = std::make_unique<test_support::FakeHttpServer>([](const test_support::FakeRequest&) {
+        test_support::FakeResponse response;
+        response.hold = true;
+        return response;
+    });
+    test_support::FakeHttpServer later_dms([](const test_support::FakeRequest&) {
+        return test_support::FakeResponse{500, "", false};
+    });
+    auto discovery = DiscoveryStandIn();
+    RunningService service("abandoned-queue", {}, discovery->Port());
+    ASSERT_TRUE(discovery->WaitForRequests(2, 20s)) << service.Stderr();
+    const uint16_t port = PortOfRegistration(*discovery);
+    auto body = [](const std::string& endpoint) {
+        return json{{"platform", "CODESYS"},     {"name", "PLC1"},        {"ip", "10.0.0.2"},
+                    {"subnet", "255.255.255.0"}, {"gateway", "10.0.0.1"}, {"port", 11740},
+                    {"plcType", "DemoControl S"}, {"protocol", "Modbus"}, {"libraryVersion", "1.0.0"},
+                    {"source", {{"endpoint", endpoint}}}}
+            .dump();
+    };
+
+    // The first generation hangs on its DMS; the ones behind it come from clients that leave at once.
+    std::thread first([&] {
+        test_support::SendHttp("127.0.0.1", port, {"POST", "/v1/platforms/generatePLC", {}, body(held->BaseUrl())},
+                               60s);
+    });
+    ASSERT_TRUE(held->WaitForRequests(1, 20s));
+    const std::string abandoned = body(later_dms.BaseUrl());
+    auto leave_after_posting = [&] {
+        asio::io_context io;
+        asio::ip::tcp::socket socket(io);
+        socket.connect({asio::ip::make_address("127.0.0.1"), port});
+        const std::string text = "POST /v1/platforms/generatePLC HTTP/1.1\r\nHost: x\r\nContent-Length: " +
+                                 std::to_string(abandoned.size()) + "\r\n\r\n" + abandoned;
+        asio::write(socket, asio::buffer(text));
+    };
+    bool refused = false;
+    for (int i = 0; i < 40 && !refused; ++i) {
+        leave_after_posting();
+        // A probe that queues instead of being refused gives up after a while and is abandoned as well.
+        auto probe = test_support::SendHttp("127.0.0.1", port,
+                                            {"POST", "/v1/platforms/generatePLC", {}, abandoned}, 500ms);
+        if (probe && probe->status == 503) {
+            refused = true;
+            EXPECT_EQ(json::parse(probe->body)["error"], "8 generations are waiting already; try again later");
+        }
+    }
+    EXPECT_TRUE(refused) << "the queue of waiting generations never filled";
+
+    held.reset();  // the first generation fails; every waiting one has lost its client
+    first.join();
+    // Only the generation whose client waits for it reaches the DMS.
+    auto dropped_all = [&] {
+        const std::string log = service.Log();
+        size_t count = 0;
+        for (size_t at = log.find("dropped: its client has gone"); at != std::string::npos;
+             at = log.find("dropped: its client has gone", at + 1)) {
+            ++count;
+        }
+        return count;
+    };
+    // Queued behind all of them, so it is answered once every abandoned one has had its turn.
+    test_support::FakeHttpServer last_dms([](const test_support::FakeRequest&) {
+        return test_support::FakeResponse{500, "", false};
+    });
+    auto after = test_support::SendHttp("127.0.0.1", port,
+                                        {"POST", "/v1/platforms/generatePLC", {}, body(last_dms.BaseUrl())}, 60s);
+    ASSERT_TRUE(after) << after.error().text;
+    EXPECT_EQ(after->status, 400);
+    EXPECT_FALSE(last_dms.Requests().empty());
+    EXPECT_TRUE(later_dms.Requests().empty()) << "an abandoned generation reached the DMS";
+    EXPECT_GE(dropped_all(), 8u);
+}
+
 }  // namespace
 }  // namespace kodrun::e2e
