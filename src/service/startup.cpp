@@ -11,6 +11,7 @@
 #include "service/arguments.hpp"
 #include "service/command_line.hpp"
 #include "service/kodrun_config.hpp"
+#include "service/page_controller.hpp"
 #include "service/routes.hpp"
 
 namespace kodrun::service {
@@ -49,6 +50,7 @@ int RunStartup(int argc, char** argv) {
 
     reporter.UseMiddleware(&kodrun);
     RegisterRoutes(reporter);
+    RegisterPageRoutes(reporter, options.web);
 
     auto served = reporter.Run();
     if (!served) return 1;  // nothing could be served; the failure is in the log
