@@ -1,7 +1,6 @@
 // The status page with 10,000 state rows, in a headless browser against the real service: the time from
 // the start of loading until the page shows every row, the longest task that blocked the page meanwhile,
 // and how long the page then takes to answer a scroll to its end and a click.
-#include <iostream>
 
 #include <benchmark/benchmark.h>
 #include <nlohmann/json.hpp>
@@ -29,7 +28,7 @@ new PerformanceObserver((list) => {
 // Resolves with the time since the start of loading at the first frame that shows all rows.
 std::string WhenRowsShown(size_t rows) {
     return "new Promise((resolve) => { const check = () => { "
-           "if (document.querySelectorAll('#state-rows tr').length >= " +
+           "if (document.querySelectorAll('#state-rows .row').length >= " +
            std::to_string(rows) +
            ") resolve(performance.now()); else requestAnimationFrame(check); }; check(); })";
 }
@@ -83,7 +82,8 @@ void BM_StatusPageRenders10000Rows(benchmark::State& state) {
         state.SetIterationTime(shown->get<double>() / 1000);
         auto interaction = (*browser)->Evaluate(kInteraction, 30s);
         auto blocked = (*browser)->Evaluate("__longest");
-        if (!interaction || !blocked) return state.SkipWithError("the page did not answer");
+        if (!interaction) return state.SkipWithError(interaction.error().text.c_str());
+        if (!blocked) return state.SkipWithError(blocked.error().text.c_str());
         longest = std::max(longest, blocked->get<double>());
         scroll = std::max(scroll, (*interaction)["scroll"].get<double>());
         click = std::max(click, (*interaction)["click"].get<double>());

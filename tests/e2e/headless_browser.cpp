@@ -121,6 +121,8 @@ Result<json> HeadlessBrowser::Evaluate(const std::string& expression, std::chron
 }
 
 Result<void> HeadlessBrowser::AddScriptOnNewDocument(const std::string& source) {
+    // The page domain runs such scripts only once it is enabled.
+    if (auto enabled = Call("Page.enable", json::object(), 10s); !enabled) return fail(enabled.error());
     auto added = Call("Page.addScriptToEvaluateOnNewDocument", {{"source", source}}, 10s);
     if (!added) return fail(added.error());
     return {};

@@ -202,8 +202,8 @@ protected:
         EXPECT_FALSE(list.empty());
         const json last = list.empty() ? json::object() : list.back();
         const std::string rendered_last =
-            "(() => { const row = document.querySelector('#state-rows tr:last-child'); if (!row) return null; "
-            "const cells = row.querySelectorAll('td'); return {error: cells[2].textContent, "
+            "(() => { const row = [...document.querySelectorAll('#state-rows .row')].pop(); if (!row) return null; "
+            "const cells = row.querySelectorAll('.cell'); return {error: cells[2].textContent, "
             "message: cells[1].textContent, ms: Number(cells[0].dataset.ms)}; })()";
         // Keys in the order JSON.stringify writes the page's object.
         const json expected = {{"ms", last.value("Timestamp", int64_t{0})},
@@ -211,7 +211,7 @@ protected:
                                {"error", last.value("Error", "")}};
         WaitFor("JSON.stringify(" + rendered_last + ") === JSON.stringify(" + expected.dump() + ")");
         EXPECT_EQ(Eval(rendered_last), expected);
-        EXPECT_EQ(Eval("document.querySelectorAll('#state-rows tr').length"), list.size());
+        EXPECT_EQ(Eval("document.querySelectorAll('#state-rows .row').length"), list.size());
         return last;
     }
 
@@ -268,7 +268,7 @@ TEST_F(StatusPageTest, GenerationWithTheDmsDownShowsTheErrorAtTheFormAndInTheTab
     WaitFor("document.getElementById('result').dataset.outcome === 'error'");
     EXPECT_EQ(Eval("document.getElementById('result').textContent"), "Finished with error: " + last.value("Error", ""));
     EXPECT_EQ(last.value("Error", "").rfind("SourceSystem.Init: Post", 0), 0u) << last;
-    EXPECT_EQ(Eval("document.querySelector('#state-rows tr:last-child').className"), "row-error");
+    EXPECT_EQ(Eval("[...document.querySelectorAll('#state-rows .row')].pop().classList.contains('row-error')"), true);
     EXPECT_EQ(Eval("[...document.querySelectorAll('#stages li')].map((li) => li.dataset.state)"),
               json({"error"}));
     WaitFor("document.querySelector('#overview .status-error') !== null");

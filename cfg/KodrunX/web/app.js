@@ -11,6 +11,8 @@
   const FINISHED_PREFIX = 'Generate finished';
   // Rows are added in slices of about this many milliseconds, so that a large batch never blocks the page.
   const RENDER_SLICE_MS = 12;
+  // Rows live in blocks of this many; a block out of sight is neither laid out nor painted.
+  const BLOCK_ROWS = 200;
   const STAGE_WORDS = { running: 'running', ok: 'done', warning: 'done with warnings', error: 'failed' };
   const RECONNECT_MIN_MS = 500;
   const RECONNECT_MAX_MS = 5000;
@@ -77,6 +79,7 @@
   let pending = [];  // rows received, not yet shown; those before pendingAt are shown
   let pendingAt = 0;
   let renderScheduled = false;
+  let block = null;  // the block new rows go to
 
   function newRun() {
     return { rows: 0, firstMs: 0, lastMs: 0, stages: [], outcome: 'none', outcomeText: '' };
@@ -91,7 +94,11 @@
     generator.timestamp = indexOf('Timestamp', 0);
     generator.message = indexOf('Message', 1);
     generator.error = indexOf('Error', 2);
-    view.head.replaceChildren(...generator.columns.map((c) => el('th', '', c.title)));
+    view.head.replaceChildren(...generator.columns.map((c) => {
+      const head = el('div', 'cell', c.title);
+      head.setAttribute('role', 'columnheader');
+      return head;
+    }));
     clearStates();
   }
 
@@ -99,7 +106,7 @@
     pending = [];
     pendingAt = 0;
     run = newRun();
-    view.rows.replaceChildren();
+    clearRows();
     renderRun();
   }
 
@@ -118,52 +125,71 @@
   }
 
   // The service keeps no rows of a finished generation: a new one starts with its first stage.
+  // The table follows new rows while it is scrolled to its end, like a log; the position is read only when
+  // the reader scrolls, so that adding rows never waits for a layout of the whole table.
+  let following = true;
+  view.scroll.addEventListener('scroll', () => {
+    following = view.scroll.scrollTop + view.scroll.clientHeight >= view.scroll.scrollHeight - 4;
+  }, { passive: true });
+
   function renderPending() {
     renderScheduled = false;
     const started = performance.now();
-    const atBottom = view.scroll.scrollTop + view.scroll.clientHeight >= view.scroll.scrollHeight - 4;
-    let fragment = document.createDocumentFragment();
     while (pendingAt < pending.length && performance.now() - started < RENDER_SLICE_MS) {
       const cells = pending[pendingAt++];
       const message = cellText(cells[generator.message]);
       if (message === FIRST_STAGE && run.rows > 0) {
         run = newRun();
-        view.rows.replaceChildren();
-        fragment = document.createDocumentFragment();
+        clearRows();
       }
-      fragment.appendChild(stateRow(cells));
+      appendRow(stateRow(cells));
       followRun(cells, message);
     }
     if (pendingAt === pending.length) {
       pending = [];
       pendingAt = 0;
     }
-    view.rows.appendChild(fragment);
     renderRun();
-    if (atBottom) view.scroll.scrollTop = view.scroll.scrollHeight;
+    if (following) view.scroll.scrollTop = view.scroll.scrollHeight;
     if (pending.length > 0) {
       renderScheduled = true;
       requestAnimationFrame(renderPending);
     }
   }
 
+  function clearRows() {
+    view.rows.replaceChildren();
+    block = null;
+  }
+
+  function appendRow(row) {
+    if (!block || block.childElementCount >= BLOCK_ROWS) {
+      block = el('div', 'block');
+      block.setAttribute('role', 'rowgroup');
+      view.rows.appendChild(block);
+    }
+    block.appendChild(row);
+  }
+
   function stateRow(cells) {
-    const tr = document.createElement('tr');
+    const row = el('div', 'row');
+    row.setAttribute('role', 'row');
     for (const column of generator.columns) {
       const cell = cells[column.index];
-      const td = el('td', cell ? statusClass(cell.status) : '');
+      const div = el('div', cell ? 'cell ' + statusClass(cell.status) : 'cell');
+      div.setAttribute('role', 'cell');
       if (cell && cell.format === 'timestamp' && typeof cell.content === 'number') {
-        td.textContent = timeOfDay(cell.content);
-        td.dataset.ms = String(cell.content);
-        td.title = dateTime(cell.content);
+        div.textContent = timeOfDay(cell.content);
+        div.dataset.ms = String(cell.content);
+        div.title = dateTime(cell.content);
       } else {
-        td.textContent = cellText(cell);
+        div.textContent = cellText(cell);
       }
-      tr.appendChild(td);
+      row.appendChild(div);
     }
     const error = cells[generator.error];
-    if (error && (error.status === 'error' || error.status === 'warning')) tr.className = 'row-' + error.status;
-    return tr;
+    if (error && (error.status === 'error' || error.status === 'warning')) row.classList.add('row-' + error.status);
+    return row;
   }
 
   // Stages are the "Generating... - <stage>" states; what follows a stage belongs to it.
