@@ -124,7 +124,6 @@
     }
   }
 
-  // The service keeps no rows of a finished generation: a new one starts with its first stage.
   // The table follows new rows while it is scrolled to its end, like a log; the position is read only when
   // the reader scrolls, so that adding rows never waits for a layout of the whole table.
   let following = true;
@@ -138,6 +137,7 @@
     while (pendingAt < pending.length && performance.now() - started < RENDER_SLICE_MS) {
       const cells = pending[pendingAt++];
       const message = cellText(cells[generator.message]);
+      // The service announces no new generation: its first stage starts the list afresh.
       if (message === FIRST_STAGE && run.rows > 0) {
         run = newRun();
         clearRows();
