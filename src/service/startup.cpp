@@ -14,6 +14,7 @@
 #include "service/command_line.hpp"
 #include "service/discovery_password.hpp"
 #include "service/kodrun_config.hpp"
+#include "service/page_controller.hpp"
 #include "service/routes.hpp"
 
 namespace kodrun::service {
@@ -62,6 +63,7 @@ int RunStartup(int argc, char** argv) {
     if (auto init = kodrun.Init(arguments); !init) progress.LogErrorText(init.error().text);
 
     RegisterRoutes(reporter, kodrun);
+    RegisterPageRoutes(reporter, options.web);
 
     auto served = reporter.Run();
     // The CODESYS processes of this service end with it; a generation waiting on one ends at once.

@@ -11,21 +11,26 @@ namespace kodrun::e2e {
 namespace bp = boost::process;
 
 struct ServiceProcess::Impl {
+    bp::group group;
     bp::child child;
 };
 
 ServiceProcess::ServiceProcess(const std::vector<std::string>& args, const std::filesystem::path& dir,
                                const std::string& program)
-    : impl_(std::make_unique<Impl>(Impl{bp::child((BinaryDir() / program).string(), bp::args(args),
-                                                  bp::start_dir(dir.string()),
-                                                  bp::std_out > (dir / (program + ".out")).string(),
-                                                  bp::std_err > (dir / (program + ".err")).string())})) {}
+    : impl_(std::make_unique<Impl>()) {
+    std::filesystem::path path(program);
+    if (!path.is_absolute()) path = BinaryDir() / program;
+    const std::string name = path.filename().string();
+    impl_->child = bp::child(path.string(), bp::args(args), bp::start_dir(dir.string()),
+                             bp::std_out > (dir / (name + ".out")).string(),
+                             bp::std_err > (dir / (name + ".err")).string(), impl_->group);
+}
 
 ServiceProcess::~ServiceProcess() {
-    if (impl_->child.running()) {
-        impl_->child.terminate();
-        impl_->child.wait();
-    }
+    std::error_code ignored;
+    const bool running = impl_->child.running(ignored);
+    impl_->group.terminate(ignored);  // also what the program started and left behind
+    if (running) impl_->child.wait(ignored);
 }
 
 void ServiceProcess::Interrupt() { ::kill(impl_->child.id(), SIGINT); }
@@ -55,6 +60,10 @@ std::optional<std::string> SchemaProblems(const std::filesystem::path& document)
     messages << errors.rdbuf();
     std::filesystem::remove(rewritten);
     return status == 0 ? std::string() : messages.str();
+}
+
+std::filesystem::path FindProgram(const std::string& name) {
+    return bp::search_path(name).string();
 }
 
 std::filesystem::path BinaryDir() { return KODRUN_BINARY_DIR; }

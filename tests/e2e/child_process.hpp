@@ -12,8 +12,9 @@ namespace kodrun::e2e {
 
 class ServiceProcess {
 public:
-    // Starts the build folder's `program` with args in `dir`; stdout and stderr go to dir/<program>.out
-    // and dir/<program>.err.
+    // Starts the build folder's `program` (or `program` itself when it is an absolute path) with args in
+    // `dir`; stdout and stderr go to dir/<program's file name>.out and dir/<program's file name>.err. The
+    // destructor ends the program and every process it started.
     ServiceProcess(const std::vector<std::string>& args, const std::filesystem::path& dir,
                    const std::string& program = "kodrunx");
     ~ServiceProcess();
@@ -33,6 +34,9 @@ private:
 // rewritten from 2.00 to 2.01: empty when valid, else the messages; nothing when the schema or xmllint is
 // not on this machine.
 std::optional<std::string> SchemaProblems(const std::filesystem::path& document);
+
+// The program of that name on PATH; empty when there is none.
+std::filesystem::path FindProgram(const std::string& name);
 
 std::filesystem::path BinaryDir();
 std::filesystem::path SourceDir();

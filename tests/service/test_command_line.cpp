@@ -83,7 +83,7 @@ TEST(CommandLine, UsageListsEveryOptionWithDefaultButNeverThePassword) {
     std::string usage = Usage("kodrunx");
     for (const char* name : {"service", "ip", "port", "srv_port_status_api", "allow-origins", "plcdef", "plctype",
                              "platforms", "plclibs", "project", "protocols", "templates", "log-path", "log-type",
-                             "iobuilder-config", "riolibs-dir", "discovery", "username", "password"}) {
+                             "iobuilder-config", "riolibs-dir", "discovery", "username", "password", "web"}) {
         EXPECT_NE(usage.find(std::string("  -") + name + " "), std::string::npos) << name;
     }
     EXPECT_NE(usage.find("path of plc definition (default \"../cfg/KodrunX/PLCDefinitions\")"), std::string::npos);
