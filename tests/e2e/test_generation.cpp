@@ -110,8 +110,9 @@ TEST_F(GenerationTest, RefusedRequestsAnswer400WithTheStageError) {
         changed[key] = std::move(value);
         return changed;
     };
+    ReservedPort closed;
     auto dms_down = request;
-    dms_down["source"]["endpoint"] = "http://127.0.0.1:" + std::to_string(FreePort()) + "/json_data";
+    dms_down["source"]["endpoint"] = "http://127.0.0.1:" + std::to_string(closed.Port()) + "/json_data";
     const Case cases[] = {
         {"empty body", json::object(), "Key: 'PLCGeneral.Platform' Error:Field validation for 'Platform'", ""},
         {"unknown platform", with("platform", "NOPE"), "no types found for platform 'NOPE'",
