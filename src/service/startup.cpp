@@ -1,6 +1,8 @@
 #include "service/startup.hpp"
 
+#include <filesystem>
 #include <iostream>
+#include <system_error>
 #include <string>
 #include <vector>
 
@@ -10,22 +12,33 @@
 #include "framework/status_server.hpp"
 #include "service/arguments.hpp"
 #include "service/command_line.hpp"
+#include "service/default_roots.hpp"
 #include "service/kodrun_config.hpp"
 #include "service/routes.hpp"
+#include "service/version.hpp"
 
 namespace kodrun::service {
 
 int RunStartup(int argc, char** argv) {
     std::string program = argc > 0 ? argv[0] : "kodrunx";
     std::vector<std::string> args(argv + (argc > 0 ? 1 : 0), argv + argc);
+    std::error_code no_working_dir;
+    const DefaultRoots roots =
+        ResolveDefaultRoots(ExecutablePath(program), std::filesystem::current_path(no_working_dir));
     Options options;
+    ApplyDefaultRoots(roots, options);
+    const Options defaults = options;
     auto parsed = ParseCommandLine(args, options);
     if (parsed.outcome == ParseOutcome::Help) {
-        std::cout << Usage(program);
+        std::cout << Usage(program, defaults);
+        return 0;
+    }
+    if (parsed.outcome == ParseOutcome::Version) {
+        std::cout << VersionText() << "\n";
         return 0;
     }
     if (parsed.outcome == ParseOutcome::Error) {
-        std::cerr << parsed.error << "\n" << Usage(program);
+        std::cerr << parsed.error << "\n" << Usage(program, defaults);
         return 2;
     }
 
@@ -44,6 +57,7 @@ int RunStartup(int argc, char** argv) {
 
     Arguments arguments = MakeArguments(options, url);
     KodrunConfig kodrun(reporter);
+    kodrun.CfgDir = roots.Config;
     reporter.InitStatus();
     if (auto init = kodrun.Init(arguments); !init) progress.LogErrorText(init.error().text);
 
