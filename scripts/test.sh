@@ -17,6 +17,7 @@ if [[ $# -gt 0 && "$1" == --sanitize=* ]]; then
 fi
 
 build_dir=build
+werror=ON
 cmake_args=(-DCMAKE_BUILD_TYPE=Release -DKODRUNX_WERROR=ON)
 case "$sanitize" in
   "") ;;
@@ -27,6 +28,8 @@ case "$sanitize" in
     ;;
   thread)
     build_dir=build-tsan
+    # With TSan, g++ 12 reports null arguments inside RESTinio's headers that no other build sees.
+    werror=OFF
     export TSAN_OPTIONS="second_deadlock_stack=1 suppressions=$PWD/scripts/tsan.supp"
     ;;
   *)
@@ -35,7 +38,7 @@ case "$sanitize" in
     ;;
 esac
 if [ -n "$sanitize" ]; then
-  cmake_args=(-DCMAKE_BUILD_TYPE=Sanitize "-DCMAKE_CXX_FLAGS_SANITIZE=-O1 -g1 -DNDEBUG" -DKODRUNX_WERROR=ON
+  cmake_args=(-DCMAKE_BUILD_TYPE=Sanitize "-DCMAKE_CXX_FLAGS_SANITIZE=-O1 -g1 -DNDEBUG" "-DKODRUNX_WERROR=$werror"
               "-DKODRUNX_SANITIZE=$sanitize" -DKODRUNX_BENCHMARKS=OFF)
 fi
 

@@ -14,14 +14,16 @@ inline constexpr const char* kInstalledProject = "proj";
 void Rebase(std::string& option, const std::string& from, const std::string& to) {
     if (option == from) {
         option = to;
-    } else if (option.size() > from.size() && option.compare(0, from.size(), from) == 0 && option[from.size()] == '/') {
+    } else if (option.size() > from.size() && option.compare(0, from.size(), from) == 0 &&
+               option[from.size()] == '/') {
         option = to + option.substr(from.size());
     }
 }
 
 }  // namespace
 
-DefaultRoots ResolveDefaultRoots(const std::filesystem::path& executable, const std::filesystem::path& working_dir) {
+DefaultRoots ResolveDefaultRoots(const std::filesystem::path& executable,
+                                 const std::filesystem::path& working_dir) {
     DefaultRoots relative{kCfgDir, kProjectDefault};
     std::error_code error;
     if (std::filesystem::is_directory(working_dir / kCfgDir, error)) return relative;
@@ -33,9 +35,9 @@ DefaultRoots ResolveDefaultRoots(const std::filesystem::path& executable, const 
 }
 
 void ApplyDefaultRoots(const DefaultRoots& roots, Options& options) {
-    for (std::string* option : {&options.plcdef, &options.plctype, &options.platforms, &options.plclibs,
-                                &options.protocols, &options.templates, &options.iobuilder_config,
-                                &options.riolibs_dir}) {
+    for (std::string* option :
+         {&options.plcdef, &options.plctype, &options.platforms, &options.plclibs, &options.protocols,
+          &options.templates, &options.iobuilder_config, &options.riolibs_dir}) {
         Rebase(*option, kCfgDir, roots.Config);
     }
     Rebase(options.project, kProjectDefault, roots.Project);

@@ -17,7 +17,8 @@ struct DefaultRoots {
 // The relative defaults while working_dir/../cfg/KodrunX exists or the program does not live in a "bin"
 // folder; otherwise <prefix>/share/kodrunx/cfg/KodrunX, when it exists, with projects written to "proj" in
 // the working directory (the installed prefix is usually not writable).
-DefaultRoots ResolveDefaultRoots(const std::filesystem::path& executable, const std::filesystem::path& working_dir);
+DefaultRoots ResolveDefaultRoots(const std::filesystem::path& executable,
+                                 const std::filesystem::path& working_dir);
 
 // Rebases the options still holding their built-in defaults onto roots; call before parsing so that
 // options given on the command line win.

@@ -2,8 +2,8 @@
 
 #include <filesystem>
 #include <iostream>
-#include <system_error>
 #include <string>
+#include <system_error>
 #include <vector>
 
 #include "common/http_client.hpp"

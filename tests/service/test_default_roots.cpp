@@ -28,8 +28,8 @@ TEST(DefaultRoots, InstalledConfigurationOnlyWhenTheBuildFolderOneIsAbsent) {
     };
     const Case cases[] = {
         {"installed, started elsewhere", root / "usr/bin/kodrunx", root / "elsewhere", installed, "proj"},
-        {"installed, started in a build folder", root / "usr/bin/kodrunx", root / "src/build", "../cfg/KodrunX",
-         "../proj"},
+        {"installed, started in a build folder", root / "usr/bin/kodrunx", root / "src/build",
+         "../cfg/KodrunX", "../proj"},
         {"build folder program", root / "src/build/kodrunx", root / "elsewhere", "../cfg/KodrunX", "../proj"},
         {"bin without share", root / "opt/kx/bin/kodrunx", root / "elsewhere", "../cfg/KodrunX", "../proj"},
     };
@@ -44,8 +44,9 @@ TEST(DefaultRoots, RebaseTheDefaultsAndLetTheCommandLineWin) {
     Options options;
     options.templates = "../cfg/KodrunXY/templates";  // shares the text, not the folder
     ApplyDefaultRoots({"/usr/share/kodrunx/cfg/KodrunX", "proj"}, options);
-    ASSERT_EQ(ParseCommandLine({"-plctype", "../cfg/KodrunX/PLCTypes", "-platforms", "mine.yaml"}, options).outcome,
-              ParseOutcome::Run);
+    ASSERT_EQ(
+        ParseCommandLine({"-plctype", "../cfg/KodrunX/PLCTypes", "-platforms", "mine.yaml"}, options).outcome,
+        ParseOutcome::Run);
 
     EXPECT_EQ(options.plcdef, "/usr/share/kodrunx/cfg/KodrunX/PLCDefinitions");
     EXPECT_EQ(options.plclibs, "/usr/share/kodrunx/cfg/KodrunX/PLCLibs");
