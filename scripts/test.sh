@@ -1,11 +1,50 @@
 #!/usr/bin/env bash
 # Installs what is missing, builds everything with warnings as errors, and runs all tests.
+#
+#   scripts/test.sh [ctest arguments]                                  Release build in build/
+#   scripts/test.sh --sanitize=address,undefined [ctest arguments]     ASan+UBSan build in build-asan-ubsan/
+#   scripts/test.sh --sanitize=thread [ctest arguments]                TSan build in build-tsan/
+#
+# The sanitizer builds are optimised lightly (-O1, line tables, NDEBUG like the release build) and leave out
+# the benchmarks; a sanitizer finding fails the test that caused it.
 set -euo pipefail
 cd "$(dirname "$0")/.."
+
+sanitize=""
+if [[ $# -gt 0 && "$1" == --sanitize=* ]]; then
+  sanitize="${1#--sanitize=}"
+  shift
+fi
+
+build_dir=build
+werror=ON
+cmake_args=(-DCMAKE_BUILD_TYPE=Release -DKODRUNX_WERROR=ON)
+case "$sanitize" in
+  "") ;;
+  address,undefined|undefined,address)
+    build_dir=build-asan-ubsan
+    export ASAN_OPTIONS="detect_leaks=1:detect_stack_use_after_return=1:check_initialization_order=1:strict_init_order=1"
+    export UBSAN_OPTIONS="print_stacktrace=1"
+    ;;
+  thread)
+    build_dir=build-tsan
+    # With TSan, g++ 12 reports null arguments inside RESTinio's headers that no other build sees.
+    werror=OFF
+    export TSAN_OPTIONS="second_deadlock_stack=1 suppressions=$PWD/scripts/tsan.supp"
+    ;;
+  *)
+    echo "test.sh: --sanitize takes address,undefined or thread, not '$sanitize'" >&2
+    exit 2
+    ;;
+esac
+if [ -n "$sanitize" ]; then
+  cmake_args=(-DCMAKE_BUILD_TYPE=Sanitize "-DCMAKE_CXX_FLAGS_SANITIZE=-O1 -g1 -DNDEBUG" "-DKODRUNX_WERROR=$werror"
+              "-DKODRUNX_SANITIZE=$sanitize" -DKODRUNX_BENCHMARKS=OFF)
+fi
 
 bash scripts/install-deps.sh
 # Lets ccache reuse objects between clones in different folders.
 export CCACHE_BASEDIR="$PWD"
-cmake -S . -B build -DCMAKE_BUILD_TYPE=Release -DKODRUNX_WERROR=ON >/dev/null
-cmake --build build -j"$(nproc)"
-ctest --test-dir build --output-on-failure "$@"
+cmake -S . -B "$build_dir" "${cmake_args[@]}" >/dev/null
+cmake --build "$build_dir" -j"$(nproc)"
+ctest --test-dir "$build_dir" --output-on-failure -j"$(nproc)" "$@"

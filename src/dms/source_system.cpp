@@ -42,7 +42,7 @@ SourceSystemHandler::SourceSystemHandler(Progress& progress, std::chrono::millis
     : progress_(progress), time_limit_(time_limit), cancel_(cancel) {}
 
 Result<void> SourceSystemHandler::Init(const catalogue::SourceSystem& source) {
-    const std::string endpoint = source.Endpoint.empty() ? kDefaultDmsEndpoint : source.Endpoint;
+    const std::string endpoint = source.Endpoint.empty() ? default_endpoint_ : source.Endpoint;
     progress_.LogInfo(fmt::format("dms endpoint {}", UrlForMessages(endpoint)));
     // Nothing of the previous generation survives, not even a failed start.
     project_ = dms::Project{};

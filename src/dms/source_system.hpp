@@ -7,6 +7,7 @@
 #include <cstdint>
 #include <set>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "catalogue/plc_general.hpp"
@@ -40,7 +41,11 @@ class SourceSystemHandler {
                                  std::chrono::milliseconds time_limit = kDefaultDmsTimeLimit,
                                  const std::atomic<bool>* cancel = nullptr);
 
-    // Starts a generation: a new connection (the loopback default for an empty endpoint), the project
+    // Where Init connects for an empty endpoint: kDefaultDmsEndpoint unless set otherwise.
+    void SetDefaultEndpoint(std::string endpoint) { default_endpoint_ = std::move(endpoint); }
+    const std::string& DefaultEndpoint() const { return default_endpoint_; }
+
+    // Starts a generation: a new connection (the default endpoint for an empty one), the project
     // folder read from the DMS, and an empty object map.
     Result<void> Init(const catalogue::SourceSystem& source);
 
@@ -79,6 +84,7 @@ class SourceSystemHandler {
     Progress& progress_;
     std::chrono::milliseconds time_limit_;
     const std::atomic<bool>* cancel_;
+    std::string default_endpoint_ = kDefaultDmsEndpoint;
     dms::Project project_;
     std::string project_name_;
     DMSObjects objects_;

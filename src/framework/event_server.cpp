@@ -184,6 +184,8 @@ Result<void> EventServer::Listen() const {
         core.state_changed.notify_all();
     }
     core.bus->Publish("listen", origin);
+    // The bound address: with port 0 the log is where scripts and tests learn the port.
+    core.log->Debug("serving on " + origin);
 
     std::unique_ptr<DiscoveryRegistration> registration;
     if (core.config->Service && core.config->Discovery) {

@@ -98,6 +98,7 @@ ParseResult ParseCommandLine(const std::vector<std::string>& args, Options& opti
             name.resize(eq);
         }
         if (name == "h" || name == "help") return {ParseOutcome::Help, "", {}};
+        if (name == "version") return {ParseOutcome::Version, "", {}};
         const OptionDecl* decl = Find(name);
         if (!decl) return {ParseOutcome::Error, "flag provided but not defined: -" + name, {}};
         if (!value) {
@@ -119,17 +120,17 @@ ParseResult ParseCommandLine(const std::vector<std::string>& args, Options& opti
     return result;
 }
 
-std::string Usage(const std::string& program_name) {
-    Options defaults;
+std::string Usage(const std::string& program_name, const Options& defaults) {
+    Options shown = defaults;  // the declarations hand out writable fields
     std::string out = "Usage of " + program_name + ":\n";
     for (const auto& decl : Declarations()) {
         out += "  -" + decl.name + (decl.is_int ? " int" : " string") + "\n    \t" + decl.help;
         if (decl.secret) {
             out += " (no default)";
         } else if (decl.is_int) {
-            out += fmt::format(" (default {})", *decl.number(defaults));
+            out += fmt::format(" (default {})", *decl.number(shown));
         } else {
-            out += fmt::format(" (default \"{}\")", *decl.text(defaults));
+            out += fmt::format(" (default \"{}\")", *decl.text(shown));
         }
         out += "\n";
     }

@@ -35,7 +35,7 @@ struct Options {
     static std::string DefaultDiscoveryUsername();
 };
 
-enum class ParseOutcome { Run, Help, Error };
+enum class ParseOutcome { Run, Help, Version, Error };
 
 struct ParseResult {
     ParseOutcome outcome = ParseOutcome::Run;
@@ -46,8 +46,8 @@ struct ParseResult {
 // args excludes the program's own name.
 ParseResult ParseCommandLine(const std::vector<std::string>& args, Options& options);
 
-// Every option with its type, default and help; the password's value is never shown.
-std::string Usage(const std::string& program_name);
+// Every option with its type, default (as in `defaults`) and help; the password's value is never shown.
+std::string Usage(const std::string& program_name, const Options& defaults = Options{});
 
 // The host, ":" and the port in decimal; defaults give ":0".
 std::string ListenAddress(const Options& options);

@@ -3,7 +3,7 @@
 namespace kodrun::service {
 namespace {
 
-std::string& WithDefault(std::string& option, const char* fallback) {
+std::string& WithDefault(std::string& option, const std::string& fallback) {
     if (option.empty()) option = fallback;
     return option;
 }
@@ -11,20 +11,21 @@ std::string& WithDefault(std::string& option, const char* fallback) {
 }  // namespace
 
 Result<void> KodrunConfig::Init(Arguments& args) {
+    if (CfgDir.empty()) CfgDir = kCfgDir;
     auto generator = target::NewGeneratorHandler(args.ProjectDir, progress_);
     if (!generator) return fail(generator.error());
     Generator = std::move(*generator);
     Generator->SetGeneratorUrl(args.Url);
 
     Platforms = std::make_unique<catalogue::PlatformHandler>(
-        WithDefault(args.PlatformFile, "../cfg/KodrunX/platforms.yaml"), progress_);
+        WithDefault(args.PlatformFile, CfgDir + "/platforms.yaml"), progress_);
     PLCDefintion = std::make_unique<catalogue::PLCDefinitionHandler>(
-        WithDefault(args.DefinitionDir, "../cfg/KodrunX/PLCDefinitions"), progress_);
-    PLCLibs = std::make_unique<catalogue::PLCLibsHandler>(WithDefault(args.LibraryDir, "../cfg/KodrunX/PLCLibs"),
+        WithDefault(args.DefinitionDir, CfgDir + "/PLCDefinitions"), progress_);
+    PLCLibs = std::make_unique<catalogue::PLCLibsHandler>(WithDefault(args.LibraryDir, CfgDir + "/PLCLibs"),
                                                           progress_);
     ProtocolHandler = std::make_unique<catalogue::PLCProtocolHandler>(
-        WithDefault(args.ProtocolDir, "../cfg/KodrunX/PLCProtocols"), progress_);
-    PLCTypes = std::make_unique<catalogue::PLCTypesHandler>(WithDefault(args.TypeDir, "../cfg/KodrunX/PLCTypes"),
+        WithDefault(args.ProtocolDir, CfgDir + "/PLCProtocols"), progress_);
+    PLCTypes = std::make_unique<catalogue::PLCTypesHandler>(WithDefault(args.TypeDir, CfgDir + "/PLCTypes"),
                                                             progress_);
 
     SourceSystem = std::make_unique<dms::SourceSystemHandler>(progress_, dms::kDefaultDmsTimeLimit, &cancel_);
@@ -32,7 +33,6 @@ Result<void> KodrunConfig::Init(Arguments& args) {
     TemplateDir = args.TemplateDir;
     IOMapConfigDir = args.IOMapConfigDir;
     RIOLibsDir = args.RIOLibsDir;
-    CfgDir = kCfgDir;
 
     auto loaded = InitHandlers();
     if (loaded) progress_.UpdateStatus("Idle", status_word::kOk, "-", status_word::kNone);

@@ -67,7 +67,7 @@ public:
     std::string TemplateDir;
     std::string IOMapConfigDir;
     std::string RIOLibsDir;
-    std::string CfgDir;
+    std::string CfgDir;  // the configuration root; kCfgDir unless set before Init
     // Runs the generations, one at a time.
     GenerationWorker Worker;
 

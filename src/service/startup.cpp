@@ -1,9 +1,11 @@
 #include "service/startup.hpp"
 
 #include <atomic>
+#include <filesystem>
 #include <iostream>
 #include <memory>
 #include <string>
+#include <system_error>
 #include <vector>
 
 #include "common/http_client.hpp"
@@ -13,23 +15,34 @@
 #include "service/arguments.hpp"
 #include "service/command_line.hpp"
 #include "service/discovery_password.hpp"
+#include "service/default_roots.hpp"
 #include "service/kodrun_config.hpp"
 #include "service/page_controller.hpp"
 #include "service/routes.hpp"
+#include "service/version.hpp"
 
 namespace kodrun::service {
 
 int RunStartup(int argc, char** argv) {
     std::string program = argc > 0 ? argv[0] : "kodrunx";
     std::vector<std::string> args(argv + (argc > 0 ? 1 : 0), argv + argc);
+    std::error_code no_working_dir;
+    const DefaultRoots roots =
+        ResolveDefaultRoots(ExecutablePath(program), std::filesystem::current_path(no_working_dir));
     Options options;
+    ApplyDefaultRoots(roots, options);
+    const Options defaults = options;
     auto parsed = ParseCommandLine(args, options);
     if (parsed.outcome == ParseOutcome::Help) {
-        std::cout << Usage(program);
+        std::cout << Usage(program, defaults);
+        return 0;
+    }
+    if (parsed.outcome == ParseOutcome::Version) {
+        std::cout << VersionText() << "\n";
         return 0;
     }
     if (parsed.outcome == ParseOutcome::Error) {
-        std::cerr << parsed.error << "\n" << Usage(program);
+        std::cerr << parsed.error << "\n" << Usage(program, defaults);
         return 2;
     }
     if (auto password = ResolvePassword(options); !password) {
@@ -59,6 +72,7 @@ int RunStartup(int argc, char** argv) {
     Arguments arguments = MakeArguments(options, url);
     KodrunConfig kodrun(reporter);
     running->store(&kodrun);
+    kodrun.CfgDir = roots.Config;
     reporter.InitStatus();
     if (auto init = kodrun.Init(arguments); !init) progress.LogErrorText(init.error().text);
 

@@ -110,19 +110,18 @@ TEST(SourceSystemInit, FailuresAreErrorsAndLeaveNothingOfTheLastGeneration) {
     EXPECT_EQ(reader.Init(numbered.Source()).error().text, "wrong type in response value");
 }
 
-TEST(SourceSystemInit, EmptyEndpointGoesToTheLoopbackDefault) {
-    std::optional<test_support::FakeHttpServer> default_dms;
-    try {
-        default_dms.emplace(Canned("{}"), 9020);
-    } catch (const std::exception& e) {
-        GTEST_SKIP() << "port 9020 is taken: " << e.what();
-    }
+TEST(SourceSystemInit, EmptyEndpointGoesToTheDefaultEndpoint) {
     ProgressRecorder progress;
+    EXPECT_EQ(SourceSystemHandler(progress).DefaultEndpoint(), "http://127.0.0.1:9020/json_data");
+
+    test_support::FakeHttpServer default_dms(Canned("{}"));
+    const std::string endpoint = default_dms.BaseUrl() + "/json_data";
     SourceSystemHandler reader(progress, kTestTimeLimit);
+    reader.SetDefaultEndpoint(endpoint);
     ASSERT_TRUE(reader.Init({"", ""}));
-    EXPECT_EQ(reader.Connection().HTTPEndpoint, "http://127.0.0.1:9020/json_data");
-    ASSERT_EQ(default_dms->Requests().size(), 1u);
-    EXPECT_EQ(default_dms->Requests()[0].target, "/json_data");
+    EXPECT_EQ(reader.Connection().HTTPEndpoint, endpoint);
+    ASSERT_EQ(default_dms.Requests().size(), 1u);
+    EXPECT_EQ(default_dms.Requests()[0].target, "/json_data");
     EXPECT_EQ(reader.ProjectName(), "X");
 }
 

@@ -1,6 +1,7 @@
 #include "running_service.hpp"
 
 #include <random>
+#include <thread>
 
 #include <asio.hpp>
 #include <nlohmann/json.hpp>
@@ -20,10 +21,11 @@ TempDir::~TempDir() {
     std::filesystem::remove_all(path_, ignored);
 }
 
-uint16_t FreePort() {
-    asio::io_context io;
-    asio::ip::tcp::acceptor acceptor(io, asio::ip::tcp::endpoint(asio::ip::make_address("127.0.0.1"), 0));
-    return acceptor.local_endpoint().port();
+ReservedPort::ReservedPort() : socket_(io_) {
+    socket_.open(asio::ip::tcp::v4());
+    socket_.set_option(asio::ip::tcp::socket::reuse_address(true));
+    socket_.bind(asio::ip::tcp::endpoint(asio::ip::make_address("127.0.0.1"), 0));
+    port_ = socket_.local_endpoint().port();
 }
 
 std::unique_ptr<test_support::FakeHttpServer> DiscoveryStandIn(uint16_t port) {
@@ -58,6 +60,23 @@ RunningService::RunningService(const std::string& name, std::vector<std::string>
                                      "-password",  kPassword};
     args.insert(args.end(), extra_args.begin(), extra_args.end());
     process_ = std::make_unique<ServiceProcess>(args, dir_.Path() / "build");
+}
+
+uint16_t RunningService::WaitServingPort(std::chrono::milliseconds limit) {
+    const std::string marker = R"("msg":"serving on http://)";
+    const auto until = std::chrono::steady_clock::now() + limit;
+    while (true) {
+        const auto log = Log();
+        if (auto at = log.find(marker); at != std::string::npos) {
+            const auto end = log.find('"', at + marker.size());
+            const auto colon = log.rfind(':', end);
+            if (end != std::string::npos && colon > at) {
+                return static_cast<uint16_t>(std::stoi(log.substr(colon + 1, end - colon - 1)));
+            }
+        }
+        if (std::chrono::steady_clock::now() >= until || !process_->Running()) return 0;
+        std::this_thread::sleep_for(std::chrono::milliseconds(20));
+    }
 }
 
 std::string RunningService::Log() const {

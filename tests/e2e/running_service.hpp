@@ -7,6 +7,8 @@
 #include <string>
 #include <vector>
 
+#include <asio.hpp>
+
 #include "child_process.hpp"
 #include "fake_http_server.hpp"
 
@@ -23,8 +25,18 @@ private:
     std::filesystem::path path_;
 };
 
-// A port that was free a moment ago.
-uint16_t FreePort();
+// A loopback port held by a bound socket that does not listen: connections to it are refused until a
+// stand-in takes the port over (both sockets allow address reuse), and no one else is handed it meanwhile.
+class ReservedPort {
+public:
+    ReservedPort();
+    uint16_t Port() const { return port_; }
+
+private:
+    asio::io_context io_;
+    asio::ip::tcp::socket socket_;
+    uint16_t port_ = 0;
+};
 
 inline constexpr const char* kPassword = "pw-e2e-Secret-41";
 
@@ -41,6 +53,8 @@ public:
     RunningService(const std::string& name, std::vector<std::string> extra_args, uint16_t discovery_port);
 
     ServiceProcess& Process() { return *process_; }
+    // The port the service bound, read from its log; 0 when it did not serve within the limit.
+    uint16_t WaitServingPort(std::chrono::milliseconds limit);
     std::string Log() const;
     std::string Stderr() const;
     std::filesystem::path Root() const { return dir_.Path(); }

@@ -40,11 +40,16 @@ protected:
         port_ = PortOfRegistration(*discovery_);
     }
     static void TearDownTestSuite() {
-        // The service ends the CODESYS stand-in it started when it shuts down.
+        // The service ends the CODESYS stand-in it started when it shuts down (each test case runs in a
+        // process of its own, so only where a generation of this process reached CODESYS).
+        const bool started_codesys = service_->Log().find("script engine and run script") != std::string::npos;
         service_->Process().Interrupt();
         EXPECT_EQ(service_->Process().WaitExit(20s), std::optional<int>(0));
-        EXPECT_NE(service_->Log().find(R"(codesys profile \"CODESYS V3.5\" ended with exit code 143)"), std::string::npos)
-            << service_->Log();
+        if (started_codesys) {
+            EXPECT_NE(service_->Log().find(R"(codesys profile \"CODESYS V3.5\" ended with exit code 143)"),
+                      std::string::npos)
+                << service_->Log();
+        }
         delete service_;
         delete discovery_;
         delete dms_;
@@ -83,8 +88,9 @@ TEST_F(GenerationTest, RefusedRequestsAnswer400WithTheStageError) {
         changed[key] = std::move(value);
         return changed;
     };
+    ReservedPort closed;
     auto dms_down = request;
-    dms_down["source"]["endpoint"] = "http://127.0.0.1:" + std::to_string(FreePort()) + "/json_data";
+    dms_down["source"]["endpoint"] = "http://127.0.0.1:" + std::to_string(closed.Port()) + "/json_data";
     const Case cases[] = {
         {"empty body", json::object(), "Key: 'PLCGeneral.Platform' Error:Field validation for 'Platform'", ""},
         {"unknown platform", with("platform", "NOPE"), "no types found for platform 'NOPE'",

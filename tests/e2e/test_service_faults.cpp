@@ -26,12 +26,13 @@ bool WaitAnswering(RunningService& service, uint16_t port) {
 }
 
 TEST(ServiceFaults, DiscoveryDownAtFirstDelaysNothing) {
-    uint16_t discovery_port = FreePort();
-    uint16_t port = FreePort();
-    RunningService service("discovery-down", {"-port", std::to_string(port)}, discovery_port);
+    ReservedPort discovery_port;
+    RunningService service("discovery-down", {}, discovery_port.Port());
+    uint16_t port = service.WaitServingPort(20s);
+    ASSERT_NE(port, 0) << service.Stderr();
     ASSERT_TRUE(WaitAnswering(service, port)) << service.Stderr();
 
-    auto discovery = DiscoveryStandIn(discovery_port);
+    auto discovery = DiscoveryStandIn(discovery_port.Port());
     EXPECT_TRUE(discovery->WaitForRequests(2, 30s)) << "no registration after the discovery service came up";
     EXPECT_EQ(PortOfRegistration(*discovery), port);
     EXPECT_EQ(service.Log().find(kPassword), std::string::npos);
@@ -41,13 +42,15 @@ TEST(ServiceFaults, PortInUseEndsWithStatusOne) {
     asio::io_context io;
     asio::ip::tcp::acceptor holder(io, asio::ip::tcp::endpoint(asio::ip::tcp::v6(), 0));
     uint16_t port = holder.local_endpoint().port();
-    RunningService service("port-in-use", {"-port", std::to_string(port)}, FreePort());
+    ReservedPort no_discovery;
+    RunningService service("port-in-use", {"-port", std::to_string(port)}, no_discovery.Port());
     EXPECT_EQ(service.Process().WaitExit(20s), std::optional<int>(1));
     EXPECT_NE(service.Log().find(R"("level":"error")"), std::string::npos) << service.Log();
 }
 
 TEST(ServiceFaults, BadAllowedOriginRefusesToStart) {
-    RunningService service("bad-origin", {"-allow-origins", "ftp://ui.local"}, FreePort());
+    ReservedPort no_discovery;
+    RunningService service("bad-origin", {"-allow-origins", "ftp://ui.local"}, no_discovery.Port());
     auto status = service.Process().WaitExit(20s);
     ASSERT_TRUE(status);
     EXPECT_NE(*status, 0);
@@ -56,9 +59,10 @@ TEST(ServiceFaults, BadAllowedOriginRefusesToStart) {
 }
 
 TEST(ServiceFaults, MissingCatalogueFolderStillServesAndShowsTheFailure) {
-    uint16_t port = FreePort();
-    RunningService service("missing-catalogue", {"-port", std::to_string(port), "-plcdef", "no-such-folder"},
-                           FreePort());
+    ReservedPort no_discovery;
+    RunningService service("missing-catalogue", {"-plcdef", "no-such-folder"}, no_discovery.Port());
+    uint16_t port = service.WaitServingPort(20s);
+    ASSERT_NE(port, 0) << service.Stderr();
     ASSERT_TRUE(WaitAnswering(service, port)) << service.Stderr();
     auto states = test_support::HttpGet("127.0.0.1", port, "/v1/external/generate/state");
     ASSERT_TRUE(states);

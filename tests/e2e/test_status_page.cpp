@@ -258,7 +258,8 @@ TEST_F(StatusPageTest, DemoGenerationStartedFromTheFormEndsWithGenerateFinished)
 }
 
 TEST_F(StatusPageTest, GenerationWithTheDmsDownShowsTheErrorAtTheFormAndInTheTables) {
-    auto request = DemoRequest("http://127.0.0.1:" + std::to_string(FreePort()) + "/json_data");
+    const ReservedPort refusing;
+    auto request = DemoRequest("http://127.0.0.1:" + std::to_string(refusing.Port()) + "/json_data");
     GenerateFromTheForm(request);
     const std::string form_error = Eval("document.getElementById('form-error').textContent");
     EXPECT_EQ(form_error.rfind("Post \"http://127.0.0.1:", 0), 0u) << form_error;
@@ -287,11 +288,13 @@ TEST_F(StatusPageTest, ARefusedRequestShowsTheErrorAndStartsNothing) {
 }
 
 TEST_F(StatusPageTest, ShowsTheDisconnectAndReconnectsWhenTheServiceRestarts) {
-    const uint16_t port = FreePort();
-    const std::vector<std::string> args = {"-port", std::to_string(port)};
     auto discovery = DiscoveryStandIn();
-    auto service = std::make_unique<RunningService>("page-restart", args, discovery->Port());
+    auto service = std::make_unique<RunningService>("page-restart", std::vector<std::string>{}, discovery->Port());
     ASSERT_TRUE(discovery->WaitForRequests(2, 20s)) << "the service did not register";
+    // The second start takes the port the first one bound, as a restarted service would.
+    const uint16_t port = service->WaitServingPort(20s);
+    ASSERT_NE(port, 0);
+    const std::vector<std::string> args = {"-port", std::to_string(port)};
     ASSERT_TRUE(browser_->Navigate("http://127.0.0.1:" + std::to_string(port) + "/"));
     WaitFor("document.getElementById('connection').dataset.state === 'live' && "
             "document.getElementById('overview').textContent.includes('Idle')");

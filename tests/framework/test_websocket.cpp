@@ -222,6 +222,9 @@ std::optional<long> PeakResidentKiB() {
 }
 
 TEST_F(WebSocketTest, AnnouncedHugeFrameDoesNotGrowMemory) {
+#if defined(KODRUNX_SANITIZE_ADDRESS) || defined(KODRUNX_SANITIZE_THREAD)
+    GTEST_SKIP() << "the sanitizer's shadow memory and quarantine swamp the peak resident size";
+#endif
     Start();  // the default limit of 1 MiB
     auto client = Connect();
     ASSERT_TRUE(client);

@@ -1,9 +1,12 @@
+#include <regex>
+
 #include <gtest/gtest.h>
 
 #include "service/arguments.hpp"
 #include "service/command_line.hpp"
 #include "service/discovery_password.hpp"
 #include "temp_folder.hpp"
+#include "service/version.hpp"
 
 namespace kodrun::service {
 namespace {
@@ -63,6 +66,8 @@ TEST(CommandLine, HelpAndErrors) {
     const Case cases[] = {
         {{"-h"}, ParseOutcome::Help, ""},
         {{"--help"}, ParseOutcome::Help, ""},
+        {{"-version"}, ParseOutcome::Version, ""},
+        {{"--version", "-nope"}, ParseOutcome::Version, ""},
         {{"-nope"}, ParseOutcome::Error, "flag provided but not defined: -nope"},
         {{"-port", "abc"}, ParseOutcome::Error, "invalid value \"abc\" for flag -port: parse error"},
         {{"-port=1.5"}, ParseOutcome::Error, "invalid value \"1.5\" for flag -port: parse error"},
@@ -89,6 +94,11 @@ TEST(CommandLine, UsageListsEveryOptionWithDefaultButNeverThePassword) {
     EXPECT_NE(usage.find("path of plc definition (default \"../cfg/KodrunX/PLCDefinitions\")"), std::string::npos);
     EXPECT_NE(usage.find("port of codegenerator, default auto port (default 0)"), std::string::npos);
     EXPECT_EQ(usage.find("s3cret-value"), std::string::npos);
+}
+
+TEST(CommandLine, VersionTextNamesVersionAndRevision) {
+    EXPECT_TRUE(std::regex_match(VersionText(), std::regex(R"(kodrunx \d+\.\d+\.\d+ \(git [^ ()]+\))")))
+        << VersionText();
 }
 
 TEST(CommandLine, ArgumentsReferToTheStoredOptions) {
