@@ -23,51 +23,6 @@ namespace {
 using json = nlohmann::json;
 using namespace std::chrono_literals;
 
-std::filesystem::path DemoPlant() {
-    return SourceDir() / "demo" / "plant.json";
-}
-
-// The DMS stand-in serving a plant (the demo plant unless named) on a free port, with its request log.
-class DmsStandIn {
-public:
-    explicit DmsStandIn(const std::filesystem::path& plant = DemoPlant()) : dir_("dms") {
-        process_ = std::make_unique<ServiceProcess>(
-            std::vector<std::string>{"-port", "0", "-plant", plant.string(), "-log",
-                                     (dir_.Path() / "requests.log").string()},
-            dir_.Path(), "kodrunx-dms-sim");
-        const std::string marker = "listening on http://127.0.0.1:";
-        auto until = std::chrono::steady_clock::now() + 20s;
-        while (port_ == 0 && std::chrono::steady_clock::now() < until && process_->Running()) {
-            auto out = test_support::ReadLogFile((dir_.Path() / "kodrunx-dms-sim.out").string());
-            if (auto at = out.find(marker); at != std::string::npos && out.find('\n', at) != std::string::npos) {
-                port_ = static_cast<uint16_t>(std::stoi(out.substr(at + marker.size())));
-            } else {
-                std::this_thread::sleep_for(20ms);
-            }
-        }
-    }
-    uint16_t Port() const { return port_; }
-    std::string Endpoint() const { return "http://127.0.0.1:" + std::to_string(port_) + "/json_data"; }
-    std::vector<json> Requests() const {
-        std::vector<json> out;
-        std::ifstream in(dir_.Path() / "requests.log");
-        for (std::string line; std::getline(in, line);) out.push_back(json::parse(line)["request"]);
-        return out;
-    }
-
-private:
-    TempDir dir_;
-    std::unique_ptr<ServiceProcess> process_;
-    uint16_t port_ = 0;
-};
-
-json DemoRequest(const std::string& endpoint) {
-    return {{"platform", "CODESYS"},    {"name", "PLC1"},          {"ip", "10.0.0.2"},
-            {"subnet", "255.255.255.0"}, {"gateway", "10.0.0.1"},   {"port", 11740},
-            {"plcType", "DemoControl S"}, {"protocol", "Modbus"},    {"libraryName", "NorvikLib"},
-            {"libraryVersion", "1.0.0"},  {"source", {{"endpoint", endpoint}}}};
-}
-
 class GenerationTest : public ::testing::Test {
 protected:
     static void SetUpTestSuite() {
