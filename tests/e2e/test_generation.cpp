@@ -181,6 +181,10 @@ TEST_F(GenerationTest, DemoPlantGetsItsProgramsModbusAddressingAndPLCopenDocumen
     std::ifstream watch(project / "cfg" / "CODESYS V3.5_WatchFile.json");
     for (std::string line; std::getline(watch, line);) {
         const json record = json::parse(line);
+        // The script reaches the service at the port it bound, though it was started with port 0.
+        if (exchange.empty()) {
+            EXPECT_EQ(record.value("address", ""), "127.0.0.1:" + std::to_string(port_)) << line;
+        }
         exchange.push_back(record.value("writer", "") + " " + record.value("functionCall", record.value("message", "")));
     }
     const std::vector<std::string> handshake = {"codesys-sim idle", "codegenerator generate",
