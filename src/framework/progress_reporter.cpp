@@ -16,7 +16,8 @@ nlohmann::json StateToJson(const StateStruct& state) {
 }
 
 std::string StateLine(const StateStruct& state) {
-    std::string line = FormatClock(TimePoint(std::chrono::milliseconds(state.Timestamp))) + "  " + state.Message;
+    std::string line =
+        FormatClock(TimePoint(std::chrono::milliseconds(state.Timestamp))) + "  " + state.Message;
     if (!state.Error.empty()) line += ": " + state.Error;
     return line;
 }

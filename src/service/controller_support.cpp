@@ -8,7 +8,8 @@ std::string RecordsText(const std::map<std::string, nlohmann::ordered_json>& bod
     return answer.dump(-1, ' ', false, nlohmann::json::error_handler_t::replace);
 }
 
-void ReplyRecords(framework::Context& ctx, int status, const std::map<std::string, nlohmann::ordered_json>& body) {
+void ReplyRecords(framework::Context& ctx, int status,
+                  const std::map<std::string, nlohmann::ordered_json>& body) {
     ctx.Data(status, "application/json; charset=utf-8", RecordsText(body));
 }
 

@@ -31,7 +31,7 @@ int BadUsage(const std::string& program, const std::string& reason) {
 // An interrupt ends the CODESYS processes this run started, which would otherwise outlive it, and then
 // the process: the generation may be in a read that does not end early.
 class InterruptWatch {
-public:
+  public:
     explicit InterruptWatch(KodrunConfig& kodrun) {
         auto installed = framework::InterruptNotifier::Install();
         if (!installed) return;  // the interrupt then ends the process as usual
@@ -51,7 +51,7 @@ public:
         thread_.join();
     }
 
-private:
+  private:
     std::unique_ptr<framework::InterruptNotifier> notifier_;
     std::atomic<bool> finished_{false};
     std::thread thread_;
@@ -62,10 +62,11 @@ private:
 std::string GenerateUsage(const std::string& program) {
     const std::string service_usage = Usage(program);
     return "Usage: " + program + " generate --request FILE [options of the service]\n" +
-           "Runs one generation in this process, without serving: the progress rows go to stderr, the answer\n"
-           "of POST /v1/platforms/generatePLC to stdout. Exit status 0 on success, 1 when the generation fails,\n"
-           "2 for bad usage or a request refused before generating.\n"
-           "  --request string\n    \tthe generation request: a file holding the body of POST /v1/platforms/generatePLC\n" +
+           "Runs one generation in this process, without serving: the progress rows go to stderr,\n"
+           "the answer of POST /v1/platforms/generatePLC to stdout. Exit status 0 on success,\n"
+           "1 when the generation fails, 2 for bad usage or a request refused before generating.\n"
+           "  --request string\n"
+           "    \tthe generation request: a file holding the body of POST /v1/platforms/generatePLC\n" +
            "Options of the service (those of serving and discovery have no effect here):\n" +
            service_usage.substr(service_usage.find('\n') + 1);
 }
@@ -97,14 +98,15 @@ int RunGenerateCommand(const std::string& program, const std::vector<std::string
     framework::SetProgramPath(program);
     InitHttpClient();  // before any other thread exists
     const framework::Config config = EventServerConfig(options);
-    auto logger = framework::Logger::NewLogger(config.LogPath, config.LogLevel, config.MaxSize, config.MaxBackups,
-                                               config.MaxAge);
+    auto logger = framework::Logger::NewLogger(config.LogPath, config.LogLevel, config.MaxSize,
+                                               config.MaxBackups, config.MaxAge);
     if (!logger) {
         std::cerr << kPrefix << logger.error().text << "\n";
         return 1;
     }
     framework::Server reporter("KodrunX", *logger);
-    reporter.OnState([](const framework::StateStruct& state) { std::cerr << framework::StateLine(state) << std::endl; });
+    reporter.OnState(
+        [](const framework::StateStruct& state) { std::cerr << framework::StateLine(state) << std::endl; });
     Progress& progress = reporter;
     progress.LogInfo("################################ Start generate ################################");
     progress.LogInfo("request file: " + request_file);

@@ -67,9 +67,10 @@ int RunStartup(int argc, char** argv) {
 
     RegisterRoutes(reporter, kodrun);
 
-    const std::string log_file = std::filesystem::absolute((*status_server)->Server().Log()->FileName()).string();
+    const std::string log_file =
+        std::filesystem::absolute((*status_server)->Server().Log()->FileName()).string();
     (*status_server)->Server().OnBound([&](const std::string& origin, uint16_t port) {
-        // With port 0 the composed address names no port; a CODESYS script reaches the service at the bound one.
+        // With port 0 the composed address names no port: a CODESYS script needs the bound one.
         url = options.ip + ":" + std::to_string(port);
         if (kodrun.Generator) kodrun.Generator->SetGeneratorUrl(url);
         progress.LogInfo("server listens on: " + origin);

@@ -56,7 +56,8 @@ std::optional<std::string> WaitForLine(const std::filesystem::path& file, const 
         const std::string text = test_support::ReadLogFile(file.string());
         if (auto at = text.find(marker); at != std::string::npos) {
             const auto from = at + marker.size();
-            if (auto end = text.find('\n', from); end != std::string::npos) return text.substr(from, end - from);
+            if (auto end = text.find('\n', from); end != std::string::npos)
+                return text.substr(from, end - from);
         }
         if (!running || std::chrono::steady_clock::now() >= until) return std::nullopt;
         std::this_thread::sleep_for(20ms);
@@ -67,17 +68,22 @@ void LayOutCloneFolder(const std::filesystem::path& root) {
     std::filesystem::create_directory_symlink(SourceDir() / "cfg", root / "cfg");
     std::filesystem::create_directories(root / "build");
     // The demo PLC types start "./kodrunx-codesys-sim" from the working folder, as they do in build/.
-    std::filesystem::create_symlink(BinaryDir() / "kodrunx-codesys-sim", root / "build" / "kodrunx-codesys-sim");
+    std::filesystem::create_symlink(BinaryDir() / "kodrunx-codesys-sim",
+                                    root / "build" / "kodrunx-codesys-sim");
 }
 
-std::filesystem::path DemoPlant() { return SourceDir() / "demo" / "plant.json"; }
+std::filesystem::path DemoPlant() {
+    return SourceDir() / "demo" / "plant.json";
+}
 
 DmsStandIn::DmsStandIn(const std::filesystem::path& plant) : dir_("dms") {
     using namespace std::chrono_literals;
     process_ = std::make_unique<ServiceProcess>(
-        std::vector<std::string>{"-port", "0", "-plant", plant.string(), "-log", (dir_.Path() / "requests.log").string()},
+        std::vector<std::string>{"-port", "0", "-plant", plant.string(), "-log",
+                                 (dir_.Path() / "requests.log").string()},
         dir_.Path(), "kodrunx-dms-sim");
-    if (auto port = WaitForLine(dir_.Path() / "kodrunx-dms-sim.out", "listening on http://127.0.0.1:", *process_, 20s)) {
+    if (auto port = WaitForLine(dir_.Path() / "kodrunx-dms-sim.out",
+                                "listening on http://127.0.0.1:", *process_, 20s)) {
         port_ = static_cast<uint16_t>(std::stoi(*port));
     }
 }
@@ -90,10 +96,17 @@ std::vector<nlohmann::json> DmsStandIn::Requests() const {
 }
 
 nlohmann::json DemoRequest(const std::string& endpoint) {
-    return {{"platform", "CODESYS"},      {"name", "PLC1"},        {"ip", "10.0.0.2"},
-            {"subnet", "255.255.255.0"},  {"gateway", "10.0.0.1"}, {"port", 11740},
-            {"plcType", "DemoControl S"}, {"protocol", "Modbus"},  {"libraryName", "NorvikLib"},
-            {"libraryVersion", "1.0.0"},  {"source", {{"endpoint", endpoint}}}};
+    return {{"platform", "CODESYS"},
+            {"name", "PLC1"},
+            {"ip", "10.0.0.2"},
+            {"subnet", "255.255.255.0"},
+            {"gateway", "10.0.0.1"},
+            {"port", 11740},
+            {"plcType", "DemoControl S"},
+            {"protocol", "Modbus"},
+            {"libraryName", "NorvikLib"},
+            {"libraryVersion", "1.0.0"},
+            {"source", {{"endpoint", endpoint}}}};
 }
 
 RunningService::RunningService(const std::string& name, std::vector<std::string> extra_args,

@@ -54,7 +54,8 @@ TEST(GenerateCommand, DemoRequestWritesTheProjectAndPrintsTheAnswer) {
     EXPECT_EQ(run.out.rfind(R"({"result":{"general":{)", 0), 0u) << run.out;
     EXPECT_EQ(answer["result"]["general"]["name"], "PLC1");
     EXPECT_EQ(answer["status"], "Generate type: 'DemoControl S' on platform: 'CODESYS', tasks count: '" +
-                                    std::to_string(answer["result"].value("tasks", json::array()).size()) + "'");
+                                    std::to_string(answer["result"].value("tasks", json::array()).size()) +
+                                    "'");
     EXPECT_TRUE(answer["timestamp"].is_string());
 
     // The rows on stderr as they came, one per line.
@@ -92,12 +93,19 @@ TEST(GenerateCommand, FailuresEndWithTheirStatusAndTheErrorOnStderr) {
         std::string err;  // found on stderr
     };
     const Case cases[] = {
-        {"dms down", dms_down.dump(), {}, 1, "Finished with error: SourceSystem.Init: Post \"http://127.0.0.1:"},
+        {"dms down",
+         dms_down.dump(),
+         {},
+         1,
+         "Finished with error: SourceSystem.Init: Post \"http://127.0.0.1:"},
         {"no request file", std::nullopt, {}, 2, "kodrunx generate: "},
         // The texts of the HTTP route for a body that misses required fields.
         {"empty request", "{}", {}, 2, "Key: 'PLCGeneral.Platform' Error:Field validation for 'Platform'"},
         {"unknown option", "{}", {"-nope", "x"}, 2, "flag provided but not defined: -nope\nUsage: "},
-        {"catalogue missing", DemoRequest(dms.Endpoint()).dump(), {"-plcdef", "no-such-folder"}, 1,
+        {"catalogue missing",
+         DemoRequest(dms.Endpoint()).dump(),
+         {"-plcdef", "no-such-folder"},
+         1,
          "the configuration did not load: "},
     };
     for (const Case& c : cases) {
@@ -121,7 +129,8 @@ TEST(GenerateCommand, ARequestThatIsNotJsonGetsTheTextOfTheRoute) {
     const uint16_t port = PortOfRegistration(*discovery);
     const std::string body = "{\"platform\":";
     auto reply = test_support::SendHttp(
-        "127.0.0.1", port, {"POST", "/v1/platforms/generatePLC", {{"Content-Type", "application/json"}}, body});
+        "127.0.0.1", port,
+        {"POST", "/v1/platforms/generatePLC", {{"Content-Type", "application/json"}}, body});
     ASSERT_TRUE(reply) << reply.error().text;
     ASSERT_EQ(reply->status, 400);
     const std::string route_text = json::parse(reply->body)["error"];

@@ -313,9 +313,10 @@ TEST_F(GenerationTest, ClientShowsTheRowsAndSummarisesTheWrittenProject) {
     std::ofstream(dir.Path() / "demo.json") << DemoRequest(dms_->Endpoint()).dump();
     std::ofstream(dir.Path() / "down.json") << dms_down.dump();
     auto run = [&](const char* request) {
-        ServiceProcess client({"--service", "http://127.0.0.1:" + std::to_string(port_), "--request",
-                               (dir.Path() / request).string(), "--projects", (service_->Root() / "proj").string()},
-                              dir.Path(), "kodrunx-client");
+        ServiceProcess client(
+            {"--service", "http://127.0.0.1:" + std::to_string(port_), "--request",
+             (dir.Path() / request).string(), "--projects", (service_->Root() / "proj").string()},
+            dir.Path(), "kodrunx-client");
         return client.WaitExit(180s);
     };
     const auto out = [&] { return test_support::ReadLogFile((dir.Path() / "kodrunx-client.out").string()); };
@@ -335,11 +336,12 @@ TEST_F(GenerationTest, ClientShowsTheRowsAndSummarisesTheWrittenProject) {
     const auto project = std::filesystem::weakly_canonical(service_->Root() / "proj" / "DemoPlant");
     EXPECT_NE(shown.find("project written to " + project.string() + "\n"), std::string::npos) << shown;
     const size_t points = json::parse(std::ifstream(project / "cfg" / "PLC1_Modbusmapping.json")).size();
-    for (const std::string& line : {std::string("  applications   1: PLC1\n"), std::string("; Normal;"),
-                                   std::string("  global lists   "), std::string("  tasks          "),
-                                   std::string("; NorvikLib, 1.0.0 (Norvik Automation)"),
-                                   "  Modbus points  " + std::to_string(points) + " (PLC1_Modbusmapping.json)\n",
-                                   std::string("    cfg/PLCOpenXMLImportPLC.xml "), std::string("    plc/ ")}) {
+    for (const std::string& line :
+         {std::string("  applications   1: PLC1\n"), std::string("; Normal;"),
+          std::string("  global lists   "), std::string("  tasks          "),
+          std::string("; NorvikLib, 1.0.0 (Norvik Automation)"),
+          "  Modbus points  " + std::to_string(points) + " (PLC1_Modbusmapping.json)\n",
+          std::string("    cfg/PLCOpenXMLImportPLC.xml "), std::string("    plc/ ")}) {
         EXPECT_NE(shown.find(line), std::string::npos) << line << "\n" << shown;
     }
 

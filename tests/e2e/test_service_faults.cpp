@@ -43,7 +43,8 @@ TEST(ServiceFaults, PortInUseEndsWithStatusOne) {
     EXPECT_EQ(service.Process().WaitExit(20s), std::optional<int>(1));
     EXPECT_NE(service.Log().find(R"("level":"error")"), std::string::npos) << service.Log();
     // The cause on stderr too, not only in the log.
-    EXPECT_NE(service.Stderr().find("kodrunx: cannot listen on ':" + std::to_string(port) + "': "), std::string::npos)
+    EXPECT_NE(service.Stderr().find("kodrunx: cannot listen on ':" + std::to_string(port) + "': "),
+              std::string::npos)
         << service.Stderr();
     EXPECT_NE(service.Stderr().find("in use"), std::string::npos) << service.Stderr();
     EXPECT_EQ(service.Stderr().find("server listens on"), std::string::npos) << service.Stderr();

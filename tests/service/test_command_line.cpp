@@ -82,9 +82,11 @@ TEST(CommandLine, ExtraOptionsOfASubCommand) {
     Options options;
     std::string request;
     const ExtraTextOptions extra = {{"request", &request}};
-    auto result = ParseCommandLine({"-port", "7", "--request", "a.json", "-request=b.json", "-nope"}, options, extra);
+    auto result =
+        ParseCommandLine({"-port", "7", "--request", "a.json", "-request=b.json", "-nope"}, options, extra);
     EXPECT_EQ(result.error, "flag provided but not defined: -nope");
-    result = ParseCommandLine({"-port", "7", "--request", "a.json", "-request=b.json", "-ip", "h"}, options, extra);
+    result = ParseCommandLine({"-port", "7", "--request", "a.json", "-request=b.json", "-ip", "h"}, options,
+                              extra);
     ASSERT_EQ(result.outcome, ParseOutcome::Run) << result.error;
     EXPECT_EQ(request, "b.json");
     EXPECT_EQ(ListenAddress(options), "h:7");

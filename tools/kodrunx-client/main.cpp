@@ -77,8 +77,9 @@ int Run(const ClientOptions& options) {
     const auto written_since = fs::file_time_type::clock::now() - 2s;  // file times may be coarse
     kodrun::client::StatePoller poller(options.service, kodrun::UnixMillis(kodrun::Now()), std::cout);
     poller.Start(200ms);
-    auto answer = kodrun::HttpPost(options.service + "/v1/platforms/generatePLC", *body,
-                                   {{"Content-Type", "application/json"}}, std::chrono::seconds(options.limit_seconds));
+    auto answer =
+        kodrun::HttpPost(options.service + "/v1/platforms/generatePLC", *body,
+                         {{"Content-Type", "application/json"}}, std::chrono::seconds(options.limit_seconds));
     poller.Finish();
     if (!answer) {
         std::cerr << "kodrunx-client: " << answer.error().text << "\n";

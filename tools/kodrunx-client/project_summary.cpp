@@ -90,8 +90,8 @@ Result<std::string> ModbusLine(const fs::path& cfg) {
 std::string FileLines(const fs::path& project) {
     std::vector<std::pair<std::string, uintmax_t>> files;
     std::error_code code;
-    for (auto it = fs::recursive_directory_iterator(project, code); !code && it != fs::recursive_directory_iterator();
-         it.increment(code)) {
+    for (auto it = fs::recursive_directory_iterator(project, code);
+         !code && it != fs::recursive_directory_iterator(); it.increment(code)) {
         const std::string name = fs::relative(it->path(), project, code).generic_string();
         if (it->is_regular_file(code)) {
             files.emplace_back(name, it->file_size(code));

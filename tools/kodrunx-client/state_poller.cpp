@@ -22,7 +22,8 @@ std::vector<framework::StateStruct> ReadStates(const std::string& url) {
     for (const auto& item : body["Result"]) {
         if (!item.is_object()) continue;
         framework::StateStruct state;
-        if (auto at = item.find("Timestamp"); at != item.end() && at->is_number_integer()) state.Timestamp = *at;
+        if (auto at = item.find("Timestamp"); at != item.end() && at->is_number_integer())
+            state.Timestamp = *at;
         if (auto at = item.find("Message"); at != item.end() && at->is_string()) state.Message = *at;
         if (auto at = item.find("Error"); at != item.end() && at->is_string()) state.Error = *at;
         states.push_back(std::move(state));

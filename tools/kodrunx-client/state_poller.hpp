@@ -12,7 +12,7 @@
 namespace kodrun::client {
 
 class StatePoller {
-public:
+  public:
     // service is the base address ("http://127.0.0.1:8080"). States older than since_ms belong to an
     // earlier run: the list counts once its first state is at least that recent (a generation starts it
     // afresh).
@@ -26,7 +26,7 @@ public:
     // Stops reading and prints what the last read finds.
     void Finish();
 
-private:
+  private:
     void PollOnce();
 
     const std::string url_;
