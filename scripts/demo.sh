@@ -1,23 +1,123 @@
 #!/usr/bin/env bash
-# Builds kodrunx and the DMS stand-in, serves the demo plant on the stand-in's default address and starts
-# kodrunx from build/ on the bundled demo configuration, with the demo's IO mapping document in the demo
-# project's configuration folder, printing the status page's address. --serve (the default, accepted for
-# clarity) keeps both serving until Ctrl+C; further arguments go to kodrunx.
+# The demo in one command: installs what is missing, builds, starts the DMS stand-in on the demo plant and
+# the service, each on a free port, generates the demo PLC while its progress rows stream, summarises the
+# project written and stops everything it started (also on Ctrl+C or a failure).
+#
+#   scripts/demo.sh           exit status 0 when the generation succeeded
+#   scripts/demo.sh --serve   the same, then keeps the service and the stand-ins running until Ctrl+C
+#
+# Further arguments go to kodrunx; KODRUNX_PORT chooses its port (default: a free one).
 set -euo pipefail
 cd "$(dirname "$0")/.."
-[[ "${1:-}" == "--serve" ]] && shift
+root=$PWD
 
-bash scripts/install-deps.sh
-cmake -S . -B build -DCMAKE_BUILD_TYPE=Release >/dev/null
-cmake --build build -j"$(nproc)" --target kodrunx kodrunx-dms-sim kodrunx-codesys-sim
+serve=0
+if [ "${1:-}" = "--serve" ]; then
+  serve=1
+  shift
+fi
+
+say() { echo "demo: $*"; }
+die() {
+  echo "demo: $*" >&2
+  exit 1
+}
+
+# What follows the marker on the first line of the file holding it, once the process wrote it; fails when
+# the process ended first or the limit (seconds) passed.
+await_line() {
+  local file=$1 marker=$2 pid=$3 limit=$4 line i
+  for ((i = 0; i < limit * 10; i++)); do
+    line=$(grep -m1 -F -- "$marker" "$file" 2>/dev/null || true)
+    if [ -n "$line" ]; then
+      echo "${line#*"$marker"}"
+      return 0
+    fi
+    kill -0 "$pid" 2>/dev/null || return 1
+    sleep 0.1
+  done
+  return 1
+}
+
+started=()
+stop_started() {
+  trap - EXIT INT TERM
+  local pid i
+  for pid in "${started[@]}"; do kill -TERM "$pid" 2>/dev/null || true; done
+  # The service ends the CODESYS stand-in it started before it ends itself (within a few seconds).
+  for pid in "${started[@]}"; do
+    for ((i = 0; i < 100; i++)); do
+      kill -0 "$pid" 2>/dev/null || break
+      sleep 0.1
+    done
+    kill -KILL "$pid" 2>/dev/null || true
+  done
+  [ ${#started[@]} -eq 0 ] || say "stopped what the demo started"
+}
+trap stop_started EXIT
+trap 'echo; say "interrupted"; exit 130' INT TERM
+
+bash scripts/install-deps.sh || die "the packages could not be installed (see above)"
+export CCACHE_BASEDIR="$root"
+cmake -S . -B build -DCMAKE_BUILD_TYPE=Release >/dev/null || die "cmake could not configure build/"
+say "building (build/demo-build.log; the first build takes a few minutes)"
+if ! cmake --build build -j"$(nproc)" --target kodrunx kodrunx-dms-sim kodrunx-codesys-sim kodrunx-client \
+  >build/demo-build.log 2>&1; then
+  tail -n 30 build/demo-build.log >&2
+  die "the build failed; the whole output is in build/demo-build.log"
+fi
+
+# The defaults of kodrunx find the demo configuration from build/, and the demo PLC types start the
+# CODESYS stand-in from there.
 cd build
 # The demo's IO mapping document goes where a generation of the demo plant looks for it: the project's
 # configuration folder below the default project folder.
 mkdir -p ../proj/DemoPlant/cfg
 cp ../demo/iomapping/PLC1_IOMapping.yaml ../proj/DemoPlant/cfg/
-./kodrunx-dms-sim -plant ../demo/plant.json -log dms-requests.log &
-dms=$!
-trap 'kill "$dms" 2>/dev/null || true' EXIT
-echo "kodrunx: serving on port ${KODRUNX_PORT:-8080}; Ctrl+C stops both"
-echo "status page: http://localhost:${KODRUNX_PORT:-8080}/"
-./kodrunx -port "${KODRUNX_PORT:-8080}" "$@"
+
+run=demo
+rm -rf "$run"
+mkdir -p "$run"
+
+./kodrunx-dms-sim -port 0 -plant ../demo/plant.json -log "$run/dms-requests.log" >"$run/dms.out" 2>"$run/dms.err" &
+started+=($!)
+dms=$(await_line "$run/dms.out" "listening on " "${started[-1]}" 30) ||
+  die "the DMS stand-in did not start: $(cat "$run/dms.err")"
+say "DMS stand-in serving the demo plant on $dms/json_data"
+
+./kodrunx -port "${KODRUNX_PORT:-0}" "$@" >"$run/kodrunx.out" 2>"$run/kodrunx.err" &
+started+=($!)
+listening=$(await_line "$run/kodrunx.err" "server listens on " "${started[-1]}" 60) ||
+  die "kodrunx did not start: $(cat "$run/kodrunx.err")"
+origin=${listening%%, log file *}
+host=${origin#http://}
+port=${host##*:}
+host=${host%:*}
+case $host in "[::]" | "0.0.0.0") host=127.0.0.1 ;; esac
+service="http://$host:$port"
+sed 's/^/demo: /' "$run/kodrunx.err"
+
+# The stand-in's own address, so that nothing else that answers on the default DMS port is read.
+cat >"$run/request.json" <<EOF
+{"platform": "CODESYS", "name": "PLC1", "ip": "10.0.0.2", "subnet": "255.255.255.0", "gateway": "10.0.0.1",
+ "port": 11740, "plcType": "DemoControl S", "protocol": "Modbus", "libraryName": "NorvikLib",
+ "libraryVersion": "1.0.0", "source": {"endpoint": "$dms/json_data"}}
+EOF
+say "generating the demo PLC (POST $service/v1/platforms/generatePLC with build/$run/request.json)"
+status=0
+./kodrunx-client --service "$service" --request "$run/request.json" --projects ../proj || status=$?
+if [ "$status" -ne 0 ]; then
+  say "the generation failed; the service's log is $root/build/kodrunx.log"
+fi
+
+if [ "$serve" -eq 1 ]; then
+  say "serving until Ctrl+C:"
+  say "  kodrunx           $service (status channel ws://$host:$port/v1/status; log build/kodrunx.log)"
+  say "  status page       $service/"
+  say "  DMS stand-in      $dms/json_data (requests in build/$run/dms-requests.log)"
+  say "  CODESYS stand-in  started by kodrunx for the project, ends with it"
+  say "  try: curl -s -X POST $service/v1/platforms/generatePLC -d @build/$run/request.json"
+  wait "${started[1]}" || true
+  say "kodrunx ended"
+fi
+exit "$status"

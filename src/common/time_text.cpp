@@ -54,6 +54,12 @@ std::string FormatDayMonthYear(TimePoint at) {
                        tm.tm_hour, tm.tm_min, tm.tm_sec);
 }
 
+std::string FormatClock(TimePoint at) {
+    const auto local = ToLocal(at);
+    const auto& tm = local.tm;
+    return fmt::format("{:02}:{:02}:{:02}", tm.tm_hour, tm.tm_min, tm.tm_sec);
+}
+
 std::string FormatRFC3339(TimePoint at, bool with_fraction) {
     auto local = ToLocal(at);
     std::string out = DateAndClock(local.tm);

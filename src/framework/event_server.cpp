@@ -166,14 +166,21 @@ Result<void> EventServer::Listen() const {
         return refuse(listener.error());
     }
     core.listener = std::move(*listener);
+    const std::string origin = "http://" + core.listener->Address();
+    // No network thread runs yet, so no request is served before the callback has run.
+    std::function<void(const std::string&, uint16_t)> on_bound;
+    {
+        std::lock_guard lock(core.state_mutex);
+        on_bound = core.on_bound;
+    }
+    if (on_bound) on_bound(origin, core.listener->Port());
 
-    // Serving: the network threads, the Origin from the bound address, "listen", the registration.
+    // Serving: the network threads, "listen", the registration.
     auto work = asio::make_work_guard(core.io);
     std::vector<std::thread> io_threads;
     for (int i = 0; i < std::max(1, core.config->IOThreads); ++i)
         io_threads.emplace_back([&core] { core.io.run(); });
 
-    const std::string origin = "http://" + core.listener->Address();
     {
         std::lock_guard lock(core.state_mutex);
         core.origin = origin;
@@ -218,6 +225,11 @@ Result<void> EventServer::Listen() const {
     core.workers->join();
     set_state(EventServerCore::State::ShutDown);
     return {};
+}
+
+void EventServer::OnBound(std::function<void(const std::string& origin, uint16_t port)> callback) const {
+    std::lock_guard lock(core_->state_mutex);
+    core_->on_bound = std::move(callback);
 }
 
 void EventServer::Shutdown() const {

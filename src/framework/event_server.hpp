@@ -12,6 +12,7 @@
 // registering fails, "connected" and "disconnected" (a client's token) for WebSocket clients.
 #include <chrono>
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <string>
 #include <string_view>
@@ -84,6 +85,10 @@ class EventServer {
     // returns success. When nothing can be served (address in use, bad address) the failure is logged,
     // published as "error" and returned, so that start-up can end the process with a failure status.
     Result<void> Listen() const;
+    // Called by Listen with the Origin and the port once the address is bound and before any request is
+    // served, so that what it sets (such as the service's own address for others) is in place for the
+    // first request. Set it before Listen.
+    void OnBound(std::function<void(const std::string& origin, uint16_t port)> callback) const;
     // Ends Listen as an interrupt would; safe from any thread, also before Listen.
     void Shutdown() const;
     // Waits until Listen serves (true) or has failed or the limit passed (false).

@@ -74,6 +74,8 @@ struct EventServerCore : std::enable_shared_from_this<EventServerCore> {
     uint16_t port = 0;
     bool shutdown_requested = false;
     std::function<void()> wake_listen;  // set while Listen waits
+    // Called by Listen once bound, before anything is served (set before Listen).
+    std::function<void(const std::string& origin, uint16_t port)> on_bound;
 
   private:
     mutable std::mutex idle_mutex_;

@@ -3,6 +3,7 @@
 #include <nlohmann/json.hpp>
 
 #include "common/clock.hpp"
+#include "common/time_text.hpp"
 
 namespace kodrun::framework {
 
@@ -13,6 +14,16 @@ nlohmann::json StateToJson(const StateStruct& state) {
     if (!state.Error.empty()) out["Error"] = state.Error;
     return out;
 }
+
+std::string StateLine(const StateStruct& state) {
+    std::string line =
+        FormatClock(TimePoint(std::chrono::milliseconds(state.Timestamp))) + "  " + state.Message;
+    if (!state.Error.empty()) line += ": " + state.Error;
+    return line;
+}
+
+Server::Server(std::string name, std::shared_ptr<Logger> logger)
+    : name_(std::move(name)), status_server_(nullptr), tables_(nullptr), logger_(std::move(logger)) {}
 
 Server::Server(std::string name, StatusServer* status_server)
     : name_(std::move(name)),
@@ -71,6 +82,7 @@ void Server::AddStateLocked(StateStruct state) {
     state.InfoStatus = current_.InfoWord;
     states_.push_back(state);
     SendStateRow(state);
+    if (on_state_) on_state_(state);
 }
 
 Result<void> Server::AddExternalState(StateStruct state) {
@@ -81,6 +93,7 @@ Result<void> Server::AddExternalState(StateStruct state) {
     state.InfoStatus.clear();
     states_.push_back(state);
     SendStateRow(state);
+    if (on_state_) on_state_(state);
     return {};
 }
 

@@ -2,6 +2,7 @@
 // The progress reporter: keeps the service's current status and the states of the running generation,
 // shows both as status tables, and writes every log line through the logger.
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <mutex>
 #include <string>
@@ -26,6 +27,10 @@ struct StateStruct {
 
 nlohmann::json StateToJson(const StateStruct& state);
 
+// One state as a line of text for a terminal: "12:01:02  Generating... - Reading objects", and after the
+// message ": " and the error when there is one.
+std::string StateLine(const StateStruct& state);
+
 struct CurrentStatus {
     int64_t Timestamp = 0;
     std::string Status;
@@ -41,12 +46,17 @@ class Server : public Progress {
 public:
     // Without a status server no row is sent and nothing is logged.
     Server(std::string name, StatusServer* status_server);
+    // Without a server: no table, but the log lines go to the logger (a generation run without serving).
+    Server(std::string name, std::shared_ptr<Logger> logger);
     ~Server() override;
 
     const std::string& Name() const { return name_; }
 
     // Registers the overview and generator tables and answers "sigInitAllCells" from the bus.
     void InitStatus();
+    // Called with each state as it joins the list, in their order, under the reporter's lock. Set it
+    // before the reporter is used.
+    void OnState(std::function<void(const StateStruct&)> observer) { on_state_ = std::move(observer); }
 
     EventServer NewRouteGroup(std::string_view prefix);
     // Serves until interrupted (the status server's Run).
@@ -93,6 +103,7 @@ private:
     std::shared_ptr<Logger> logger_;
     std::shared_ptr<EventEmitter> bus_;
     StopSignal init_subscription_;
+    std::function<void(const StateStruct&)> on_state_;
 
     // One lock for the states and the status, held while a row is queued so rows keep the order of states.
     mutable std::mutex mutex_;

@@ -77,7 +77,8 @@ bool ParseDecimal(const std::string& text, int& out) {
 
 std::string Options::DefaultDiscoveryUsername() { return KODRUNX_DISCOVERY_USERNAME; }
 
-ParseResult ParseCommandLine(const std::vector<std::string>& args, Options& options) {
+ParseResult ParseCommandLine(const std::vector<std::string>& args, Options& options,
+                             const ExtraTextOptions& extra) {
     ParseResult result;
     size_t i = 0;
     for (; i < args.size(); ++i) {
@@ -100,12 +101,17 @@ ParseResult ParseCommandLine(const std::vector<std::string>& args, Options& opti
         if (name == "h" || name == "help") return {ParseOutcome::Help, "", {}};
         if (name == "version") return {ParseOutcome::Version, "", {}};
         const OptionDecl* decl = Find(name);
-        if (!decl) return {ParseOutcome::Error, "flag provided but not defined: -" + name, {}};
+        const auto extra_option = decl ? extra.end() : extra.find(name);
+        if (!decl && extra_option == extra.end()) {
+            return {ParseOutcome::Error, "flag provided but not defined: -" + name, {}};
+        }
         if (!value) {
             if (i + 1 >= args.size()) return {ParseOutcome::Error, "flag needs an argument: -" + name, {}};
             value = args[++i];
         }
-        if (decl->is_int) {
+        if (!decl) {
+            *extra_option->second = *value;
+        } else if (decl->is_int) {
             int number = 0;
             if (!ParseDecimal(*value, number)) {
                 return {ParseOutcome::Error,

@@ -2,6 +2,7 @@
 // The service's command line: "-name value", "-name=value", "--name value"; parsing stops at the first
 // non-option or after "--", and what remains is ignored.
 #include <iosfwd>
+#include <map>
 #include <string>
 #include <vector>
 
@@ -43,8 +44,12 @@ struct ParseResult {
     std::vector<std::string> rest;    // arguments after the options, ignored by the service
 };
 
+// Text options beyond the service's own, such as those of a sub-command: name -> where its value goes.
+using ExtraTextOptions = std::map<std::string, std::string*>;
+
 // args excludes the program's own name.
-ParseResult ParseCommandLine(const std::vector<std::string>& args, Options& options);
+ParseResult ParseCommandLine(const std::vector<std::string>& args, Options& options,
+                             const ExtraTextOptions& extra = {});
 
 // Every option with its type, default (as in `defaults`) and help; the password's value is never shown.
 std::string Usage(const std::string& program_name, const Options& defaults = Options{});

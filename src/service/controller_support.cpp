@@ -2,11 +2,15 @@
 
 namespace kodrun::service {
 
-void ReplyRecords(framework::Context& ctx, int status, const std::map<std::string, nlohmann::ordered_json>& body) {
+std::string RecordsText(const std::map<std::string, nlohmann::ordered_json>& body) {
     nlohmann::ordered_json answer = nlohmann::ordered_json::object();
     for (const auto& [key, value] : body) answer[key] = value;
-    ctx.Data(status, "application/json; charset=utf-8",
-             answer.dump(-1, ' ', false, nlohmann::json::error_handler_t::replace));
+    return answer.dump(-1, ' ', false, nlohmann::json::error_handler_t::replace);
+}
+
+void ReplyRecords(framework::Context& ctx, int status,
+                  const std::map<std::string, nlohmann::ordered_json>& body) {
+    ctx.Data(status, "application/json; charset=utf-8", RecordsText(body));
 }
 
 void ReplyError(framework::Context& ctx, const std::string& text) {

@@ -13,6 +13,8 @@ namespace kodrun::service {
 // which a plain sorted JSON object would lose.
 // Keys of the map are written in ascending order; each value keeps its own order.
 void ReplyRecords(framework::Context& ctx, int status, const std::map<std::string, nlohmann::ordered_json>& body);
+// The text ReplyRecords sends.
+std::string RecordsText(const std::map<std::string, nlohmann::ordered_json>& body);
 
 // {"error": text} with status 400.
 void ReplyError(framework::Context& ctx, const std::string& text);

@@ -12,6 +12,12 @@ namespace kodrun::service {
 
 using nlohmann::ordered_json;
 
+std::map<std::string, ordered_json> GenerationAnswer(const GenerationResult& generated) {
+    return {{"result", ordered_json(generated.Definition)},
+            {"status", generated.Status},
+            {"timestamp", FormatRFC3339(Now())}};
+}
+
 void PostPlatformGeneratePLC(KodrunConfig& kodrun, framework::Context& ctx) {
     auto request = catalogue::BindPLCGeneral(ctx.Body());
     if (!request) return ReplyError(ctx, request.error().text);
@@ -29,10 +35,7 @@ void PostPlatformGeneratePLC(KodrunConfig& kodrun, framework::Context& ctx) {
         framework::RecoverPanics(ctx, [&](framework::Context& answer) {
             auto generated = kodrun.Generate(general);
             if (!generated) return ReplyError(answer, generated.error().text);
-            ReplyRecords(answer, 200,
-                         {{"result", ordered_json(generated->Definition)},
-                          {"status", generated->Status},
-                          {"timestamp", FormatRFC3339(Now())}});
+            ReplyRecords(answer, 200, GenerationAnswer(*generated));
         });
     });
 }

@@ -16,16 +16,25 @@
 #include "service/command_line.hpp"
 #include "service/discovery_password.hpp"
 #include "service/default_roots.hpp"
+#include "service/generate_command.hpp"
 #include "service/kodrun_config.hpp"
 #include "service/page_controller.hpp"
 #include "service/routes.hpp"
 #include "service/version.hpp"
 
 namespace kodrun::service {
+namespace {
+
+constexpr const char* kPrefix = "kodrunx: ";
+
+}  // namespace
 
 int RunStartup(int argc, char** argv) {
     std::string program = argc > 0 ? argv[0] : "kodrunx";
     std::vector<std::string> args(argv + (argc > 0 ? 1 : 0), argv + argc);
+    if (!args.empty() && args.front() == kGenerateCommand) {
+        return RunGenerateCommand(program, std::vector<std::string>(args.begin() + 1, args.end()));
+    }
     std::error_code no_working_dir;
     const DefaultRoots roots =
         ResolveDefaultRoots(ExecutablePath(program), std::filesystem::current_path(no_working_dir));
@@ -61,29 +70,45 @@ int RunStartup(int argc, char** argv) {
     };
     auto status_server = framework::StatusServer::NewServer(config);
     if (!status_server) {
-        std::cerr << status_server.error().text << "\n";
+        std::cerr << kPrefix << status_server.error().text << "\n";
         return 1;
     }
     framework::Server reporter("KodrunX", status_server->get());
     Progress& progress = reporter;
     progress.LogInfo("################################ Start ################################");
-    progress.LogInfo("server listens on: " + url);
 
     Arguments arguments = MakeArguments(options, url);
     KodrunConfig kodrun(reporter);
     running->store(&kodrun);
     kodrun.CfgDir = roots.Config;
     reporter.InitStatus();
-    if (auto init = kodrun.Init(arguments); !init) progress.LogErrorText(init.error().text);
+    if (auto init = kodrun.Init(arguments); !init) {
+        progress.LogErrorText(init.error().text);
+        std::cerr << kPrefix << "the configuration did not load completely, the service serves what loaded: "
+                  << init.error().text << std::endl;
+    }
 
     RegisterRoutes(reporter, kodrun);
     RegisterPageRoutes(reporter, options.web);
+
+    const std::string log_file =
+        std::filesystem::absolute((*status_server)->Server().Log()->FileName()).string();
+    (*status_server)->Server().OnBound([&](const std::string& origin, uint16_t port) {
+        // With port 0 the composed address names no port: a CODESYS script needs the bound one.
+        url = options.ip + ":" + std::to_string(port);
+        if (kodrun.Generator) kodrun.Generator->SetGeneratorUrl(url);
+        progress.LogInfo("server listens on: " + origin);
+        std::cerr << kPrefix << "server listens on " << origin << ", log file " << log_file << std::endl;
+    });
 
     auto served = reporter.Run();
     // The CODESYS processes of this service end with it; a generation waiting on one ends at once.
     if (kodrun.Generator) kodrun.Generator->Shutdown();
     kodrun.StopGenerations();  // nothing is written after "End"
-    if (!served) return 1;  // nothing could be served; the failure is in the log
+    if (!served) {
+        std::cerr << kPrefix << served.error().text << std::endl;
+        return 1;
+    }
     progress.LogInfo("################################ End ################################");
     return 0;
 }

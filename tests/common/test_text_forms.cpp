@@ -106,6 +106,7 @@ TEST_F(TimeTexts, LocalTimeFormsInUtcAndWithOffset) {
 
     UseZone("XYZ-01:30");
     EXPECT_EQ(FormatDayMonthYear(at), "04/03/2026 06:36:07");
+    EXPECT_EQ(FormatClock(at), "06:36:07");
     EXPECT_EQ(FormatRFC3339(at), "2026-03-04T06:36:07.12+01:30");
     EXPECT_EQ(FormatLogTimestamp(at), "2026-03-04T06:36:07.120+0130");
 

@@ -1,5 +1,6 @@
 #include "running_service.hpp"
 
+#include <fstream>
 #include <random>
 #include <thread>
 
@@ -46,13 +47,37 @@ uint16_t PortOfRegistration(const test_support::FakeHttpServer& discovery) {
     return 0;
 }
 
+std::optional<std::string> WaitForLine(const std::filesystem::path& file, const std::string& marker,
+                                       ServiceProcess& process, std::chrono::milliseconds limit) {
+    using namespace std::chrono_literals;
+    const auto until = std::chrono::steady_clock::now() + limit;
+    for (;;) {
+        // Read before looking at the process, so that a line written just before it ended is seen.
+        const bool running = process.Running();
+        const std::string text = test_support::ReadLogFile(file.string());
+        if (auto at = text.find(marker); at != std::string::npos) {
+            const auto from = at + marker.size();
+            if (auto end = text.find('\n', from); end != std::string::npos)
+                return text.substr(from, end - from);
+        }
+        if (!running || std::chrono::steady_clock::now() >= until) return std::nullopt;
+        std::this_thread::sleep_for(20ms);
+    }
+}
+
+void LayOutCloneFolder(const std::filesystem::path& root) {
+    std::filesystem::create_directory_symlink(SourceDir() / "cfg", root / "cfg");
+    std::filesystem::create_directories(root / "build");
+    // The demo PLC types start "./kodrunx-codesys-sim" from the working folder, as they do in build/.
+    std::filesystem::create_symlink(BinaryDir() / "kodrunx-codesys-sim",
+                                    root / "build" / "kodrunx-codesys-sim");
+}
+
+
 RunningService::RunningService(const std::string& name, std::vector<std::string> extra_args,
                                uint16_t discovery_port)
     : dir_(name) {
-    std::filesystem::create_directory_symlink(SourceDir() / "cfg", dir_.Path() / "cfg");
-    std::filesystem::create_directories(dir_.Path() / "build");
-    // The demo PLC types start "./kodrunx-codesys-sim" from the working folder, as they do in build/.
-    std::filesystem::create_symlink(BinaryDir() / "kodrunx-codesys-sim", dir_.Path() / "build" / "kodrunx-codesys-sim");
+    LayOutCloneFolder(dir_.Path());
     std::vector<std::string> args = {"-port",      "0",
                                      "-log-type",  "debug",
                                      "-discovery", "http://127.0.0.1:" + std::to_string(discovery_port),

@@ -8,6 +8,7 @@
 #include <vector>
 
 #include <asio.hpp>
+#include <nlohmann/json.hpp>
 
 #include "child_process.hpp"
 #include "fake_http_server.hpp"
@@ -45,6 +46,16 @@ std::unique_ptr<test_support::FakeHttpServer> DiscoveryStandIn(uint16_t port = 0
 
 // The port of the first registered url ("http://[::]:PORT"); 0 before any registration.
 uint16_t PortOfRegistration(const test_support::FakeHttpServer& discovery);
+
+// What follows the marker up to the end of its line, once the file holds such a complete line; nothing
+// when the process ended or the limit passed first.
+std::optional<std::string> WaitForLine(const std::filesystem::path& file, const std::string& marker,
+                                       ServiceProcess& process, std::chrono::milliseconds limit);
+
+// A folder laid out as a user's clone: cfg/ (the bundled configuration) beside build/, which holds the
+// CODESYS stand-in that the demo PLC types start from the working folder.
+void LayOutCloneFolder(const std::filesystem::path& root);
+
 
 // The service as a user starts it: from a build folder beside the bundled configuration, logging at
 // debug level into build/kodrunx.log.

@@ -209,6 +209,10 @@ TEST_F(GenerationTest, DemoPlantGetsItsProgramsModbusAddressingAndPLCopenDocumen
     std::ifstream watch(project / "cfg" / "CODESYS V3.5_WatchFile.json");
     for (std::string line; std::getline(watch, line);) {
         const json record = json::parse(line);
+        // The script reaches the service at the port it bound, though it was started with port 0.
+        if (exchange.empty()) {
+            EXPECT_EQ(record.value("address", ""), "127.0.0.1:" + std::to_string(port_)) << line;
+        }
         exchange.push_back(record.value("writer", "") + " " + record.value("functionCall", record.value("message", "")));
     }
     const std::vector<std::string> handshake = {"codesys-sim idle", "codegenerator generate",
@@ -328,6 +332,51 @@ TEST_F(GenerationTest, DemoDocumentsHoldProgramsAPLCCanCompile) {
         }
         EXPECT_GT(members_seen, 0u);
     }
+}
+
+// The demo's client: the rows while the generation runs, its outcome, and what the documents hold.
+TEST_F(GenerationTest, ClientShowsTheRowsAndSummarisesTheWrittenProject) {
+    TempDir dir("client");
+    const ReservedPort refusing;
+    auto dms_down = DemoRequest("http://127.0.0.1:" + std::to_string(refusing.Port()) + "/json_data");
+    std::ofstream(dir.Path() / "demo.json") << DemoRequest(dms_->Endpoint()).dump();
+    std::ofstream(dir.Path() / "down.json") << dms_down.dump();
+    auto run = [&](const char* request) {
+        ServiceProcess client(
+            {"--service", "http://127.0.0.1:" + std::to_string(port_), "--request",
+             (dir.Path() / request).string(), "--projects", (service_->Root() / "proj").string()},
+            dir.Path(), "kodrunx-client");
+        return client.WaitExit(180s);
+    };
+    const auto out = [&] { return test_support::ReadLogFile((dir.Path() / "kodrunx-client.out").string()); };
+    const auto err = [&] { return test_support::ReadLogFile((dir.Path() / "kodrunx-client.err").string()); };
+
+    ASSERT_EQ(run("demo.json"), std::optional<int>(0)) << err();
+    const std::string shown = out();
+    const auto first = shown.find("  Generating... - Initialisation\n");
+    const auto last = shown.find("  Generate finished in ");
+    ASSERT_NE(first, std::string::npos) << shown;
+    ASSERT_NE(last, std::string::npos) << shown;
+    EXPECT_LT(first, last);
+    EXPECT_EQ(shown.find("Idle - -"), std::string::npos) << "a state of an earlier run:\n" << shown;
+    EXPECT_NE(shown.find("\ngeneration succeeded: Generate type: 'DemoControl S' on platform: 'CODESYS'"),
+              std::string::npos)
+        << shown;
+    const auto project = std::filesystem::weakly_canonical(service_->Root() / "proj" / "DemoPlant");
+    EXPECT_NE(shown.find("project written to " + project.string() + "\n"), std::string::npos) << shown;
+    const size_t points = json::parse(std::ifstream(project / "cfg" / "PLC1_Modbusmapping.json")).size();
+    for (const std::string& line :
+         {std::string("  applications   1: PLC1\n"), std::string("; Normal;"),
+          std::string("  global lists   "), std::string("  tasks          "),
+          std::string("; NorvikLib, 1.0.0 (Norvik Automation)"),
+          "  Modbus points  " + std::to_string(points) + " (PLC1_Modbusmapping.json)\n",
+          std::string("    cfg/PLCOpenXMLImportPLC.xml "), std::string("    plc/ ")}) {
+        EXPECT_NE(shown.find(line), std::string::npos) << line << "\n" << shown;
+    }
+
+    EXPECT_EQ(run("down.json"), std::optional<int>(1));
+    EXPECT_EQ(err().rfind("generation failed (400): Post \"http://127.0.0.1:", 0), 0u) << err();
+    EXPECT_NE(out().find("Finished with error: SourceSystem.Init: "), std::string::npos) << out();
 }
 
 TEST_F(GenerationTest, AProjectNameThatWouldLeaveTheProjectFolderIsRefusedBeforeAnyFolderIsMade) {

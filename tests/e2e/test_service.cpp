@@ -228,7 +228,12 @@ TEST_F(ServiceTest, InterruptEndsWithStatusZeroAndTheLogHoldsTheBanners) {
     auto log = service_->Log();
     EXPECT_NE(log.find(R"("msg":"################################ Start ################################"})"),
               std::string::npos);
-    EXPECT_NE(log.find(R"("msg":"server listens on: :0"})"), std::string::npos);
+    // Started with port 0: the log and stderr name the port that was bound.
+    const std::string origin = "http://[::]:" + std::to_string(port_);
+    EXPECT_NE(log.find(R"("msg":"server listens on: )" + origin + R"("})"), std::string::npos) << log;
+    EXPECT_NE(service_->Stderr().find("kodrunx: server listens on " + origin + ", log file "),
+              std::string::npos)
+        << service_->Stderr();
     EXPECT_NE(log.find(R"("msg":"################################ End ################################"})"),
               std::string::npos);
     EXPECT_EQ(log.find(kPassword), std::string::npos);

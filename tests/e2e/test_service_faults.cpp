@@ -46,6 +46,12 @@ TEST(ServiceFaults, PortInUseEndsWithStatusOne) {
     RunningService service("port-in-use", {"-port", std::to_string(port)}, no_discovery.Port());
     EXPECT_EQ(service.Process().WaitExit(20s), std::optional<int>(1));
     EXPECT_NE(service.Log().find(R"("level":"error")"), std::string::npos) << service.Log();
+    // The cause on stderr too, not only in the log.
+    EXPECT_NE(service.Stderr().find("kodrunx: cannot listen on ':" + std::to_string(port) + "': "),
+              std::string::npos)
+        << service.Stderr();
+    EXPECT_NE(service.Stderr().find("in use"), std::string::npos) << service.Stderr();
+    EXPECT_EQ(service.Stderr().find("server listens on"), std::string::npos) << service.Stderr();
 }
 
 TEST(ServiceFaults, BadAllowedOriginRefusesToStart) {
@@ -71,6 +77,8 @@ TEST(ServiceFaults, MissingCatalogueFolderStillServesAndShowsTheFailure) {
     EXPECT_EQ(list.back()["Message"], "Finished with error");
     EXPECT_EQ(list.back()["Error"].get<std::string>().rfind("Init PLCDefintion: ", 0), 0u) << list.back();
     EXPECT_NE(service.Log().find(R"("msg":"Error Init PLCDefintion: )"), std::string::npos);
+    EXPECT_NE(service.Stderr().find("did not load completely"), std::string::npos) << service.Stderr();
+    EXPECT_NE(service.Stderr().find("no-such-folder"), std::string::npos) << service.Stderr();
 
     // The loaders after the failing one stay empty.
     auto types = test_support::HttpGet("127.0.0.1", port, "/v1/platforms/CODESYS/types");

@@ -373,6 +373,12 @@ TEST(EventServerListen, OriginCarriesTheChosenPortAndIsPublished) {
         auto server = NewServer(config);
         server.GET("/ping", [](Context& ctx) { ctx.String(200, "pong"); });
         TopicRecorder listen(server.Bus(), "listen");
+        std::string bound_origin;
+        uint16_t bound_port = 0;
+        server.OnBound([&](const std::string& origin, uint16_t port) {
+            bound_origin = origin;
+            bound_port = port;
+        });
         BackgroundServer running(server);
         ASSERT_TRUE(running.WaitServing());
 
@@ -382,6 +388,9 @@ TEST(EventServerListen, OriginCarriesTheChosenPortAndIsPublished) {
         bool matches = false;
         for (const auto& host : c.hosts) matches |= origin == "http://" + host + ":" + std::to_string(port);
         EXPECT_TRUE(matches) << origin;
+        // Serving begins after the bound address was handed on.
+        EXPECT_EQ(bound_origin, origin);
+        EXPECT_EQ(bound_port, port);
         auto published = listen.First();
         ASSERT_TRUE(published);
         EXPECT_EQ(std::any_cast<std::string>(*published), origin);

@@ -7,6 +7,8 @@
 #include <gtest/gtest.h>
 #include <nlohmann/json.hpp>
 
+#include "common/clock.hpp"
+#include "common/time_text.hpp"
 #include "framework/progress_reporter.hpp"
 
 namespace kodrun::framework {
@@ -166,6 +168,35 @@ TEST_F(ProgressReporterTest, ExternalStatesStopAtTheCapUntilTheNextGeneration) {
     EXPECT_EQ(reporter_->GetStates().size(), Server::kMaxExternalStates);
     reporter_->ResetStates();
     EXPECT_TRUE(reporter_->AddExternalState(StateStruct{1, "after the reset", "", ""}));
+}
+
+// A generation run without serving: no table, each state handed on as a line, the log as with a server.
+TEST_F(ProgressReporterTest, WithoutAServerStatesGoToTheObserverInOrderAndLinesToTheLog) {
+    auto logger = Logger::NewLogger((dir_ / "alone.log").string(), "info", 10, 3, 28);
+    ASSERT_TRUE(logger) << logger.error().text;
+    Server alone("KodrunX", *logger);
+    std::vector<std::string> lines;
+    alone.OnState([&](const StateStruct& state) { lines.push_back(StateLine(state).substr(8)); });
+    alone.InitStatus();
+    Progress& progress = alone;
+    progress.UpdateStatus("Generating...", "none", "Reading values", "none");
+    progress.SetError("AddObjects", Error{"e"});
+    ASSERT_TRUE(alone.AddExternalState(StateStruct{1, "from the script", "", ""}));
+    progress.LogInfo("marker");
+
+    EXPECT_EQ(lines, (std::vector<std::string>{"  Generating... - Reading values",
+                                               "  Finished with error: AddObjects: e", "  from the script"}));
+    std::ifstream in(dir_ / "alone.log");
+    const std::string log((std::istreambuf_iterator<char>(in)), {});
+    EXPECT_NE(log.find(R"("msg":"Error AddObjects: e"})"), std::string::npos) << log;
+    EXPECT_NE(log.find(R"("msg":"marker"})"), std::string::npos) << log;
+}
+
+TEST(StateLine, ClockMessageAndError) {
+    const int64_t at = UnixMillis(Now());
+    const std::string clock = FormatClock(TimePoint(std::chrono::milliseconds(at)));
+    EXPECT_EQ(StateLine(StateStruct{at, "Idle - -", "", ""}), clock + "  Idle - -");
+    EXPECT_EQ(StateLine(StateStruct{at, "Warning", "a: b", "warning"}), clock + "  Warning: a: b");
 }
 
 TEST_F(ProgressReporterTest, LogErrorWithoutErrorWritesNothing) {

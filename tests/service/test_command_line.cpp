@@ -82,6 +82,23 @@ TEST(CommandLine, HelpAndErrors) {
     }
 }
 
+// A sub-command's own options mix with the service's in every form; unknown names stay errors.
+TEST(CommandLine, ExtraOptionsOfASubCommand) {
+    Options options;
+    std::string request;
+    const ExtraTextOptions extra = {{"request", &request}};
+    auto result =
+        ParseCommandLine({"-port", "7", "--request", "a.json", "-request=b.json", "-nope"}, options, extra);
+    EXPECT_EQ(result.error, "flag provided but not defined: -nope");
+    result = ParseCommandLine({"-port", "7", "--request", "a.json", "-request=b.json", "-ip", "h"}, options,
+                              extra);
+    ASSERT_EQ(result.outcome, ParseOutcome::Run) << result.error;
+    EXPECT_EQ(request, "b.json");
+    EXPECT_EQ(ListenAddress(options), "h:7");
+    EXPECT_EQ(ParseCommandLine({"--request"}, options, extra).error, "flag needs an argument: -request");
+    EXPECT_EQ(Parse({"-request", "a.json"}, options).error, "flag provided but not defined: -request");
+}
+
 TEST(CommandLine, UsageListsEveryOptionWithDefaultButNeverThePassword) {
     Options options;
     ASSERT_EQ(Parse({"-password", "s3cret-value"}, options).outcome, ParseOutcome::Run);

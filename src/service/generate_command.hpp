@@ -1,0 +1,18 @@
+#pragma once
+// `kodrunx generate`: one generation in this process, without serving and without registering at the
+// discovery service, for build pipelines.
+#include <string>
+#include <vector>
+
+namespace kodrun::service {
+
+inline constexpr const char* kGenerateCommand = "generate";
+
+// args are those after "generate": "--request FILE" and the service's options. The progress rows go to
+// stderr and the answer of a generation request to stdout. Returns 0 when the generation succeeded, 1 when
+// it failed (the error on stderr), 2 for bad usage or a request refused before any generation starts.
+int RunGenerateCommand(const std::string& program, const std::vector<std::string>& args);
+
+std::string GenerateUsage(const std::string& program);
+
+}  // namespace kodrun::service

@@ -1,0 +1,147 @@
+// `kodrunx generate`: the pipeline run in process against the stand-ins, as a build pipeline runs it.
+#include <filesystem>
+#include <fstream>
+
+#include <gtest/gtest.h>
+#include <nlohmann/json.hpp>
+
+#include "dms_stand_in.hpp"
+#include "running_service.hpp"
+#include "test_client.hpp"
+
+namespace kodrun::e2e {
+namespace {
+
+using json = nlohmann::json;
+using namespace std::chrono_literals;
+
+struct Outcome {
+    std::optional<int> status;
+    std::string out;
+    std::string err;
+    std::string log;
+};
+
+// Runs "kodrunx generate" in the build folder of a fresh clone layout; `request` (when given) is written
+// to request.json there.
+Outcome RunGenerate(const TempDir& root, const std::optional<std::string>& request,
+                    std::vector<std::string> extra_args = {}) {
+    LayOutCloneFolder(root.Path());
+    const auto build = root.Path() / "build";
+    if (request) std::ofstream(build / "request.json") << *request;
+    std::vector<std::string> args = {"generate", "--request", "request.json", "-log-type", "debug"};
+    args.insert(args.end(), extra_args.begin(), extra_args.end());
+    Outcome outcome;
+    {
+        ServiceProcess process(args, build);
+        outcome.status = process.WaitExit(180s);
+    }
+    outcome.out = test_support::ReadLogFile((build / "kodrunx.out").string());
+    outcome.err = test_support::ReadLogFile((build / "kodrunx.err").string());
+    outcome.log = test_support::ReadLogFile((build / "kodrunx.log").string());
+    return outcome;
+}
+
+TEST(GenerateCommand, DemoRequestWritesTheProjectAndPrintsTheAnswer) {
+    DmsStandIn dms;
+    ASSERT_NE(dms.Port(), 0) << "the DMS stand-in did not start";
+    TempDir root("generate");
+    const Outcome run = RunGenerate(root, DemoRequest(dms.Endpoint()).dump());
+    ASSERT_EQ(run.status, std::optional<int>(0)) << run.err;
+
+    // The answer of the HTTP route, keys in ascending order.
+    ASSERT_TRUE(json::accept(run.out)) << run.out;
+    const json answer = json::parse(run.out);
+    EXPECT_EQ(run.out.rfind(R"({"result":{"general":{)", 0), 0u) << run.out;
+    EXPECT_EQ(answer["result"]["general"]["name"], "PLC1");
+    EXPECT_EQ(answer["status"], "Generate type: 'DemoControl S' on platform: 'CODESYS', tasks count: '" +
+                                    std::to_string(answer["result"].value("tasks", json::array()).size()) +
+                                    "'");
+    EXPECT_TRUE(answer["timestamp"].is_string());
+
+    // The rows on stderr as they came, one per line.
+    for (const char* row : {"  Generating... - Reading objects\n", "  Generating... - Generate code\n",
+                            "  starting codesys: CODESYS V3.5\n", "  Generate finished in "}) {
+        EXPECT_NE(run.err.find(row), std::string::npos) << row << "\n" << run.err;
+    }
+
+    const auto cfg = root.Path() / "proj" / "DemoPlant" / "cfg";
+    for (const char* name : {"PLCOpenXMLImportPLC.xml", "PLCOpenXMLImportApp.xml", "PLCOpenXMLImportPLC1.xml",
+                             "PLC1_Modbusmapping.json", "PLCOpenXMLExportApp.xml"}) {
+        EXPECT_GT(std::filesystem::file_size(cfg / name), 0u) << name;
+    }
+    // The handshake ran to its end, and the CODESYS stand-in ended with the run; nothing was served.
+    std::ifstream watch(cfg / "CODESYS V3.5_WatchFile.json");
+    std::string line, last;
+    while (std::getline(watch, line)) last = line;
+    EXPECT_EQ(json::parse(last).value("message", ""), "idle") << last;
+    EXPECT_NE(run.log.find(R"(codesys profile \"CODESYS V3.5\" ended with exit code 143)"), std::string::npos)
+        << run.log;
+    EXPECT_EQ(run.log.find("server listens on"), std::string::npos);
+    // Modbus addressing written back to the DMS the request named.
+    EXPECT_TRUE(dms.Requests().back().contains("set"));
+}
+
+TEST(GenerateCommand, FailuresEndWithTheirStatusAndTheErrorOnStderr) {
+    DmsStandIn dms;
+    ASSERT_NE(dms.Port(), 0) << "the DMS stand-in did not start";
+    const ReservedPort refusing;
+    auto dms_down = DemoRequest("http://127.0.0.1:" + std::to_string(refusing.Port()) + "/json_data");
+    struct Case {
+        std::string name;
+        std::optional<std::string> request;  // none: no request file
+        std::vector<std::string> extra_args;
+        int status;
+        std::string err;  // found on stderr
+    };
+    const Case cases[] = {
+        {"dms down",
+         dms_down.dump(),
+         {},
+         1,
+         "Finished with error: SourceSystem.Init: Post \"http://127.0.0.1:"},
+        {"no request file", std::nullopt, {}, 2, "kodrunx generate: "},
+        // The texts of the HTTP route for a body that misses required fields.
+        {"empty request", "{}", {}, 2, "Key: 'PLCGeneral.Platform' Error:Field validation for 'Platform'"},
+        {"unknown option", "{}", {"-nope", "x"}, 2, "flag provided but not defined: -nope\nUsage: "},
+        {"catalogue missing",
+         DemoRequest(dms.Endpoint()).dump(),
+         {"-plcdef", "no-such-folder"},
+         1,
+         "the configuration did not load: "},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        TempDir root("generate-fails");
+        const Outcome run = RunGenerate(root, c.request, c.extra_args);
+        EXPECT_EQ(run.status, std::optional<int>(c.status)) << run.err;
+        EXPECT_NE(run.err.find(c.err), std::string::npos) << run.err;
+        EXPECT_EQ(run.out, "");
+    }
+}
+
+// The request file's text is bound by the same code as the HTTP body, so a file that is not JSON gets the
+// route's text: the service answers with it, and the command prints it.
+TEST(GenerateCommand, ARequestThatIsNotJsonGetsTheTextOfTheRoute) {
+    DmsStandIn dms;
+    ASSERT_NE(dms.Port(), 0);
+    auto discovery = DiscoveryStandIn();
+    RunningService service("generate-route-text", {}, discovery->Port());
+    ASSERT_TRUE(discovery->WaitForRequests(2, 20s));
+    const uint16_t port = PortOfRegistration(*discovery);
+    const std::string body = "{\"platform\":";
+    auto reply = test_support::SendHttp(
+        "127.0.0.1", port,
+        {"POST", "/v1/platforms/generatePLC", {{"Content-Type", "application/json"}}, body});
+    ASSERT_TRUE(reply) << reply.error().text;
+    ASSERT_EQ(reply->status, 400);
+    const std::string route_text = json::parse(reply->body)["error"];
+
+    TempDir root("generate-not-json");
+    const Outcome run = RunGenerate(root, body);
+    EXPECT_EQ(run.status, std::optional<int>(2));
+    EXPECT_EQ(run.err, route_text + "\n");
+}
+
+}  // namespace
+}  // namespace kodrun::e2e
