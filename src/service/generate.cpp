@@ -8,6 +8,7 @@
 #include "common/duration.hpp"
 #include "common/file_io.hpp"
 #include "common/path_guard.hpp"
+#include "common/written_time.hpp"
 #include "dms/add_tasks.hpp"
 #include "iomap/io_map_builder.hpp"
 #include "plcopen/xml_generation.hpp"
@@ -37,6 +38,33 @@ Result<void> MakeProjectFolders(const std::string& project_dir, const std::strin
     return {};
 }
 
+// The time every file of the generation names: in reproducible mode SOURCE_DATE_EPOCH when it is set,
+// otherwise the generation's start.
+Result<WrittenTime> GenerationTime(bool reproducible, TimePoint started) {
+    if (!reproducible) return WrittenTime{started, false};
+    auto epoch = SourceDateEpoch();
+    if (!epoch) return fail(epoch.error());
+    if (*epoch) return WrittenTime{**epoch, true};
+    return WrittenTime{started, false};
+}
+
+// The summary as a state of the generation and the full list in "<project>/cfg/changes.json"; a
+// failed write is a warning, the documents are written already.
+void ReportChanges(Progress& progress, const stcode::ChangeList& changes, const std::string& project_dir,
+                   const std::string& project_name) {
+    const std::string summary = changes.Summary();
+    progress.AddState("Changes: " + summary, "");
+    progress.LogInfo("Changes since the last generation: " + summary);
+    auto path = GuardedPath(project_dir, {project_name, "cfg", "changes.json"});
+    if (!path) {
+        progress.UpdateWarning("Changes", path.error().text);
+        return;
+    }
+    if (auto written = WriteFileAtomically(*path, changes.ToJson().dump(2) + "\n"); !written) {
+        progress.UpdateWarning("Changes", written.error().text);
+    }
+}
+
 }  // namespace
 
 Result<GenerationResult> KodrunConfig::Generate(const catalogue::PLCGeneral& request) {
@@ -52,6 +80,9 @@ Result<GenerationResult> KodrunConfig::Generate(const catalogue::PLCGeneral& req
         progress_.SetError(label, error);
         return fail(error);
     };
+
+    auto written_time = GenerationTime(Reproducible, Now());
+    if (!written_time) return stage_failed("SourceDateEpoch", written_time.error());
 
     auto plc_type = PLCTypes->GetPLCType(general.Platform, general.PLCType);
     if (!plc_type) return stage_failed("GetPLCType", plc_type.error());
@@ -78,6 +109,7 @@ Result<GenerationResult> KodrunConfig::Generate(const catalogue::PLCGeneral& req
         return stage_failed("Add Tasks", tasks.error());
     }
 
+    stcode::ChangeList changes;
     const stcode::GenerationInputs inputs{
         .General = general,
         .Definition = *definition,
@@ -93,6 +125,9 @@ Result<GenerationResult> KodrunConfig::Generate(const catalogue::PLCGeneral& req
         .ProtocolHandler = *ProtocolHandler,
         .SourceSystem = *SourceSystem,
         .Reporter = progress_,
+        .Reproducible = Reproducible,
+        .Time = *written_time,
+        .Changes = &changes,
     };
 
     StatusStep(progress_, "Precompiling");
@@ -134,6 +169,7 @@ Result<GenerationResult> KodrunConfig::Generate(const catalogue::PLCGeneral& req
                                                    document.kind);
         if (!written) return stage_failed(document.label, written.error());
     }
+    ReportChanges(progress_, changes, inputs.ProjectDir, inputs.ProjectName);
 
     // Merge: the IO map builders come from the files document and add their tasks here.
     const iomap::IOMapBuilderList io_map_builders;

@@ -51,6 +51,8 @@ public:
     std::string IOMapConfigDir;
     std::string RIOLibsDir;
     std::string CfgDir;
+    // Name-based object ids and one fixed time in every generated file (option -reproducible).
+    bool Reproducible = false;
     // Runs the generations, one at a time.
     GenerationWorker Worker;
 

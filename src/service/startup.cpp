@@ -49,6 +49,7 @@ int RunStartup(int argc, char** argv) {
 
     Arguments arguments = MakeArguments(options, url);
     KodrunConfig kodrun(reporter);
+    kodrun.Reproducible = options.reproducible;
     reporter.InitStatus();
     if (auto init = kodrun.Init(arguments); !init) progress.LogErrorText(init.error().text);
 

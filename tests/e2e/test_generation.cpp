@@ -211,11 +211,16 @@ TEST_F(GenerationTest, DemoPlantGetsItsProgramsModbusAddressingAndPLCopenDocumen
     std::vector<std::string> messages;
     auto list = json::parse(states->body)["Result"];
     for (const auto& s : list) messages.push_back(s.value("Message", ""));
+    // What changed depends on the generations before this one; the summary's own tests say what it holds.
+    const auto changes = std::find_if(messages.begin(), messages.end(),
+                                      [](const std::string& message) { return message.starts_with("Changes: "); });
+    ASSERT_NE(changes, messages.end()) << states->body;
+    *changes = "Changes: ...";
     const std::vector<std::string> expected = {
         "Generating... - Initialisation",      "Generating... - Reading objects",
         "Generating... - Reading values",      "Generating... - Precompiling",
-        "Generating... - Generate PLCOpenXML", "Generating... - Generate code",
-        "starting codesys: CODESYS V3.5"};
+        "Generating... - Generate PLCOpenXML", "Changes: ...",
+        "Generating... - Generate code",       "starting codesys: CODESYS V3.5"};
     ASSERT_EQ(messages.size(), expected.size() + 1) << states->body;
     EXPECT_EQ(std::vector<std::string>(messages.begin(), messages.end() - 1), expected) << states->body;
     EXPECT_EQ(messages.back().rfind("Generate finished in ", 0), 0u) << messages.back();
