@@ -12,7 +12,9 @@ int HexDigit(char c) {
     return -1;
 }
 
-bool IsDashAt(size_t at) { return at == 8 || at == 13 || at == 18 || at == 23; }
+bool IsDashAt(size_t at) {
+    return at == 8 || at == 13 || at == 18 || at == 23;
+}
 
 }  // namespace
 

@@ -5,7 +5,9 @@
 namespace kodrun {
 namespace {
 
-uint32_t RotateLeft(uint32_t value, int bits) { return (value << bits) | (value >> (32 - bits)); }
+uint32_t RotateLeft(uint32_t value, int bits) {
+    return (value << bits) | (value >> (32 - bits));
+}
 
 void ProcessBlock(const uint8_t* block, std::array<uint32_t, 5>& state) {
     uint32_t w[80];
@@ -50,7 +52,8 @@ void ProcessBlock(const uint8_t* block, std::array<uint32_t, 5>& state) {
 Sha1Digest Sha1(std::string_view bytes) {
     std::array<uint32_t, 5> state{0x67452301, 0xEFCDAB89, 0x98BADCFE, 0x10325476, 0xC3D2E1F0};
     const size_t whole = bytes.size() / 64 * 64;
-    for (size_t at = 0; at < whole; at += 64) ProcessBlock(reinterpret_cast<const uint8_t*>(bytes.data() + at), state);
+    for (size_t at = 0; at < whole; at += 64)
+        ProcessBlock(reinterpret_cast<const uint8_t*>(bytes.data() + at), state);
 
     // The rest, the 0x80 marker, zeros up to 56 bytes of the last block, and the length in bits.
     std::string tail(bytes.substr(whole));
@@ -58,7 +61,8 @@ Sha1Digest Sha1(std::string_view bytes) {
     while (tail.size() % 64 != 56) tail += '\0';
     const uint64_t bits = static_cast<uint64_t>(bytes.size()) * 8;
     for (int shift = 56; shift >= 0; shift -= 8) tail += static_cast<char>((bits >> shift) & 0xFF);
-    for (size_t at = 0; at < tail.size(); at += 64) ProcessBlock(reinterpret_cast<const uint8_t*>(tail.data() + at), state);
+    for (size_t at = 0; at < tail.size(); at += 64)
+        ProcessBlock(reinterpret_cast<const uint8_t*>(tail.data() + at), state);
 
     Sha1Digest digest{};
     for (int i = 0; i < 5; ++i) {

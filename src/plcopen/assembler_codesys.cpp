@@ -14,9 +14,12 @@ tl::unexpected<Error> OutOfOrder(std::string text) {
     return fail(Error{std::move(text)});
 }
 
-std::string ApplicationPath(const std::string& application) { return "application:" + application; }
+std::string ApplicationPath(const std::string& application) {
+    return "application:" + application;
+}
 
-Result<void> PLCOpenXMLCodesys::AddObjectId(AddData& add_data, std::string_view data_name, const std::string& path) {
+Result<void> PLCOpenXMLCodesys::AddObjectId(AddData& add_data, std::string_view data_name,
+                                            const std::string& path) {
     if (Result<Data*> id = add_data.AddObjectID(data_name, kHandleDiscard, *stamp_.Ids, path); !id) {
         return fail(id.error());
     }
@@ -169,7 +172,8 @@ Result<void> PLCOpenXMLCodesys::TerminateResource(const std::string& application
     Result<Resource*> resource = RequireResource("TerminateResource", application);
     if (!resource) return fail(resource.error());
     if (*resource == nullptr) return {};
-    return AddObjectId((*resource)->AddAddData(), DialectName(payload_path::kObjectId), ApplicationPath(application));
+    return AddObjectId((*resource)->AddAddData(), DialectName(payload_path::kObjectId),
+                       ApplicationPath(application));
 }
 
 Result<void> PLCOpenXMLCodesys::AddDevice(const catalogue::PLC& plc) {
@@ -191,7 +195,8 @@ Result<void> PLCOpenXMLCodesys::TerminateConfiguration() {
     if (!configuration) return fail(configuration.error());
     AddData& add_data = (*configuration)->addData;
     add_data.AddConfiguration(kConfigurationsDataName, kHandleDiscard);
-    return AddObjectId(add_data, DialectName(payload_path::kObjectId), "configuration:" + (*configuration)->name);
+    return AddObjectId(add_data, DialectName(payload_path::kObjectId),
+                       "configuration:" + (*configuration)->name);
 }
 
 Result<std::optional<Object>> PLCOpenXMLCodesys::GetObjectInterface(const std::string& application) const {
@@ -232,7 +237,8 @@ Result<void> PLCOpenXMLCodesys::AddProjectStructure() {
              .PayloadAs<ProjectStructure>();
     bool first = true;
     for (const std::optional<Object>& source : sources) {
-        if (Result<void> created = structure.CreateFromObject(source, first, *stamp_.Ids); !created) return created;
+        if (Result<void> created = structure.CreateFromObject(source, first, *stamp_.Ids); !created)
+            return created;
         first = false;
     }
     return {};

@@ -17,8 +17,9 @@ constexpr std::string_view kQualifiedOnly = "qualified_only";
 constexpr std::string_view kBannerNotice = "Changes are overwritten by the next generation.";
 
 std::string Banner(const std::string& application, const WrittenTime& time) {
-    return fmt::format("\tThis is a automatic generated QOR global file for {} DO NOT CHANGE!!!!\n\t{} generated: {}",
-                       application, kBannerNotice, FormatDayMonthYear(time));
+    return fmt::format(
+        "\tThis is a automatic generated QOR global file for {} DO NOT CHANGE!!!!\n\t{} generated: {}",
+        application, kBannerNotice, FormatDayMonthYear(time));
 }
 
 std::string Underscored(std::string text) {

@@ -50,7 +50,8 @@ Result<void> PLCOpenXMLCodesys::AddProgram(const std::string& application, const
 }
 
 Result<void> PLCOpenXMLCodesys::AddPou(Pou& pou, const std::string& application, const stcode::STCode& code,
-                                       const dms::DMSObjects& objects, std::optional<dms::DMSObjects>& by_program) {
+                                       const dms::DMSObjects& objects,
+                                       std::optional<dms::DMSObjects>& by_program) {
     LocalVars& locals = pou.AddInterface().AddLocalVars();
     // Only a record with neither declarations nor code is a bare pou; a program without temporaries
     // still has its body.

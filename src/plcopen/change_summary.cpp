@@ -112,9 +112,11 @@ ElementParts PouParts(const Pou& pou) {
 }
 
 ElementParts TaskParts(const Task& task) {
-    ElementParts parts{{"interval", task.interval}, {"single", task.single}, {"priority", std::to_string(task.priority)}};
+    ElementParts parts{
+        {"interval", task.interval}, {"single", task.single}, {"priority", std::to_string(task.priority)}};
     std::string programs;
-    for (const PouInstance& instance : task.pouInstances) programs += (programs.empty() ? "" : ", ") + instance.name;
+    for (const PouInstance& instance : task.pouInstances)
+        programs += (programs.empty() ? "" : ", ") + instance.name;
     parts["programs"] = programs;
     for (const TaskSettings* settings : task.addData.Payloads<TaskSettings>()) {
         parts["kindOfTask"] = settings->KindOfTask;
@@ -129,17 +131,20 @@ ElementParts LibraryParts(const Library& library) {
     return {{"namespace", library.Namespace},
             {"defaultResolution", library.DefaultResolution},
             {"flags", fmt::format("{}{}{}{}", library.HideWhenReferencedAsDependency ? "H" : "-",
-                                  library.PublishSymbolsInContainer ? "P" : "-", library.SystemLibrary ? "S" : "-",
-                                  library.LinkAllContent ? "L" : "-")}};
+                                  library.PublishSymbolsInContainer ? "P" : "-",
+                                  library.SystemLibrary ? "S" : "-", library.LinkAllContent ? "L" : "-")}};
 }
 
 struct Elements {
     ElementMap programs, lists, variables, tasks, libraries;
 
-    void AddPou(const std::string& application, const Pou& pou) { programs[{application, pou.name}] = PouParts(pou); }
+    void AddPou(const std::string& application, const Pou& pou) {
+        programs[{application, pou.name}] = PouParts(pou);
+    }
     void AddList(const std::string& application, const GlobalVars& list) {
-        lists[{application, list.name}] = {{"retain", list.retain.value_or(false) ? "true" : "false"},
-                                           {"persistent", list.persistent.value_or(false) ? "true" : "false"}};
+        lists[{application, list.name}] = {
+            {"retain", list.retain.value_or(false) ? "true" : "false"},
+            {"persistent", list.persistent.value_or(false) ? "true" : "false"}};
         for (const Variable& variable : list.variables) {
             variables[{application, list.name + "." + variable.name}] = VariableParts(variable);
         }
@@ -164,7 +169,8 @@ Elements ElementsOf(const PLCOpenXML& document) {
     if (auto resources = document.GetAllResources()) {
         for (const Resource* resource : *resources) {
             const std::string& application = resource->name;
-            for (const Task& task : resource->tasks) elements.tasks[{application, task.name}] = TaskParts(task);
+            for (const Task& task : resource->tasks)
+                elements.tasks[{application, task.name}] = TaskParts(task);
             for (const GlobalVars& list : resource->globalVars) elements.AddList(application, list);
             if (!resource->addData) continue;
             for (const Pou* pou : resource->addData->Payloads<Pou>()) elements.AddPou(application, *pou);
@@ -175,7 +181,8 @@ Elements ElementsOf(const PLCOpenXML& document) {
 }
 
 // Variables of lists that came or went are counted with their list, not one by one.
-ElementMap WithoutListsOnlyIn(const ElementMap& variables, const ElementMap& own_lists, const ElementMap& other_lists) {
+ElementMap WithoutListsOnlyIn(const ElementMap& variables, const ElementMap& own_lists,
+                              const ElementMap& other_lists) {
     ElementMap kept;
     for (const auto& [key, parts] : variables) {
         const std::pair<std::string, std::string> list{key.first, key.second.substr(0, key.second.find('.'))};
@@ -217,15 +224,16 @@ std::vector<stcode::Change> CompareDocuments(const PLCOpenXML* earlier, const PL
     };
     add(stcode::CompareElements(ChangeKind::Program, before.programs, after.programs, false));
     add(stcode::CompareElements(ChangeKind::GlobalList, before.lists, after.lists));
-    add(stcode::CompareElements(ChangeKind::Variable, WithoutListsOnlyIn(before.variables, before.lists, after.lists),
+    add(stcode::CompareElements(ChangeKind::Variable,
+                                WithoutListsOnlyIn(before.variables, before.lists, after.lists),
                                 WithoutListsOnlyIn(after.variables, after.lists, before.lists)));
     add(stcode::CompareElements(ChangeKind::Task, before.tasks, after.tasks));
     add(stcode::CompareElements(ChangeKind::Library, before.libraries, after.libraries));
     return changes;
 }
 
-void RecordDocumentChanges(const std::filesystem::path& path, const PLCOpenXML& now, stcode::ChangeList& changes,
-                           Progress& progress) {
+void RecordDocumentChanges(const std::filesystem::path& path, const PLCOpenXML& now,
+                           stcode::ChangeList& changes, Progress& progress) {
     std::error_code code;
     if (!std::filesystem::exists(path, code)) {
         changes.Add(CompareDocuments(nullptr, now));

@@ -19,8 +19,8 @@ std::vector<stcode::Change> CompareDocuments(const PLCOpenXML* earlier, const PL
 
 // Compares the document with the file still at the path and adds the changes to the list. A file that
 // cannot be read or decoded is a warning, and nothing is recorded for it.
-void RecordDocumentChanges(const std::filesystem::path& path, const PLCOpenXML& now, stcode::ChangeList& changes,
-                           Progress& progress);
+void RecordDocumentChanges(const std::filesystem::path& path, const PLCOpenXML& now,
+                           stcode::ChangeList& changes, Progress& progress);
 
 // The text with every "dd/mm/yyyy hh:mm:ss" time replaced by "<time>": banners name the time of their
 // generation, which is no change of the program.

@@ -12,7 +12,9 @@ constexpr UUIDBytes kObjectIdRoot = {0x3c, 0x6e, 0x1b, 0x52, 0x8f, 0x0d, 0x4a, 0
 
 }  // namespace
 
-Result<std::string> RandomObjectIds::NewId(std::string_view) { return NewObjectId(); }
+Result<std::string> RandomObjectIds::NewId(std::string_view) {
+    return NewObjectId();
+}
 
 ObjectIdSource& RandomIds() {
     static RandomObjectIds source;

@@ -27,8 +27,8 @@ Result<Data*> AddData::AddObjectID(std::string_view name, std::string_view handl
     return AddObjectID(name, handle_unknown, RandomIds(), "");
 }
 
-Result<Data*> AddData::AddObjectID(std::string_view name, std::string_view handle_unknown, ObjectIdSource& ids,
-                                   std::string_view path) {
+Result<Data*> AddData::AddObjectID(std::string_view name, std::string_view handle_unknown,
+                                   ObjectIdSource& ids, std::string_view path) {
     Result<std::string> id = ids.NewId(path);
     if (!id) return tl::unexpected(id.error());
     return &AddEntry(name, handle_unknown, ObjectIdText{std::move(*id)});

@@ -58,7 +58,8 @@ const std::vector<OptionDecl>& Declarations() {
         Text("project", &Options::project, "path of plc projects"),
         Text("protocols", &Options::protocols, "path to plc protocol folder"),
         Flag("reproducible", &Options::reproducible,
-             "name-based object ids and the time of $SOURCE_DATE_EPOCH, so the same plant gives the same files"),
+             "name-based object ids and the time of $SOURCE_DATE_EPOCH, so the same plant gives the same "
+             "files"),
         Text("riolibs-dir", &Options::riolibs_dir, "RIO Library dir"),
         Text("service", &Options::service, "service slug"),
         Int("srv_port_status_api", &Options::srv_port_status_api, "status port - not used"),
@@ -113,7 +114,8 @@ ParseResult ParseCommandLine(const std::vector<std::string>& args, Options& opti
             const std::string text = value.value_or("true");
             if (text != "true" && text != "false" && text != "1" && text != "0") {
                 return {ParseOutcome::Error,
-                        fmt::format("invalid boolean value \"{}\" for -{}: parse error", text, name), {}};
+                        fmt::format("invalid boolean value \"{}\" for -{}: parse error", text, name),
+                        {}};
             }
             *decl->flag(options) = text == "true" || text == "1";
             continue;

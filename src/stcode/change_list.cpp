@@ -12,12 +12,18 @@ namespace {
 // Singular and plural of each kind as the summary writes it.
 std::pair<const char*, const char*> Nouns(ChangeKind kind) {
     switch (kind) {
-        case ChangeKind::Program: return {"program", "programs"};
-        case ChangeKind::GlobalList: return {"global list", "global lists"};
-        case ChangeKind::Variable: return {"variable", "variables"};
-        case ChangeKind::Task: return {"task", "tasks"};
-        case ChangeKind::Library: return {"library", "libraries"};
-        case ChangeKind::ModbusAddress: return {"Modbus address", "Modbus addresses"};
+        case ChangeKind::Program:
+            return {"program", "programs"};
+        case ChangeKind::GlobalList:
+            return {"global list", "global lists"};
+        case ChangeKind::Variable:
+            return {"variable", "variables"};
+        case ChangeKind::Task:
+            return {"task", "tasks"};
+        case ChangeKind::Library:
+            return {"library", "libraries"};
+        case ChangeKind::ModbusAddress:
+            return {"Modbus address", "Modbus addresses"};
     }
     return {"element", "elements"};
 }
@@ -26,22 +32,32 @@ std::pair<const char*, const char*> Nouns(ChangeKind kind) {
 
 const char* KindName(ChangeKind kind) {
     switch (kind) {
-        case ChangeKind::Program: return "program";
-        case ChangeKind::GlobalList: return "globalList";
-        case ChangeKind::Variable: return "variable";
-        case ChangeKind::Task: return "task";
-        case ChangeKind::Library: return "library";
-        case ChangeKind::ModbusAddress: return "modbusAddress";
+        case ChangeKind::Program:
+            return "program";
+        case ChangeKind::GlobalList:
+            return "globalList";
+        case ChangeKind::Variable:
+            return "variable";
+        case ChangeKind::Task:
+            return "task";
+        case ChangeKind::Library:
+            return "library";
+        case ChangeKind::ModbusAddress:
+            return "modbusAddress";
     }
     return "";
 }
 
 const char* ActionName(ChangeAction action) {
     switch (action) {
-        case ChangeAction::Added: return "added";
-        case ChangeAction::Removed: return "removed";
-        case ChangeAction::Changed: return "changed";
-        case ChangeAction::Moved: return "moved";
+        case ChangeAction::Added:
+            return "added";
+        case ChangeAction::Removed:
+            return "removed";
+        case ChangeAction::Changed:
+            return "changed";
+        case ChangeAction::Moved:
+            return "moved";
     }
     return "";
 }

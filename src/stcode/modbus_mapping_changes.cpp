@@ -18,8 +18,8 @@ Result<ElementMap> EarlierPoints(const std::string& application, std::string_vie
         const nlohmann::json list = nlohmann::json::parse(text);
         if (!list.is_array()) return fail("the earlier modbus mapping file is no list of points");
         for (const nlohmann::json& point : list) {
-            points[{application, point.value("aksName", "")}] =
-                PointParts(point.value("mb_address", uint64_t{0}), point.value("mb_type", ""), point.value("mb_ip", ""));
+            points[{application, point.value("aksName", "")}] = PointParts(
+                point.value("mb_address", uint64_t{0}), point.value("mb_type", ""), point.value("mb_ip", ""));
         }
     } catch (const nlohmann::json::exception& error) {
         return fail("the earlier modbus mapping file cannot be read: {}", error.what());
@@ -29,7 +29,8 @@ Result<ElementMap> EarlierPoints(const std::string& application, std::string_vie
 
 }  // namespace
 
-Result<std::vector<Change>> CompareModbusMapping(const std::string& application, std::string_view earlier_file,
+Result<std::vector<Change>> CompareModbusMapping(const std::string& application,
+                                                 std::string_view earlier_file,
                                                  const std::vector<dms::ModBusPoint>& points) {
     auto before = EarlierPoints(application, earlier_file);
     if (!before) return fail(before.error());

@@ -27,7 +27,8 @@ TEST(Sha1, KnownDigestsAcrossTheBlockBoundaries) {
         {"", "da39a3ee5e6b4b0d3255bfef95601890afd80709"},
         {"abc", "a9993e364706816aba3e25717850c26c9cd0d89d"},
         // 56 bytes: the length no longer fits the first block.
-        {"abcdbcdecdefdefgefghfghighijhijkijkljklmklmnlmnomnopnopq", "84983e441c3bd26ebaae4aa1f95129e5e54670f1"},
+        {"abcdbcdecdefdefgefghfghighijhijkijkljklmklmnlmnomnopnopq",
+         "84983e441c3bd26ebaae4aa1f95129e5e54670f1"},
         {std::string(1000000, 'a'), "34aa973cd4c4daa4f61eeb2bdbad27316534016f"},
     };
     for (const Case& c : cases) EXPECT_EQ(Hex(Sha1(c.input)), c.digest) << c.input.size();
@@ -45,8 +46,8 @@ TEST(ParseUUID, TakesOnlyThe8_4_4_4_12Form) {
     const std::string id = "886313E1-3B8A-5372-9B90-0C9AEE199E5D";
     ASSERT_TRUE(ParseUUID(id));
     EXPECT_EQ(FormatUUID(*ParseUUID(id)), "886313e1-3b8a-5372-9b90-0c9aee199e5d");
-    for (const char* bad : {"", "886313e13b8a53729b900c9aee199e5d", "886313e1-3b8a-5372-9b90-0c9aee199e5", "886313e1-3b8a-5372-9b90-0c9aee199e5g",
-                            "886313e-13b8a-5372-9b90-0c9aee199e5d"}) {
+    for (const char* bad : {"", "886313e13b8a53729b900c9aee199e5d", "886313e1-3b8a-5372-9b90-0c9aee199e5",
+                            "886313e1-3b8a-5372-9b90-0c9aee199e5g", "886313e-13b8a-5372-9b90-0c9aee199e5d"}) {
         EXPECT_FALSE(ParseUUID(bad)) << bad;
     }
 }

@@ -14,15 +14,22 @@ TEST(SourceDateEpoch, DecimalSecondsOnly) {
         std::optional<int64_t> seconds;  // nothing: refused
     };
     const Case cases[] = {
-        {"0", 0},          {"1720771794", 1720771794}, {"", std::nullopt},  {"-1", std::nullopt},
-        {"+5", std::nullopt}, {"17207717 94", std::nullopt}, {"1e9", std::nullopt},
-        {"99999999999999999999", std::nullopt}, {"9223372037", std::nullopt},
+        {"0", 0},
+        {"1720771794", 1720771794},
+        {"", std::nullopt},
+        {"-1", std::nullopt},
+        {"+5", std::nullopt},
+        {"17207717 94", std::nullopt},
+        {"1e9", std::nullopt},
+        {"99999999999999999999", std::nullopt},
+        {"9223372037", std::nullopt},
     };
     for (const Case& c : cases) {
         auto parsed = ParseSourceDateEpoch(c.text);
         ASSERT_EQ(parsed.has_value(), c.seconds.has_value()) << c.text;
         if (parsed) {
-            EXPECT_EQ(std::chrono::duration_cast<std::chrono::seconds>(parsed->time_since_epoch()).count(), *c.seconds);
+            EXPECT_EQ(std::chrono::duration_cast<std::chrono::seconds>(parsed->time_since_epoch()).count(),
+                      *c.seconds);
         } else {
             EXPECT_EQ(parsed.error().text, "invalid SOURCE_DATE_EPOCH '" + std::string(c.text) +
                                                "': it must be the seconds since 1970 in decimal");

@@ -1,11 +1,11 @@
 #include <algorithm>
 #include <cstdlib>
 #include <filesystem>
-#include <map>
-#include <set>
 #include <fstream>
 #include <iostream>
 #include <iterator>
+#include <map>
+#include <set>
 #include <sstream>
 #include <thread>
 
@@ -214,8 +214,9 @@ TEST_F(GenerationTest, DemoPlantGetsItsProgramsModbusAddressingAndPLCopenDocumen
     auto list = json::parse(states->body)["Result"];
     for (const auto& s : list) messages.push_back(s.value("Message", ""));
     // What changed depends on the generations before this one; the summary's own tests say what it holds.
-    const auto changes = std::find_if(messages.begin(), messages.end(),
-                                      [](const std::string& message) { return message.starts_with("Changes: "); });
+    const auto changes = std::find_if(messages.begin(), messages.end(), [](const std::string& message) {
+        return message.starts_with("Changes: ");
+    });
     ASSERT_NE(changes, messages.end()) << states->body;
     *changes = "Changes: ...";
     const std::vector<std::string> expected = {
@@ -405,7 +406,7 @@ std::vector<std::string> ChangedLines(const std::string& before, const std::stri
 
 // Sets SOURCE_DATE_EPOCH for the services a test starts, and removes it again.
 class SourceDateEpochSet {
-public:
+  public:
     explicit SourceDateEpochSet(const char* seconds) { ::setenv("SOURCE_DATE_EPOCH", seconds, 1); }
     ~SourceDateEpochSet() { ::unsetenv("SOURCE_DATE_EPOCH"); }
 };
@@ -428,7 +429,9 @@ TEST(ReproducibleGeneration, SamePlantGivesTheSameBytesAndOneChangedValueChanges
     const uint16_t port = PortOfRegistration(*discovery);
     auto generate = [port](const DmsStandIn& from) {
         auto reply = test_support::SendHttp("127.0.0.1", port,
-                                            {"POST", "/v1/platforms/generatePLC", {{"Content-Type", "application/json"}},
+                                            {"POST",
+                                             "/v1/platforms/generatePLC",
+                                             {{"Content-Type", "application/json"}},
                                              DemoRequest(from.Endpoint()).dump()},
                                             120s);
         ASSERT_TRUE(reply) << reply.error().text;
@@ -440,7 +443,8 @@ TEST(ReproducibleGeneration, SamePlantGivesTheSameBytesAndOneChangedValueChanges
     generate(dms);
     const auto first = GeneratedFiles(cfg);
     ASSERT_TRUE(first.contains("PLCOpenXMLImportPLC.xml"));
-    EXPECT_NE(first.at("PLCOpenXMLImportPLC.xml").find(R"(creationDateTime="2024-07-12T08:09:54Z")"), std::string::npos);
+    EXPECT_NE(first.at("PLCOpenXMLImportPLC.xml").find(R"(creationDateTime="2024-07-12T08:09:54Z")"),
+              std::string::npos);
     generate(dms);
     EXPECT_EQ(GeneratedFiles(cfg), first);
     EXPECT_EQ(changes()["summary"], "nothing changed");

@@ -20,7 +20,9 @@ class ChangeSummary : public fx::FixedTime {
         fx::Assemble(builder, fx::MakePLC(), objects_);
         return **builder.GetXML();
     }
-    static PLCOpenXML Copy(const PLCOpenXML& document) { return PLCOpenXML::Decode(document.Encode()).value(); }
+    static PLCOpenXML Copy(const PLCOpenXML& document) {
+        return PLCOpenXML::Decode(document.Encode()).value();
+    }
     static Resource& A1(PLCOpenXML& document) { return *document.FindResource("A1"); }
     static Pou& Prog1(PLCOpenXML& document) { return *A1(document).addData->Payloads<Pou>()[0]; }
 
@@ -36,10 +38,13 @@ TEST_F(ChangeSummary, EachKindOfChangeIsNamedWithItsElement) {
         std::string detail;   // "<item>: <from> -> <to>" of its first detail, when it has one
     };
     const Case cases[] = {
-        {"program body", [](PLCOpenXML&, PLCOpenXML& now) { Prog1(now).AddBody(kXhtmlNamespace, "counter := 2;"); },
+        {"program body",
+         [](PLCOpenXML&, PLCOpenXML& now) { Prog1(now).AddBody(kXhtmlNamespace, "counter := 2;"); },
          "1 program changed", "A1/Prog1", "body:  -> "},
         {"program added",
-         [](PLCOpenXML&, PLCOpenXML& now) { A1(now).AddAddData().AddPou("pou", "implementation", "Prog9", "program"); },
+         [](PLCOpenXML&, PLCOpenXML& now) {
+             A1(now).AddAddData().AddPou("pou", "implementation", "Prog9", "program");
+         },
          "1 program added", "A1/Prog9", ""},
         {"program removed",
          [](PLCOpenXML& earlier, PLCOpenXML&) {
@@ -65,7 +70,8 @@ TEST_F(ChangeSummary, EachKindOfChangeIsNamedWithItsElement) {
          [](PLCOpenXML& earlier, PLCOpenXML& now) {
              for (auto [document, value] : {std::pair{&earlier, "21.5"}, std::pair{&now, "22"}}) {
                  Variable& valve = A1(*document).globalVars[0].AddStruct("Valve", "FB_Valve", "");
-                 valve.AddInitialStructValue().AddStructToStructValue("Cfg").AddStructValue("Setpoint", value);
+                 valve.AddInitialStructValue().AddStructToStructValue("Cfg").AddStructValue("Setpoint",
+                                                                                            value);
              }
          },
          "1 variable changed", "A1/Boiler.Valve", "Cfg.Setpoint: 21.5 -> 22"},
@@ -75,8 +81,8 @@ TEST_F(ChangeSummary, EachKindOfChangeIsNamedWithItsElement) {
          "1 task added", "A1/Extra", ""},
         {"library added",
          [](PLCOpenXML&, PLCOpenXML& now) {
-             A1(now).addData->Payloads<Libraries>()[0]->AddLibrary("NorvikLib, 1.0.6 (X)", "NorvikLib_1_0_6", "",
-                                                                    "", false, false, true, true);
+             A1(now).addData->Payloads<Libraries>()[0]->AddLibrary("NorvikLib, 1.0.6 (X)", "NorvikLib_1_0_6",
+                                                                   "", "", false, false, true, true);
          },
          "1 library added", "A1/NorvikLib, 1.0.6 (X)", ""},
         {"two kinds at once",

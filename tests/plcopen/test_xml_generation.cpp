@@ -204,7 +204,8 @@ std::map<std::string, std::string> ProgramIds(const std::string& text) {
     if (auto resources = document->GetAllResources()) {
         for (const Resource* resource : *resources) {
             for (const Pou* pou : resource->addData->Payloads<Pou>()) {
-                ids[resource->name + "." + pou->name] = pou->addData->GetObjectIDs()[0]->PayloadAs<ObjectIdText>()->text;
+                ids[resource->name + "." + pou->name] =
+                    pou->addData->GetObjectIDs()[0]->PayloadAs<ObjectIdText>()->text;
             }
         }
     }
@@ -214,9 +215,9 @@ std::map<std::string, std::string> ProgramIds(const std::string& text) {
 TEST_F(Driver, ReproducibleDocumentsAreByteIdenticalWithNameBasedIdsUniqueInEachDocument) {
     inputs_->Reproducible = true;
     inputs_->Time = WrittenTime{TimePoint(std::chrono::seconds(1720771794)), true};
-    const std::pair<const char*, GenerateType> kinds[] = {
-        {"PLCOpenXMLImportPLC", GenerateTypePLC}, {"PLCOpenXMLImportApp", GenerateTypeApp},
-        {"PLCOpenXMLImport", GenerateTypeFiles}};
+    const std::pair<const char*, GenerateType> kinds[] = {{"PLCOpenXMLImportPLC", GenerateTypePLC},
+                                                          {"PLCOpenXMLImportApp", GenerateTypeApp},
+                                                          {"PLCOpenXMLImport", GenerateTypeFiles}};
     for (const auto& [file_name, kind] : kinds) ASSERT_TRUE(Generate(file_name, kind));
     std::map<std::string, std::string> first;
     for (const std::string& name : Written()) first[name] = ReadTextFile(CfgDir() / name).value();
@@ -264,9 +265,11 @@ TEST_F(Driver, AReproducibleElementKeepsItsIdWhenAnotherElementIsAdded) {
 
 TEST_F(Driver, WithoutReproducibleModeEveryGenerationGetsNewRandomIds) {
     ASSERT_TRUE(Generate("PLCOpenXMLImportPLC", GenerateTypePLC));
-    const std::vector<std::string> first = ObjectIds(ReadTextFile(CfgDir() / "PLCOpenXMLImportPLC.xml").value());
+    const std::vector<std::string> first =
+        ObjectIds(ReadTextFile(CfgDir() / "PLCOpenXMLImportPLC.xml").value());
     ASSERT_TRUE(Generate("PLCOpenXMLImportPLC", GenerateTypePLC));
-    const std::vector<std::string> second = ObjectIds(ReadTextFile(CfgDir() / "PLCOpenXMLImportPLC.xml").value());
+    const std::vector<std::string> second =
+        ObjectIds(ReadTextFile(CfgDir() / "PLCOpenXMLImportPLC.xml").value());
     ASSERT_EQ(first.size(), second.size());
     for (size_t i = 0; i < first.size(); ++i) {
         EXPECT_EQ(first[i][14], '4') << first[i];

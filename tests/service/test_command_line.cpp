@@ -92,7 +92,9 @@ TEST(CommandLine, HelpAndErrors) {
         {{"-port=1.5"}, ParseOutcome::Error, "invalid value \"1.5\" for flag -port: parse error"},
         {{"-port"}, ParseOutcome::Error, "flag needs an argument: -port"},
         {{"---port", "1"}, ParseOutcome::Error, "bad flag syntax: ---port"},
-        {{"-reproducible=yes"}, ParseOutcome::Error, "invalid boolean value \"yes\" for -reproducible: parse error"},
+        {{"-reproducible=yes"},
+         ParseOutcome::Error,
+         "invalid boolean value \"yes\" for -reproducible: parse error"},
     };
     for (const auto& c : cases) {
         Options options;

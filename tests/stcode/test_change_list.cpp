@@ -27,8 +27,8 @@ std::string MappingFile(const std::vector<dms::ModBusPoint>& points) {
 }
 
 TEST(ModbusMappingChanges, AddressesAddedRemovedMovedOrRetyped) {
-    const std::vector<dms::ModBusPoint> earlier = {Point("Heating:Pump1:Cmd", 0), Point("Heating:Pump1:Speed", 1),
-                                                   Point("Heating:Pump2:Cmd", 2)};
+    const std::vector<dms::ModBusPoint> earlier = {
+        Point("Heating:Pump1:Cmd", 0), Point("Heating:Pump1:Speed", 1), Point("Heating:Pump2:Cmd", 2)};
     struct Case {
         std::string name;
         std::vector<dms::ModBusPoint> now;
@@ -40,14 +40,21 @@ TEST(ModbusMappingChanges, AddressesAddedRemovedMovedOrRetyped) {
         {"one inserted, the rest moved",
          {Point("Heating:Pump1:Cmd", 0), Point("Heating:Pump1:Fault", 1), Point("Heating:Pump1:Speed", 2),
           Point("Heating:Pump2:Cmd", 3)},
-         "1 Modbus address added, 2 Modbus addresses moved", ""},
-        {"one removed", {Point("Heating:Pump1:Cmd", 0), Point("Heating:Pump1:Speed", 1)},
-         "1 Modbus address removed", ""},
-        {"moved", {Point("Heating:Pump1:Cmd", 0), Point("Heating:Pump1:Speed", 7), Point("Heating:Pump2:Cmd", 2)},
-         "1 Modbus address moved", "Heating:Pump1:Speed address: 1 -> 7"},
+         "1 Modbus address added, 2 Modbus addresses moved",
+         ""},
+        {"one removed",
+         {Point("Heating:Pump1:Cmd", 0), Point("Heating:Pump1:Speed", 1)},
+         "1 Modbus address removed",
+         ""},
+        {"moved",
+         {Point("Heating:Pump1:Cmd", 0), Point("Heating:Pump1:Speed", 7), Point("Heating:Pump2:Cmd", 2)},
+         "1 Modbus address moved",
+         "Heating:Pump1:Speed address: 1 -> 7"},
         {"type only",
-         {Point("Heating:Pump1:Cmd", 0), Point("Heating:Pump1:Speed", 1, "RegisterFloat"), Point("Heating:Pump2:Cmd", 2)},
-         "1 Modbus address changed", "Heating:Pump1:Speed type: Register16 -> RegisterFloat"},
+         {Point("Heating:Pump1:Cmd", 0), Point("Heating:Pump1:Speed", 1, "RegisterFloat"),
+          Point("Heating:Pump2:Cmd", 2)},
+         "1 Modbus address changed",
+         "Heating:Pump1:Speed type: Register16 -> RegisterFloat"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -61,7 +68,8 @@ TEST(ModbusMappingChanges, AddressesAddedRemovedMovedOrRetyped) {
         const Change& change = (*changes)[0];
         EXPECT_EQ(change.Application, "PLC1");
         ASSERT_EQ(change.Details.size(), 1u);
-        EXPECT_EQ(change.Name + " " + change.Details[0].Item + ": " + change.Details[0].From + " -> " + change.Details[0].To,
+        EXPECT_EQ(change.Name + " " + change.Details[0].Item + ": " + change.Details[0].From + " -> " +
+                      change.Details[0].To,
                   c.detail);
     }
 }
@@ -75,7 +83,8 @@ TEST(ModbusMappingChanges, NoEarlierFileAddsEveryPointAndAnUnreadableOneIsAnErro
     for (const char* bad : {"{\"mb_address\":1}\n", "[{\"mb_address\":\"x\"}]", "not json"}) {
         auto changes = CompareModbusMapping("PLC1", bad, {});
         ASSERT_FALSE(changes) << bad;
-        EXPECT_TRUE(changes.error().text.starts_with("the earlier modbus mapping file")) << changes.error().text;
+        EXPECT_TRUE(changes.error().text.starts_with("the earlier modbus mapping file"))
+            << changes.error().text;
     }
 }
 
@@ -92,8 +101,9 @@ TEST(ChangeList, SummaryCountsByKindThenActionAndTheListKeepsEveryChange) {
               "2 programs changed, 1 variable added, 1 library added, 1 Modbus address moved");
     const nlohmann::ordered_json json = list.ToJson();
     ASSERT_EQ(json["changes"].size(), 5u);
-    EXPECT_EQ(json["changes"][0].dump(),
-              R"({"kind":"modbusAddress","change":"moved","application":"PLC1","name":"A:x","details":[{"item":"address","from":"1","to":"2"}]})");
+    EXPECT_EQ(
+        json["changes"][0].dump(),
+        R"({"kind":"modbusAddress","change":"moved","application":"PLC1","name":"A:x","details":[{"item":"address","from":"1","to":"2"}]})");
     EXPECT_EQ(json["changes"][1]["details"].dump(), R"([{"item":"body"}])");
     EXPECT_FALSE(json["changes"][2].contains("details"));
 }
