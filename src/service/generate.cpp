@@ -114,8 +114,7 @@ Result<GenerationResult> KodrunConfig::Generate(const catalogue::PLCGeneral& req
         .General = general,
         .Definition = *definition,
         .LibraryName = general.LibraryName,
-        .LibraryNamespace =
-            catalogue::PLCLibsHandler::GetLibNamespace(general.LibraryName, general.LibraryVersion),
+        .LibraryNamespace = catalogue::PLCLibsHandler::GetLibNamespace(general.LibraryName, general.LibraryVersion),
         .LibraryVersions = values->GetUsedLibVersions(),
         .ProjectName = SourceSystem->ProjectName(),
         .ProjectDir = Generator->ProjectDir(),

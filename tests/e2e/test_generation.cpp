@@ -5,6 +5,7 @@
 #include <iostream>
 #include <iterator>
 #include <map>
+#include <regex>
 #include <set>
 #include <sstream>
 #include <thread>
@@ -445,6 +446,19 @@ TEST(ReproducibleGeneration, SamePlantGivesTheSameBytesAndOneChangedValueChanges
     ASSERT_TRUE(first.contains("PLCOpenXMLImportPLC.xml"));
     EXPECT_NE(first.at("PLCOpenXMLImportPLC.xml").find(R"(creationDateTime="2024-07-12T08:09:54Z")"),
               std::string::npos);
+    // Every element of each demo document has an id of its own, name-based (version 5).
+    const std::regex object_id(R"(<ObjectId>([0-9a-f-]{36})</ObjectId>)");
+    for (const auto& [name, text] : first) {
+        std::set<std::string> ids;
+        size_t count = 0;
+        for (auto it = std::sregex_iterator(text.begin(), text.end(), object_id); it != std::sregex_iterator(); ++it) {
+            const std::string id = (*it)[1];
+            EXPECT_EQ(id[14], '5') << name << " " << id;
+            ids.insert(id);
+            ++count;
+        }
+        EXPECT_EQ(ids.size(), count) << name;
+    }
     generate(dms);
     EXPECT_EQ(GeneratedFiles(cfg), first);
     EXPECT_EQ(changes()["summary"], "nothing changed");
