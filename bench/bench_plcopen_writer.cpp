@@ -201,7 +201,8 @@ void BM_CompareWithEarlierFile(benchmark::State& state) {
         changes = CompareDocuments(&*earlier, *fixture.document).size();
     }
     if (changes != 0) return Fail(state, "an unchanged document compares as changed");
-    state.SetBytesProcessed(static_cast<int64_t>(state.iterations()) * static_cast<int64_t>(earlier_text.size()));
+    state.SetBytesProcessed(static_cast<int64_t>(state.iterations()) *
+                            static_cast<int64_t>(earlier_text.size()));
 }
 
 BENCHMARK(BM_WriteXMLFile)->Unit(benchmark::kMillisecond)->UseRealTime();

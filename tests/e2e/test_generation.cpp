@@ -451,7 +451,8 @@ TEST(ReproducibleGeneration, SamePlantGivesTheSameBytesAndOneChangedValueChanges
     for (const auto& [name, text] : first) {
         std::set<std::string> ids;
         size_t count = 0;
-        for (auto it = std::sregex_iterator(text.begin(), text.end(), object_id); it != std::sregex_iterator(); ++it) {
+        for (auto it = std::sregex_iterator(text.begin(), text.end(), object_id);
+             it != std::sregex_iterator(); ++it) {
             const std::string id = (*it)[1];
             EXPECT_EQ(id[14], '5') << name << " " << id;
             ids.insert(id);
