@@ -4,6 +4,8 @@
 #include <memory>
 #include <system_error>
 
+#include <nlohmann/json.hpp>
+
 #include "catalogue/task_assignment.hpp"
 #include "common/duration.hpp"
 #include "common/file_io.hpp"
@@ -60,7 +62,9 @@ void ReportChanges(Progress& progress, const stcode::ChangeList& changes, const 
         progress.UpdateWarning("Changes", path.error().text);
         return;
     }
-    if (auto written = WriteFileAtomically(*path, changes.ToJson().dump(2) + "\n"); !written) {
+    // Names come from the DMS: bytes that are no UTF-8 are replaced rather than failing the file.
+    const std::string text = changes.ToJson().dump(2, ' ', false, nlohmann::ordered_json::error_handler_t::replace);
+    if (auto written = WriteFileAtomically(*path, text + "\n"); !written) {
         progress.UpdateWarning("Changes", written.error().text);
     }
 }
