@@ -18,6 +18,7 @@
 
 #include "common/progress_recorder.hpp"
 #include "plcopen/assembler_codesys.hpp"
+#include "plcopen/change_summary.hpp"
 #include "plcopen/xml_file_writer.hpp"
 
 namespace kodrun::plcopen {
@@ -187,8 +188,26 @@ void BM_EncodeIndented(benchmark::State& state) {
     state.counters["text_MiB"] = static_cast<double>(size) / (1024.0 * 1024.0);
 }
 
+// What the change summary adds to a generation: the earlier file decoded and compared with the new
+// document, element by element.
+void BM_CompareWithEarlierFile(benchmark::State& state) {
+    Fixture& fixture = Shared();
+    if (!fixture.document) return Fail(state, fixture.document.error().text);
+    const std::string earlier_text = fixture.document->EncodeIndented();
+    size_t changes = 0;
+    for (auto _ : state) {
+        Result<PLCOpenXML> earlier = PLCOpenXML::Decode(earlier_text);
+        if (!earlier) return Fail(state, earlier.error().text);
+        changes = CompareDocuments(&*earlier, *fixture.document).size();
+    }
+    if (changes != 0) return Fail(state, "an unchanged document compares as changed");
+    state.SetBytesProcessed(static_cast<int64_t>(state.iterations()) *
+                            static_cast<int64_t>(earlier_text.size()));
+}
+
 BENCHMARK(BM_WriteXMLFile)->Unit(benchmark::kMillisecond)->UseRealTime();
 BENCHMARK(BM_EncodeIndented)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(BM_CompareWithEarlierFile)->Unit(benchmark::kMillisecond)->UseRealTime();
 
 }  // namespace
 }  // namespace kodrun::plcopen

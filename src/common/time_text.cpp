@@ -14,13 +14,21 @@ struct LocalTime {
     long nanos = 0;
 };
 
-LocalTime ToLocal(TimePoint at) {
+LocalTime ToLocal(TimePoint at, bool utc = false) {
     using namespace std::chrono;
     auto since_epoch = at.time_since_epoch();
     auto secs = floor<seconds>(since_epoch);
     LocalTime local;
     local.nanos = static_cast<long>(duration_cast<nanoseconds>(since_epoch - secs).count());
     std::time_t t = static_cast<std::time_t>(secs.count());
+    if (utc) {
+#ifdef _WIN32
+        gmtime_s(&local.tm, &t);
+#else
+        gmtime_r(&t, &local.tm);
+#endif
+        return local;
+    }
 #ifdef _WIN32
     localtime_s(&local.tm, &t);
     long tz = 0;
@@ -47,8 +55,8 @@ std::string Offset(long offset_seconds, bool with_colon) {
 
 }  // namespace
 
-std::string FormatDayMonthYear(TimePoint at) {
-    auto local = ToLocal(at);
+std::string FormatDayMonthYear(TimePoint at, bool utc) {
+    auto local = ToLocal(at, utc);
     const auto& tm = local.tm;
     return fmt::format("{:02}/{:02}/{:04} {:02}:{:02}:{:02}", tm.tm_mday, tm.tm_mon + 1, tm.tm_year + 1900,
                        tm.tm_hour, tm.tm_min, tm.tm_sec);
@@ -60,8 +68,8 @@ std::string FormatClock(TimePoint at) {
     return fmt::format("{:02}:{:02}:{:02}", tm.tm_hour, tm.tm_min, tm.tm_sec);
 }
 
-std::string FormatRFC3339(TimePoint at, bool with_fraction) {
-    auto local = ToLocal(at);
+std::string FormatRFC3339(TimePoint at, bool with_fraction, bool utc) {
+    auto local = ToLocal(at, utc);
     std::string out = DateAndClock(local.tm);
     if (with_fraction && local.nanos != 0) {
         std::string fraction = fmt::format("{:09}", local.nanos);

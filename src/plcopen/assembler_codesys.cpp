@@ -4,7 +4,7 @@
 #include <cassert>
 
 #include "catalogue/task_assignment.hpp"
-#include "common/time_text.hpp"
+#include "common/written_time.hpp"
 #include "plcopen/vendor_names.hpp"
 
 namespace kodrun::plcopen {
@@ -12,6 +12,18 @@ namespace kodrun::plcopen {
 tl::unexpected<Error> OutOfOrder(std::string text) {
     assert(false && "assembler call out of order");
     return fail(Error{std::move(text)});
+}
+
+std::string ApplicationPath(const std::string& application) {
+    return "application:" + application;
+}
+
+Result<void> PLCOpenXMLCodesys::AddObjectId(AddData& add_data, std::string_view data_name,
+                                            const std::string& path) {
+    if (Result<Data*> id = add_data.AddObjectID(data_name, kHandleDiscard, *stamp_.Ids, path); !id) {
+        return fail(id.error());
+    }
+    return {};
 }
 
 std::string PLCOpenXMLCodesys::DialectName(std::string_view path) const {
@@ -49,7 +61,7 @@ void PLCOpenXMLCodesys::AddHeader(std::string_view companyName, std::string_view
     resources_.clear();
     doc.xmlns = std::string(dialect_.xmlns);
     doc.fileHeader = FileHeader{std::string(companyName), std::string(companyURL), std::string(productName),
-                                std::string(productVersion), FormatRFC3339(Now(), false)};
+                                std::string(productVersion), FormatRFC3339(stamp_.TimeWritten())};
     doc.contentHeader.name = std::string(contentName);
     doc.contentHeader.coordinateInfo.fbd.scaling = {1, 1};
     doc.contentHeader.coordinateInfo.ld.scaling = {1, 1};
@@ -138,10 +150,8 @@ Result<void> PLCOpenXMLCodesys::AddTask(Resource& resource, const catalogue::PLC
     settings.IntervalUnit = unit;
     settings.WithinSPSTimeSlicing = true;
     settings.watchdog = TaskWatchDog{false, unit, 1};
-    if (Result<Data*> id = added.addData.AddObjectID(DialectName(payload_path::kObjectId), kHandleDiscard); !id) {
-        return fail(id.error());
-    }
-    return {};
+    return AddObjectId(added.addData, DialectName(payload_path::kObjectId),
+                       ApplicationPath(resource.name) + "/task:" + task.Name);
 }
 
 Result<void> PLCOpenXMLCodesys::AddLibraries(const std::string& application, const input::Libraries& libraries) {
@@ -154,22 +164,16 @@ Result<void> PLCOpenXMLCodesys::AddLibraries(const std::string& application, con
                         library.HideWhenReferencedAsDependency, library.PublishSymbolsInContainer,
                         library.SystemLibrary, library.LinkAllContent);
     }
-    if (Result<Data*> id = list.AddAddData().AddObjectID(CodesysDataName(payload_path::kObjectId), kHandleDiscard);
-        !id) {
-        return fail(id.error());
-    }
-    return {};
+    return AddObjectId(list.AddAddData(), CodesysDataName(payload_path::kObjectId),
+                       ApplicationPath(application) + "/libraries");
 }
 
 Result<void> PLCOpenXMLCodesys::TerminateResource(const std::string& application) {
     Result<Resource*> resource = RequireResource("TerminateResource", application);
     if (!resource) return fail(resource.error());
     if (*resource == nullptr) return {};
-    if (Result<Data*> id = (*resource)->AddAddData().AddObjectID(DialectName(payload_path::kObjectId), kHandleDiscard);
-        !id) {
-        return fail(id.error());
-    }
-    return {};
+    return AddObjectId((*resource)->AddAddData(), DialectName(payload_path::kObjectId),
+                       ApplicationPath(application));
 }
 
 Result<void> PLCOpenXMLCodesys::AddDevice(const catalogue::PLC& plc) {
@@ -191,10 +195,8 @@ Result<void> PLCOpenXMLCodesys::TerminateConfiguration() {
     if (!configuration) return fail(configuration.error());
     AddData& add_data = (*configuration)->addData;
     add_data.AddConfiguration(kConfigurationsDataName, kHandleDiscard);
-    if (Result<Data*> id = add_data.AddObjectID(DialectName(payload_path::kObjectId), kHandleDiscard); !id) {
-        return fail(id.error());
-    }
-    return {};
+    return AddObjectId(add_data, DialectName(payload_path::kObjectId),
+                       "configuration:" + (*configuration)->name);
 }
 
 Result<std::optional<Object>> PLCOpenXMLCodesys::GetObjectInterface(const std::string& application) const {
@@ -235,7 +237,8 @@ Result<void> PLCOpenXMLCodesys::AddProjectStructure() {
              .PayloadAs<ProjectStructure>();
     bool first = true;
     for (const std::optional<Object>& source : sources) {
-        if (Result<void> created = structure.CreateFromObject(source, first); !created) return created;
+        if (Result<void> created = structure.CreateFromObject(source, first, *stamp_.Ids); !created)
+            return created;
         first = false;
     }
     return {};

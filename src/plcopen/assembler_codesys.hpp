@@ -10,6 +10,7 @@
 
 #include "common/progress.hpp"
 #include "plcopen/assembler_builder.hpp"
+#include "plcopen/object_ids.hpp"
 
 namespace kodrun::plcopen {
 
@@ -35,7 +36,8 @@ struct AssemblerDialect {
 
 class PLCOpenXMLCodesys : public PLCOpenXMLBuilder {
   public:
-    PLCOpenXMLCodesys(GenerateType kind, Progress& server) : PLCOpenXMLCodesys(kind, server, AssemblerDialect{}) {}
+    PLCOpenXMLCodesys(GenerateType kind, Progress& server, DocumentStamp stamp = {})
+        : PLCOpenXMLCodesys(kind, server, AssemblerDialect{}, stamp) {}
 
     Result<Resource*> AddApplication(const std::string& application) override;
     Result<Configuration*> AddConfiguration(const std::string& name) override;
@@ -67,8 +69,8 @@ class PLCOpenXMLCodesys : public PLCOpenXMLBuilder {
     const std::string& GetNamespace() const { return Namespace; }
 
   protected:
-    PLCOpenXMLCodesys(GenerateType kind, Progress& server, AssemblerDialect dialect)
-        : GenerateType_(kind), server_(server), dialect_(std::move(dialect)) {}
+    PLCOpenXMLCodesys(GenerateType kind, Progress& server, AssemblerDialect dialect, DocumentStamp stamp)
+        : GenerateType_(kind), server_(server), dialect_(std::move(dialect)), stamp_(stamp) {}
 
   private:
     bool Holds() const { return GenerateType_ != GenerateTypeFiles; }
@@ -84,8 +86,10 @@ class PLCOpenXMLCodesys : public PLCOpenXMLBuilder {
     Result<void> StartGlobalList(GlobalVars& list, const std::string& application);
     Result<void> AddGlobalObject(GlobalVars& list, GlobalVars& target, const dms::DMSObject& object,
                                  const std::string& prefix);
-    Result<void> AddPou(Pou& pou, const stcode::STCode& code, const dms::DMSObjects& objects,
-                        std::optional<dms::DMSObjects>& by_program);
+    Result<void> AddPou(Pou& pou, const std::string& application, const stcode::STCode& code,
+                        const dms::DMSObjects& objects, std::optional<dms::DMSObjects>& by_program);
+    // An object-id entry with the id of the element at the path ("application:PLC1/task:Fast").
+    Result<void> AddObjectId(AddData& add_data, std::string_view data_name, const std::string& path);
 
     GenerateType GenerateType_;
     std::optional<plcopen::PLCOpenXML> PLCOpenXML_;
@@ -94,7 +98,11 @@ class PLCOpenXMLCodesys : public PLCOpenXMLBuilder {
     Progress& server_;
     std::string Namespace;
     AssemblerDialect dialect_;
+    DocumentStamp stamp_;
 };
+
+// The path of an application's element in the id paths: "application:<name>".
+std::string ApplicationPath(const std::string& application);
 
 // A call out of the calling order: asserts in debug builds, an error in release builds.
 tl::unexpected<Error> OutOfOrder(std::string text);

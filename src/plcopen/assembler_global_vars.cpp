@@ -2,7 +2,7 @@
 // sub-lists, and the persistence list.
 #include <algorithm>
 
-#include "common/time_text.hpp"
+#include "common/written_time.hpp"
 #include "dms/value_text.hpp"
 #include "plcopen/assembler_codesys.hpp"
 #include "plcopen/vendor_names.hpp"
@@ -16,9 +16,10 @@ constexpr std::string_view kGeneralType = "*";
 constexpr std::string_view kQualifiedOnly = "qualified_only";
 constexpr std::string_view kBannerNotice = "Changes are overwritten by the next generation.";
 
-std::string Banner(const std::string& application) {
-    return fmt::format("\tThis is a automatic generated QOR global file for {} DO NOT CHANGE!!!!\n\t{} generated: {}",
-                       application, kBannerNotice, FormatDayMonthYear(Now()));
+std::string Banner(const std::string& application, const WrittenTime& time) {
+    return fmt::format(
+        "\tThis is a automatic generated QOR global file for {} DO NOT CHANGE!!!!\n\t{} generated: {}",
+        application, kBannerNotice, FormatDayMonthYear(time));
 }
 
 std::string Underscored(std::string text) {
@@ -47,14 +48,12 @@ GlobalVars BareCopy(const GlobalVars& list) {
 }  // namespace
 
 Result<void> PLCOpenXMLCodesys::StartGlobalList(GlobalVars& list, const std::string& application) {
-    list.AddDocumentation(kXhtmlNamespace, Banner(application));
+    list.AddDocumentation(kXhtmlNamespace, Banner(application, stamp_.TimeWritten()));
     AddData& add_data = list.AddAddData();
     add_data.AddAttributes(DialectName(payload_path::kAttributes), kHandleImplementation,
                            {Attribute{std::string(kQualifiedOnly), ""}});
-    if (Result<Data*> id = add_data.AddObjectID(DialectName(payload_path::kObjectId), kHandleDiscard); !id) {
-        return fail(id.error());
-    }
-    return {};
+    return AddObjectId(add_data, DialectName(payload_path::kObjectId),
+                       ApplicationPath(application) + "/globalVars:" + list.name);
 }
 
 Result<void> PLCOpenXMLCodesys::AddGlobalVars(const dms::DMSObjects& objects, const catalogue::PLC& plc,

@@ -11,7 +11,8 @@ AssemblerDialect LogicalsDialect();
 
 class PLCOpenXMLLogicals : public PLCOpenXMLCodesys {
   public:
-    PLCOpenXMLLogicals(GenerateType kind, Progress& server) : PLCOpenXMLCodesys(kind, server, LogicalsDialect()) {}
+    PLCOpenXMLLogicals(GenerateType kind, Progress& server, DocumentStamp stamp = {})
+        : PLCOpenXMLCodesys(kind, server, LogicalsDialect(), stamp) {}
 };
 
 }  // namespace kodrun::plcopen

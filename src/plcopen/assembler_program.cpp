@@ -44,12 +44,13 @@ Result<void> PLCOpenXMLCodesys::AddProgram(const std::string& application, const
                        ? (*resource)->AddAddData().AddPou(CodesysDataName(payload_path::kPou), kHandleImplementation,
                                                           code.Name, kProgramPouType)
                        : PLCOpenXML_->types.pous.AddPou(code.Name, kProgramPouType);
-        if (Result<void> filled = AddPou(pou, code, objects, by_program); !filled) return filled;
+        if (Result<void> filled = AddPou(pou, application, code, objects, by_program); !filled) return filled;
     }
     return {};
 }
 
-Result<void> PLCOpenXMLCodesys::AddPou(Pou& pou, const stcode::STCode& code, const dms::DMSObjects& objects,
+Result<void> PLCOpenXMLCodesys::AddPou(Pou& pou, const std::string& application, const stcode::STCode& code,
+                                       const dms::DMSObjects& objects,
                                        std::optional<dms::DMSObjects>& by_program) {
     LocalVars& locals = pou.AddInterface().AddLocalVars();
     // Only a record with neither declarations nor code is a bare pou; a program without temporaries
@@ -80,11 +81,8 @@ Result<void> PLCOpenXMLCodesys::AddPou(Pou& pou, const stcode::STCode& code, con
     }
 
     pou.AddBody(kXhtmlNamespace, code.Code);
-    if (Result<Data*> id = pou.AddAddData().AddObjectID(CodesysDataName(payload_path::kObjectId), kHandleDiscard);
-        !id) {
-        return fail(id.error());
-    }
-    return {};
+    return AddObjectId(pou.AddAddData(), CodesysDataName(payload_path::kObjectId),
+                       ApplicationPath(application) + "/pou:" + pou.name);
 }
 
 }  // namespace kodrun::plcopen

@@ -45,6 +45,7 @@ struct TypeInterface;
 struct Object;
 struct PLCOpenXML;
 struct Configuration;
+class ObjectIdSource;
 
 // An argument that may be absent: absent leaves the matching part unchanged.
 using OptionalText = std::optional<std::string_view>;
@@ -62,6 +63,9 @@ struct AddData {
 
     // Payload builders: each appends a `data` with the given name and handleUnknown.
     Result<Data*> AddObjectID(std::string_view name, std::string_view handle_unknown);
+    // The same with the id the source gives the element at the path.
+    Result<Data*> AddObjectID(std::string_view name, std::string_view handle_unknown, ObjectIdSource& ids,
+                              std::string_view path);
     ProjectInformation& AddProjectInformation(std::string_view name, std::string_view handle_unknown);
     Data& AddProjectData(std::string_view name, std::string_view handle_unknown);
     Data& AddTaskData(std::string_view name, std::string_view handle_unknown);

@@ -2,6 +2,7 @@
 // objects, then folders), so the searches and merges are written once for both.
 #include "plcopen/project_structure.hpp"
 
+#include "plcopen/object_ids.hpp"
 #include "plcopen/record_of.hpp"
 #include "plcopen/vendor_data.hpp"
 
@@ -194,6 +195,11 @@ Object& ProjectStructure::AddObject(std::string_view name, std::string_view id) 
 }
 
 Result<void> ProjectStructure::CreateFromObject(const std::optional<Object>& object, bool first) {
+    return CreateFromObject(object, first, RandomIds());
+}
+
+Result<void> ProjectStructure::CreateFromObject(const std::optional<Object>& object, bool first,
+                                                ObjectIdSource& ids) {
     // A source that shows no object (a resource without extension data) adds nothing.
     if (object) {
         if (!object->Name.empty() || !object->ObjectId.empty()) {
@@ -204,7 +210,7 @@ Result<void> ProjectStructure::CreateFromObject(const std::optional<Object>& obj
         }
     }
     if (first) {
-        Result<std::string> id = NewObjectId();
+        Result<std::string> id = ids.NewId(kProjectInformationObject);
         if (!id) return tl::unexpected(id.error());
         AddObject(kProjectInformationObject, *id);
     }

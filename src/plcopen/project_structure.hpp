@@ -27,6 +27,7 @@ inline constexpr std::string_view kGlobalsFolder = "Globals";
 
 struct Folder;
 struct Object;
+class ObjectIdSource;
 
 // Anything that can stand in the project tree.
 template <typename T>
@@ -116,6 +117,8 @@ struct ProjectStructure {
         return CreateFromObject(source.GetObjectForLibrary(), first);
     }
     Result<void> CreateFromObject(const std::optional<Object>& object, bool first);
+    // The same with the project information's id from the source.
+    Result<void> CreateFromObject(const std::optional<Object>& object, bool first, ObjectIdSource& ids);
 
     // Searches below the top-level objects only.
     Object* GetObject(std::string_view name);

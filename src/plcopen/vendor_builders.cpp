@@ -1,6 +1,7 @@
 // Builders of the vendor payloads and object ids.
 #include <uuid/uuid.h>
 
+#include "plcopen/object_ids.hpp"
 #include "plcopen/plcopen_xml.hpp"
 
 namespace kodrun::plcopen {
@@ -23,7 +24,12 @@ Data NamedData(std::string_view name, std::string_view handle_unknown) {
 }
 
 Result<Data*> AddData::AddObjectID(std::string_view name, std::string_view handle_unknown) {
-    Result<std::string> id = NewObjectId();
+    return AddObjectID(name, handle_unknown, RandomIds(), "");
+}
+
+Result<Data*> AddData::AddObjectID(std::string_view name, std::string_view handle_unknown,
+                                   ObjectIdSource& ids, std::string_view path) {
+    Result<std::string> id = ids.NewId(path);
     if (!id) return tl::unexpected(id.error());
     return &AddEntry(name, handle_unknown, ObjectIdText{std::move(*id)});
 }

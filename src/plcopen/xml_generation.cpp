@@ -7,6 +7,7 @@
 #include "common/path_guard.hpp"
 #include "plcopen/assembler_codesys.hpp"
 #include "plcopen/assembler_logicals.hpp"
+#include "plcopen/change_summary.hpp"
 #include "plcopen/instance_check.hpp"
 #include "plcopen/xml_file_writer.hpp"
 
@@ -76,7 +77,11 @@ Result<void> GenerateDocument(const DocumentParts& parts, const Document& docume
     const stcode::GenerationInputs& inputs = parts.inputs;
     const catalogue::PLCDefinition& definition = inputs.Definition;
     const HeaderSettings& settings = parts.settings;
-    auto builder = GetTargetSystem(definition.General.Platform, kind, inputs.Reporter);
+    // A reproducible document takes its ids from the project, the document and each element's path.
+    std::optional<NameBasedObjectIds> name_based;
+    DocumentStamp stamp{.Time = inputs.TimeWritten()};
+    if (inputs.Reproducible) stamp.Ids = &name_based.emplace(inputs.ProjectName, document.file_name);
+    auto builder = GetTargetSystem(definition.General.Platform, kind, inputs.Reporter, stamp);
     if (!builder) return fail(builder.error());
     PLCOpenXMLBuilder& assembler = **builder;
     assembler.SetNamespace(inputs.LibraryNamespace);
@@ -101,16 +106,20 @@ Result<void> GenerateDocument(const DocumentParts& parts, const Document& docume
         }
     }
     WarnOfUndeclaredInstances(**xml, document.file_name, inputs.Reporter);
+    // The whole-PLC document holds every element the other kinds hold, so it alone is compared.
+    if (inputs.Changes != nullptr && kind == GenerateTypePLC) {
+        RecordDocumentChanges(document.path, **xml, *inputs.Changes, inputs.Reporter);
+    }
     return WriteXMLFile(document.path, **xml);
 }
 
 }  // namespace
 
 Result<std::unique_ptr<PLCOpenXMLBuilder>> GetTargetSystem(const std::string& platform, GenerateType kind,
-                                                           Progress& progress) {
+                                                           Progress& progress, DocumentStamp stamp) {
     const std::string upper = Upper(platform);
-    if (upper == "CODESYS") return std::make_unique<PLCOpenXMLCodesys>(kind, progress);
-    if (upper == "LOGICALS") return std::make_unique<PLCOpenXMLLogicals>(kind, progress);
+    if (upper == "CODESYS") return std::make_unique<PLCOpenXMLCodesys>(kind, progress, stamp);
+    if (upper == "LOGICALS") return std::make_unique<PLCOpenXMLLogicals>(kind, progress, stamp);
     return fail("platform '{}' not implemented", platform);
 }
 

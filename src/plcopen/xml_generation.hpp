@@ -11,6 +11,7 @@
 #include "common/result.hpp"
 #include "dms/dms_object.hpp"
 #include "plcopen/assembler_builder.hpp"
+#include "plcopen/object_ids.hpp"
 #include "stcode/generation_inputs.hpp"
 #include "stcode/st_code.hpp"
 
@@ -18,7 +19,7 @@ namespace kodrun::plcopen {
 
 // The assembler of the platform (any case); other platforms fail with "platform '%s' not implemented".
 Result<std::unique_ptr<PLCOpenXMLBuilder>> GetTargetSystem(const std::string& platform, GenerateType kind,
-                                                           Progress& progress);
+                                                           Progress& progress, DocumentStamp stamp = {});
 
 // The placeholder "#IoStandard" first, then one reference per object version of the PLC library.
 input::Libraries LibraryList(const std::string& library_name, const std::vector<std::string>& versions,

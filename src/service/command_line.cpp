@@ -20,6 +20,8 @@ struct OptionDecl {
     std::function<std::string*(Options&)> text;
     std::function<int*(Options&)> number;
     bool secret = false;
+    // A switch: "-name" alone sets it, "-name=false" clears it.
+    std::function<bool*(Options&)> flag = nullptr;
 };
 
 OptionDecl Text(std::string name, std::string Options::*field, std::string help, bool secret = false) {
@@ -29,6 +31,12 @@ OptionDecl Text(std::string name, std::string Options::*field, std::string help,
 
 OptionDecl Int(std::string name, int Options::*field, std::string help) {
     return {std::move(name), true, std::move(help), nullptr, [field](Options& o) { return &(o.*field); }};
+}
+
+OptionDecl Flag(std::string name, bool Options::*field, std::string help) {
+    OptionDecl decl{std::move(name), false, std::move(help), nullptr, nullptr};
+    decl.flag = [field](Options& o) { return &(o.*field); };
+    return decl;
 }
 
 const std::vector<OptionDecl>& Declarations() {
@@ -49,6 +57,9 @@ const std::vector<OptionDecl>& Declarations() {
         Int("port", &Options::port, "port of codegenerator, default auto port"),
         Text("project", &Options::project, "path of plc projects"),
         Text("protocols", &Options::protocols, "path to plc protocol folder"),
+        Flag("reproducible", &Options::reproducible,
+             "name-based object ids and the time of $SOURCE_DATE_EPOCH, so the same plant gives the same "
+             "files"),
         Text("riolibs-dir", &Options::riolibs_dir, "RIO Library dir"),
         Text("service", &Options::service, "service slug"),
         Int("srv_port_status_api", &Options::srv_port_status_api, "status port - not used"),
@@ -105,6 +116,16 @@ ParseResult ParseCommandLine(const std::vector<std::string>& args, Options& opti
         if (!decl && extra_option == extra.end()) {
             return {ParseOutcome::Error, "flag provided but not defined: -" + name, {}};
         }
+        if (decl && decl->flag) {
+            const std::string text = value.value_or("true");
+            if (text != "true" && text != "false" && text != "1" && text != "0") {
+                return {ParseOutcome::Error,
+                        fmt::format("invalid boolean value \"{}\" for -{}: parse error", text, name),
+                        {}};
+            }
+            *decl->flag(options) = text == "true" || text == "1";
+            continue;
+        }
         if (!value) {
             if (i + 1 >= args.size()) return {ParseOutcome::Error, "flag needs an argument: -" + name, {}};
             value = args[++i];
@@ -130,6 +151,10 @@ std::string Usage(const std::string& program_name, const Options& defaults) {
     Options shown = defaults;  // the declarations hand out writable fields
     std::string out = "Usage of " + program_name + ":\n";
     for (const auto& decl : Declarations()) {
+        if (decl.flag) {
+            out += "  -" + decl.name + "\n    \t" + decl.help + "\n";
+            continue;
+        }
         out += "  -" + decl.name + (decl.is_int ? " int" : " string") + "\n    \t" + decl.help;
         if (decl.secret) {
             out += " (no default)";

@@ -32,6 +32,7 @@ struct Options {
     std::string username = DefaultDiscoveryUsername();
     std::string password;  // secret: no default, never printed
     std::string password_file;  // a file holding the password, for what the process list must not show
+    bool reproducible = false;  // name-based object ids and a fixed time in every generated file
 
     static std::string DefaultDiscoveryUsername();
 };

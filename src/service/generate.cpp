@@ -4,10 +4,13 @@
 #include <memory>
 #include <system_error>
 
+#include <nlohmann/json.hpp>
+
 #include "catalogue/task_assignment.hpp"
 #include "common/duration.hpp"
 #include "common/file_io.hpp"
 #include "common/path_guard.hpp"
+#include "common/written_time.hpp"
 #include "dms/add_tasks.hpp"
 #include "iomap/io_map_builder.hpp"
 #include "iomap/io_map_builder_codesys.hpp"
@@ -38,6 +41,35 @@ Result<void> MakeProjectFolders(const std::string& project_dir, const std::strin
     return {};
 }
 
+// The time every file of the generation names: in reproducible mode SOURCE_DATE_EPOCH when it is set,
+// otherwise the generation's start.
+Result<WrittenTime> GenerationTime(bool reproducible, TimePoint started) {
+    if (!reproducible) return WrittenTime{started, false};
+    auto epoch = SourceDateEpoch();
+    if (!epoch) return fail(epoch.error());
+    if (*epoch) return WrittenTime{**epoch, true};
+    return WrittenTime{started, false};
+}
+
+// The summary as a state of the generation and the full list in "<project>/cfg/changes.json"; a
+// failed write is a warning, the documents are written already.
+void ReportChanges(Progress& progress, const stcode::ChangeList& changes, const std::string& project_dir,
+                   const std::string& project_name) {
+    const std::string summary = changes.Summary();
+    progress.AddState("Changes: " + summary, "");
+    progress.LogInfo("Changes since the last generation: " + summary);
+    auto path = GuardedPath(project_dir, {project_name, "cfg", "changes.json"});
+    if (!path) {
+        progress.UpdateWarning("Changes", path.error().text);
+        return;
+    }
+    // Names come from the DMS: bytes that are no UTF-8 are replaced rather than failing the file.
+    const std::string text = changes.ToJson().dump(2, ' ', false, nlohmann::ordered_json::error_handler_t::replace);
+    if (auto written = WriteFileAtomically(*path, text + "\n"); !written) {
+        progress.UpdateWarning("Changes", written.error().text);
+    }
+}
+
 }  // namespace
 
 Result<GenerationResult> KodrunConfig::Generate(const catalogue::PLCGeneral& request) {
@@ -55,6 +87,9 @@ Result<GenerationResult> KodrunConfig::Generate(const catalogue::PLCGeneral& req
     };
     // Checked before every stage that writes: once the service shuts down, nothing more is written.
     auto cancelled = [this] { return cancel_.load() ? std::optional<Error>(Error{kGenerationCancelled}) : std::nullopt; };
+
+    auto written_time = GenerationTime(Reproducible, Now());
+    if (!written_time) return stage_failed("SourceDateEpoch", written_time.error());
 
     auto plc_type = PLCTypes->GetPLCType(general.Platform, general.PLCType);
     if (!plc_type) return stage_failed("GetPLCType", plc_type.error());
@@ -81,6 +116,7 @@ Result<GenerationResult> KodrunConfig::Generate(const catalogue::PLCGeneral& req
         return stage_failed("Add Tasks", tasks.error());
     }
 
+    stcode::ChangeList changes;
     const stcode::GenerationInputs inputs{
         .General = general,
         .Definition = *definition,
@@ -96,6 +132,9 @@ Result<GenerationResult> KodrunConfig::Generate(const catalogue::PLCGeneral& req
         .ProtocolHandler = *ProtocolHandler,
         .SourceSystem = *SourceSystem,
         .Reporter = progress_,
+        .Reproducible = Reproducible,
+        .Time = *written_time,
+        .Changes = &changes,
     };
 
     StatusStep(progress_, "Precompiling");
@@ -145,6 +184,7 @@ Result<GenerationResult> KodrunConfig::Generate(const catalogue::PLCGeneral& req
         if (!written) return stage_failed(document.label, written.error());
         if (document.kind == plcopen::GenerateTypeFiles) io_map_builders = std::move(builders);
     }
+    ReportChanges(progress_, changes, inputs.ProjectDir, inputs.ProjectName);
 
     iomap::AddTasksToDefinition(io_map_builders, *definition);
 

@@ -68,6 +68,8 @@ public:
     std::string IOMapConfigDir;
     std::string RIOLibsDir;
     std::string CfgDir;  // the configuration root; kCfgDir unless set before Init
+    // Name-based object ids and one fixed time in every generated file (option -reproducible).
+    bool Reproducible = false;
     // Runs the generations, one at a time.
     GenerationWorker Worker;
 

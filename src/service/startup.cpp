@@ -81,6 +81,7 @@ int RunStartup(int argc, char** argv) {
     KodrunConfig kodrun(reporter);
     running->store(&kodrun);
     kodrun.CfgDir = roots.Config;
+    kodrun.Reproducible = options.reproducible;
     reporter.InitStatus();
     if (auto init = kodrun.Init(arguments); !init) {
         progress.LogErrorText(init.error().text);

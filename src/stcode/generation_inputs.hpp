@@ -1,6 +1,7 @@
 #pragma once
 // What every stage of one generation reads: set up once by the pipeline after the plant is read and
 // handed to each stage, which returns its products as values instead of filling fields of its own.
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -8,7 +9,9 @@
 #include "catalogue/plc_general.hpp"
 #include "catalogue/plc_protocol_handler.hpp"
 #include "common/progress.hpp"
+#include "common/written_time.hpp"
 #include "dms/source_system.hpp"
+#include "stcode/change_list.hpp"
 
 namespace kodrun::stcode {
 
@@ -34,8 +37,16 @@ struct GenerationInputs {
     // The DMS connection of the generation (the Modbus write-back goes through it).
     const dms::SourceSystemHandler& SourceSystem;
     Progress& Reporter;
+    // Name-based object ids instead of random ones, so the same inputs give the same documents.
+    bool Reproducible = false;
+    // The time every document and file of the generation names; absent: the time of each writing.
+    std::optional<WrittenTime> Time = std::nullopt;
+    // Where the stages record what their files change against the last generation's; null: nothing
+    // is compared.
+    ChangeList* Changes = nullptr;
 
     const std::string& Platform() const { return Definition.General.Platform; }
+    WrittenTime TimeWritten() const { return Time ? *Time : WrittenTime{Now(), false}; }
 };
 
 }  // namespace kodrun::stcode

@@ -7,7 +7,7 @@
 
 #include "common/clock.hpp"
 #include "common/text_case.hpp"
-#include "common/time_text.hpp"
+#include "common/written_time.hpp"
 
 namespace kodrun::stcode {
 namespace {
@@ -100,7 +100,7 @@ Result<void> Precompiler::GeneratePrograms(Builder& builder, const std::string& 
     if (found == objects_.end()) return {};
     const std::string& plc_name = inputs_.Definition.General.Name;
     for (const auto& [program, program_data] : found->second) {
-        const std::string created_at = FormatDayMonthYear(Now());
+        const std::string created_at = FormatDayMonthYear(inputs_.TimeWritten());
         builder.GenerateText = Banner(plc_name, created_at);
         Data data = program_data;
         data.ProgramName = program;

@@ -3,6 +3,7 @@
 // application of the PLC — the initialisation program, one program per PLC program and, for a PLC that
 // speaks Modbus, the Modbus program, whose addressing also goes back into the DMS and into a mapping
 // file. The later stages pack its program list into PLCopen XML.
+#include <filesystem>
 #include <map>
 #include <memory>
 #include <string>
@@ -63,6 +64,11 @@ class Precompiler {
     Result<STCode> GenerateModbusProgram(Builder& builder, const catalogue::PlatformProtocols& protocols,
                                          const catalogue::Application& application, int position,
                                          std::vector<Object> objects) const;
+
+    // What the new points change against the mapping file still there, for the change summary; an
+    // unreadable earlier file is a warning and compares nothing.
+    void RecordMappingChanges(const std::filesystem::path& path, const std::string& application,
+                              const std::vector<dms::ModBusPoint>& points) const;
 
     const GenerationInputs& inputs_;
     ObjectTable objects_;

@@ -4,7 +4,9 @@
 
 #include <fmt/format.h>
 
+#include "common/file_io.hpp"
 #include "common/path_guard.hpp"
+#include "stcode/modbus_mapping_changes.hpp"
 #include "stcode/modbus_mapping_file.hpp"
 #include "stcode/modbus_program.hpp"
 #include "stcode/precompiler.hpp"
@@ -25,6 +27,27 @@ Result<std::filesystem::path> MappingFilePath(const std::string& project_dir, co
 }
 
 }  // namespace
+
+void Precompiler::RecordMappingChanges(const std::filesystem::path& path, const std::string& application,
+                                       const std::vector<dms::ModBusPoint>& points) const {
+    if (inputs_.Changes == nullptr) return;
+    std::error_code code;
+    std::string earlier;
+    if (std::filesystem::exists(path, code)) {
+        auto read = ReadTextFile(path);
+        if (!read) {
+            inputs_.Reporter.UpdateWarning(kGenerateStep, read.error().text);
+            return;
+        }
+        earlier = std::move(*read);
+    }
+    auto changes = CompareModbusMapping(application, earlier, points);
+    if (!changes) {
+        inputs_.Reporter.UpdateWarning(kGenerateStep, changes.error().text);
+        return;
+    }
+    inputs_.Changes->Add(std::move(*changes));
+}
 
 Result<void> Precompiler::CheckMappingFileNames() const {
     for (const catalogue::Application& application : inputs_.General.Applications) {
@@ -66,6 +89,7 @@ Result<STCode> Precompiler::GenerateModbusProgram(Builder& builder,
     // warning rather than the end of the generation.
     auto path = MappingFilePath(inputs_.ProjectDir, inputs_.ProjectName, application);
     if (!path) return fail(path.error());
+    RecordMappingChanges(*path, application.Name, modbus->Points);
     if (auto saved = WriteModbusMappingFile(*path, modbus->Points); !saved) {
         inputs_.Reporter.UpdateWarning(kGenerateStep, saved.error().text);
     }

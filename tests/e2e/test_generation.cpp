@@ -1,10 +1,13 @@
 #include <algorithm>
+#include <cstdlib>
 #include <filesystem>
-#include <map>
-#include <set>
 #include <fstream>
 #include <iostream>
 #include <iterator>
+#include <map>
+#include <regex>
+#include <set>
+#include <sstream>
 #include <thread>
 
 #include <gtest/gtest.h>
@@ -194,11 +197,17 @@ TEST_F(GenerationTest, DemoPlantGetsItsProgramsModbusAddressingAndPLCopenDocumen
     std::vector<std::string> messages;
     auto list = json::parse(states->body)["Result"];
     for (const auto& s : list) messages.push_back(s.value("Message", ""));
+    // What changed depends on the generations before this one; the summary's own tests say what it holds.
+    const auto changes = std::find_if(messages.begin(), messages.end(), [](const std::string& message) {
+        return message.starts_with("Changes: ");
+    });
+    ASSERT_NE(changes, messages.end()) << states->body;
+    *changes = "Changes: ...";
     const std::vector<std::string> expected = {
         "Generating... - Initialisation",      "Generating... - Reading objects",
         "Generating... - Reading values",      "Generating... - Precompiling",
-        "Generating... - Generate PLCOpenXML", "Generating... - Generate code",
-        "starting codesys: CODESYS V3.5"};
+        "Generating... - Generate PLCOpenXML", "Changes: ...",
+        "Generating... - Generate code",       "starting codesys: CODESYS V3.5"};
     ASSERT_EQ(messages.size(), expected.size() + 1) << states->body;
     EXPECT_EQ(std::vector<std::string>(messages.begin(), messages.end() - 1), expected) << states->body;
     EXPECT_EQ(messages.back().rfind("Generate finished in ", 0), 0u) << messages.back();
@@ -394,6 +403,122 @@ TEST_F(GenerationTest, AProjectNameThatWouldLeaveTheProjectFolderIsRefusedBefore
     // "<project folder>/.." would be the service's own folder.
     EXPECT_FALSE(std::filesystem::exists(service_->Root() / "plc"));
     for (const auto& request : dms.Requests()) EXPECT_FALSE(request.contains("set")) << request;
+}
+
+// The generated files of the project's "cfg" folder by name: the documents and the mapping file, not
+// the watch file (the handshake's log, which grows with every generation) or the change list.
+std::map<std::string, std::string> GeneratedFiles(const std::filesystem::path& cfg) {
+    std::map<std::string, std::string> files;
+    for (const auto& entry : std::filesystem::directory_iterator(cfg)) {
+        const std::string name = entry.path().filename().string();
+        if (name.ends_with("_WatchFile.json") || name == "changes.json") continue;
+        std::ifstream file(entry.path(), std::ios::binary);
+        files[name] = std::string((std::istreambuf_iterator<char>(file)), std::istreambuf_iterator<char>());
+    }
+    return files;
+}
+
+// The lines of the new text that the old one does not have at the same place.
+std::vector<std::string> ChangedLines(const std::string& before, const std::string& after) {
+    auto lines = [](const std::string& text) {
+        std::vector<std::string> out;
+        std::istringstream in(text);
+        for (std::string line; std::getline(in, line);) out.push_back(line);
+        return out;
+    };
+    const std::vector<std::string> old_lines = lines(before);
+    const std::vector<std::string> new_lines = lines(after);
+    std::vector<std::string> changed;
+    for (size_t i = 0; i < std::max(old_lines.size(), new_lines.size()); ++i) {
+        const std::string old_line = i < old_lines.size() ? old_lines[i] : "";
+        const std::string new_line = i < new_lines.size() ? new_lines[i] : "";
+        if (old_line != new_line) changed.push_back(new_line);
+    }
+    return changed;
+}
+
+// Sets SOURCE_DATE_EPOCH for the services a test starts, and removes it again.
+class SourceDateEpochSet {
+  public:
+    explicit SourceDateEpochSet(const char* seconds) { ::setenv("SOURCE_DATE_EPOCH", seconds, 1); }
+    ~SourceDateEpochSet() { ::unsetenv("SOURCE_DATE_EPOCH"); }
+};
+
+TEST(ReproducibleGeneration, SamePlantGivesTheSameBytesAndOneChangedValueChangesOnlyItsLines) {
+    const SourceDateEpochSet epoch("1720771794");
+    TempDir plants("reproducible-plant");
+    nlohmann::ordered_json plant = nlohmann::ordered_json::parse(std::ifstream(DemoPlant()));
+    std::ofstream(plants.Path() / "plant.json") << plant.dump();
+    plant["PLC1:Heating:Pump1:Fb:Delay"] = 25;
+    std::ofstream(plants.Path() / "changed.json") << plant.dump();
+    DmsStandIn dms(plants.Path() / "plant.json");
+    DmsStandIn changed_dms(plants.Path() / "changed.json");
+    ASSERT_NE(dms.Port(), 0u);
+    ASSERT_NE(changed_dms.Port(), 0u);
+
+    auto discovery = DiscoveryStandIn();
+    RunningService service("reproducible", {"-reproducible"}, discovery->Port());
+    ASSERT_TRUE(discovery->WaitForRequests(2, 20s));
+    const uint16_t port = PortOfRegistration(*discovery);
+    auto generate = [port](const DmsStandIn& from) {
+        auto reply = test_support::SendHttp("127.0.0.1", port,
+                                            {"POST",
+                                             "/v1/platforms/generatePLC",
+                                             {{"Content-Type", "application/json"}},
+                                             DemoRequest(from.Endpoint()).dump()},
+                                            120s);
+        ASSERT_TRUE(reply) << reply.error().text;
+        ASSERT_EQ(reply->status, 200) << reply->body;
+    };
+    const auto cfg = service.Root() / "proj" / "DemoPlant" / "cfg";
+    auto changes = [&cfg] { return json::parse(std::ifstream(cfg / "changes.json")); };
+
+    generate(dms);
+    const auto first = GeneratedFiles(cfg);
+    ASSERT_TRUE(first.contains("PLCOpenXMLImportPLC.xml"));
+    EXPECT_NE(first.at("PLCOpenXMLImportPLC.xml").find(R"(creationDateTime="2024-07-12T08:09:54Z")"),
+              std::string::npos);
+    // Every element of each demo document has an id of its own, name-based (version 5).
+    const std::regex object_id(R"(<ObjectId>([0-9a-f-]{36})</ObjectId>)");
+    for (const auto& [name, text] : first) {
+        std::set<std::string> ids;
+        size_t count = 0;
+        for (auto it = std::sregex_iterator(text.begin(), text.end(), object_id);
+             it != std::sregex_iterator(); ++it) {
+            const std::string id = (*it)[1];
+            EXPECT_EQ(id[14], '5') << name << " " << id;
+            ids.insert(id);
+            ++count;
+        }
+        EXPECT_EQ(ids.size(), count) << name;
+    }
+    generate(dms);
+    EXPECT_EQ(GeneratedFiles(cfg), first);
+    EXPECT_EQ(changes()["summary"], "nothing changed");
+
+    generate(changed_dms);
+    const auto second = GeneratedFiles(cfg);
+    ASSERT_EQ(second.size(), first.size());
+    for (const auto& [name, text] : second) {
+        SCOPED_TRACE(name);
+        const std::vector<std::string> lines = ChangedLines(first.at(name), text);
+        if (name.ends_with(".json")) {
+            EXPECT_TRUE(lines.empty()) << "the Modbus addresses stay where they were";
+            continue;
+        }
+        ASSERT_FALSE(lines.empty());
+        EXPECT_LE(lines.size(), 2u) << ::testing::PrintToString(lines);
+        for (const std::string& line : lines) EXPECT_NE(line.find("25"), std::string::npos) << line;
+    }
+    const json list = changes();
+    EXPECT_EQ(list["summary"], "1 variable changed") << list.dump(2);
+    ASSERT_EQ(list["changes"].size(), 1u) << list.dump(2);
+    EXPECT_EQ(list["changes"][0]["name"], "Heating.Pump1") << list.dump(2);
+    EXPECT_EQ(list["changes"][0]["details"], json::parse(R"([{"item":"Fb_Delay","from":"10","to":"25"}])"))
+        << list.dump(2);
+
+    service.Process().Interrupt();
+    EXPECT_EQ(service.Process().WaitExit(20s), std::optional<int>(0));
 }
 
 }  // namespace

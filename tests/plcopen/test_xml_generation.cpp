@@ -1,11 +1,14 @@
 #include <gtest/gtest.h>
 
 #include <filesystem>
+#include <map>
+#include <regex>
 #include <set>
 #include <string>
 
 #include "assembler_fixture.hpp"
 #include "common/file_io.hpp"
+#include "plcopen/vendor_data.hpp"
 #include "plcopen/xml_generation.hpp"
 #include "temp_folder.hpp"
 
@@ -210,6 +213,98 @@ TEST_F(Driver, NoApplicationsBuildsAndWritesNothing) {
     definition_.General.Applications.clear();
     ASSERT_TRUE(Generate("PLCOpenXMLImportPLC", GenerateTypePLC));
     EXPECT_TRUE(Written().empty());
+}
+
+// Every object id of a document, element ids and those the project tree repeats, in document order.
+std::vector<std::string> ObjectIds(const std::string& text) {
+    static const std::regex id(R"(<ObjectId>([0-9a-f-]+)</ObjectId>)");
+    std::vector<std::string> ids;
+    for (auto it = std::sregex_iterator(text.begin(), text.end(), id); it != std::sregex_iterator(); ++it) {
+        ids.push_back((*it)[1]);
+    }
+    return ids;
+}
+
+// The id of each program of a document, by application and name.
+std::map<std::string, std::string> ProgramIds(const std::string& text) {
+    std::map<std::string, std::string> ids;
+    auto document = PLCOpenXML::Decode(text);
+    EXPECT_TRUE(document);
+    if (!document) return ids;
+    if (auto resources = document->GetAllResources()) {
+        for (const Resource* resource : *resources) {
+            for (const Pou* pou : resource->addData->Payloads<Pou>()) {
+                ids[resource->name + "." + pou->name] =
+                    pou->addData->GetObjectIDs()[0]->PayloadAs<ObjectIdText>()->text;
+            }
+        }
+    }
+    return ids;
+}
+
+TEST_F(Driver, ReproducibleDocumentsAreByteIdenticalWithNameBasedIdsUniqueInEachDocument) {
+    inputs_->Reproducible = true;
+    inputs_->Time = WrittenTime{TimePoint(std::chrono::seconds(1720771794)), true};
+    const std::pair<const char*, GenerateType> kinds[] = {{"PLCOpenXMLImportPLC", GenerateTypePLC},
+                                                          {"PLCOpenXMLImportApp", GenerateTypeApp},
+                                                          {"PLCOpenXMLImport", GenerateTypeFiles}};
+    for (const auto& [file_name, kind] : kinds) ASSERT_TRUE(Generate(file_name, kind));
+    std::map<std::string, std::string> first;
+    for (const std::string& name : Written()) first[name] = ReadTextFile(CfgDir() / name).value();
+    for (const auto& [file_name, kind] : kinds) ASSERT_TRUE(Generate(file_name, kind));
+
+    std::set<std::string> all_ids;
+    for (const auto& [name, text] : first) {
+        SCOPED_TRACE(name);
+        EXPECT_EQ(ReadTextFile(CfgDir() / name).value(), text);
+        // The fixed time in UTC, whatever the machine's zone.
+        EXPECT_NE(text.find(R"(creationDateTime="2024-07-12T08:09:54Z")"), std::string::npos);
+        EXPECT_NE(text.find("generated: 12/07/2024 08:09:54"), std::string::npos);
+        // Element ids appear once each, version 5; the project tree only repeats them.
+        std::map<std::string, int> seen;
+        for (const std::string& id : ObjectIds(text)) {
+            ASSERT_EQ(id.size(), 36u);
+            EXPECT_EQ(id[14], '5') << id;
+            EXPECT_NE(std::string("89ab").find(id[19]), std::string::npos) << id;
+            ++seen[id];
+            all_ids.insert(id);
+        }
+        for (const auto& [id, count] : seen) EXPECT_EQ(count, 1) << id;
+        EXPECT_GE(seen.size(), 3u);
+    }
+    // Documents of one project do not share ids either.
+    size_t total = 0;
+    for (const auto& [name, text] : first) total += ObjectIds(text).size();
+    EXPECT_EQ(all_ids.size(), total);
+}
+
+TEST_F(Driver, AReproducibleElementKeepsItsIdWhenAnotherElementIsAdded) {
+    inputs_->Reproducible = true;
+    ASSERT_TRUE(Generate("PLCOpenXMLImportPLC", GenerateTypePLC));
+    const auto before = ProgramIds(ReadTextFile(CfgDir() / "PLCOpenXMLImportPLC.xml").value());
+    stcode::STCode added = code_list_["A1"][0];
+    added.Name = "Prog0";
+    code_list_["A1"].insert(code_list_["A1"].begin(), added);
+    ASSERT_TRUE(Generate("PLCOpenXMLImportPLC", GenerateTypePLC));
+    const auto after = ProgramIds(ReadTextFile(CfgDir() / "PLCOpenXMLImportPLC.xml").value());
+    ASSERT_EQ(before.size(), 2u);
+    ASSERT_EQ(after.size(), 3u);
+    for (const auto& [program, id] : before) EXPECT_EQ(after.at(program), id) << program;
+    EXPECT_NE(after.at("A1.Prog0"), after.at("A1.Prog1"));
+}
+
+TEST_F(Driver, WithoutReproducibleModeEveryGenerationGetsNewRandomIds) {
+    ASSERT_TRUE(Generate("PLCOpenXMLImportPLC", GenerateTypePLC));
+    const std::vector<std::string> first =
+        ObjectIds(ReadTextFile(CfgDir() / "PLCOpenXMLImportPLC.xml").value());
+    ASSERT_TRUE(Generate("PLCOpenXMLImportPLC", GenerateTypePLC));
+    const std::vector<std::string> second =
+        ObjectIds(ReadTextFile(CfgDir() / "PLCOpenXMLImportPLC.xml").value());
+    ASSERT_EQ(first.size(), second.size());
+    for (size_t i = 0; i < first.size(); ++i) {
+        EXPECT_EQ(first[i][14], '4') << first[i];
+        EXPECT_NE(first[i], second[i]);
+    }
 }
 
 }  // namespace

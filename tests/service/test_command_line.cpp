@@ -57,6 +57,30 @@ TEST(CommandLine, OptionForms) {
     EXPECT_EQ(dashes.rest, (std::vector<std::string>{"-port", "x"}));
 }
 
+TEST(CommandLine, ReproducibleIsASwitchThatTakesNoNextArgument) {
+    struct Case {
+        std::vector<std::string> args;
+        bool reproducible;
+        std::vector<std::string> rest;
+    };
+    const Case cases[] = {
+        {{}, false, {}},
+        {{"-reproducible"}, true, {}},
+        {{"--reproducible", "rest"}, true, {"rest"}},
+        {{"-reproducible", "-port", "1"}, true, {}},
+        {{"-reproducible=false"}, false, {}},
+        {{"-reproducible", "-reproducible=0"}, false, {}},
+    };
+    for (const Case& c : cases) {
+        Options options;
+        auto result = Parse(c.args, options);
+        ASSERT_EQ(result.outcome, ParseOutcome::Run) << result.error;
+        EXPECT_EQ(options.reproducible, c.reproducible) << c.args.size();
+        EXPECT_EQ(result.rest, c.rest);
+    }
+    EXPECT_NE(Usage("kodrunx").find("  -reproducible\n    \t"), std::string::npos);
+}
+
 TEST(CommandLine, HelpAndErrors) {
     struct Case {
         std::vector<std::string> args;
@@ -73,6 +97,9 @@ TEST(CommandLine, HelpAndErrors) {
         {{"-port=1.5"}, ParseOutcome::Error, "invalid value \"1.5\" for flag -port: parse error"},
         {{"-port"}, ParseOutcome::Error, "flag needs an argument: -port"},
         {{"---port", "1"}, ParseOutcome::Error, "bad flag syntax: ---port"},
+        {{"-reproducible=yes"},
+         ParseOutcome::Error,
+         "invalid boolean value \"yes\" for -reproducible: parse error"},
     };
     for (const auto& c : cases) {
         Options options;

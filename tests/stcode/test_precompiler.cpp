@@ -203,6 +203,30 @@ TEST_F(PrecompilerTest, OneApplicationGetsTheInitProgramItsProgramsAndTheModbusP
     EXPECT_EQ(*programs[3].Declaration[0].Type->InitialValue, "502");
 }
 
+TEST_F(PrecompilerTest, TheGenerationsTimeNamesEveryProgramAndTheMappingIsComparedBeforeItIsReplaced) {
+    AddObject("PLC1", "", "Area:K1", "Boiler", "Heating");
+    auto first = Make({{"PLC1", ""}});
+    ChangeList first_changes;
+    first->inputs->Time = WrittenTime{TimePoint(std::chrono::seconds(1720771794)), true};
+    first->inputs->Changes = &first_changes;
+    ASSERT_TRUE(first->AddObjects(objects));
+    ASSERT_TRUE(first->GenerateProgramSTCode("Modbus"));
+    // The banner and the template's "CreatedAt" name the generation's time, not the clock's.
+    const std::string& heating = first->CodeList.at("PLC1")[1].Code;
+    EXPECT_NE(heating.find("generated: 12/07/2024 08:09:54 *)"), std::string::npos) << heating;
+    EXPECT_NE(heating.find("PLC-Hall7 12/07/2024 08:09:54 Modbus"), std::string::npos) << heating;
+    EXPECT_EQ(first_changes.Summary(), "2 Modbus addresses added");
+
+    // An object sorted before the first one pushes its addresses up.
+    AddObject("PLC1", "", "Area:K0", "Boiler", "Heating");
+    auto second = Make({{"PLC1", ""}});
+    ChangeList second_changes;
+    second->inputs->Changes = &second_changes;
+    ASSERT_TRUE(second->AddObjects(objects));
+    ASSERT_TRUE(second->GenerateProgramSTCode("Modbus"));
+    EXPECT_EQ(second_changes.Summary(), "2 Modbus addresses added, 2 Modbus addresses moved");
+}
+
 TEST_F(PrecompilerTest, EveryApplicationServesOnItsOwnPortWhileTheDmsKeepsTheProtocolPort) {
     AddObject("PLC1", "", "Area:K1", "Boiler", "Heating");
     AddObject("PLC2", "Site:", "Hall:L1", "Lamp", "Lighting");

@@ -1,0 +1,23 @@
+#pragma once
+// Name-based UUIDs (version 5): the same namespace and name always give the same id.
+#include <array>
+#include <cstdint>
+#include <optional>
+#include <string>
+#include <string_view>
+
+namespace kodrun {
+
+using UUIDBytes = std::array<uint8_t, 16>;
+
+// SHA-1 of the namespace's 16 bytes followed by the name, cut to 16 bytes, with the version 5 and the
+// variant bits set.
+UUIDBytes NameBasedUUID(const UUIDBytes& name_space, std::string_view name);
+
+// 32 lowercase hexadecimal digits in groups of 8-4-4-4-12.
+std::string FormatUUID(const UUIDBytes& id);
+
+// The bytes of a UUID in that form (either case); nothing for any other text.
+std::optional<UUIDBytes> ParseUUID(std::string_view text);
+
+}  // namespace kodrun

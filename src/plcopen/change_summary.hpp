@@ -1,0 +1,29 @@
+#pragma once
+// What a new PLCopen XML document changes against the one it replaces, as a PLC engineer reviews it:
+// programs, global lists and their variables, tasks and their settings, libraries. Object ids, the
+// file header and the times in banners are left out, so a regeneration of the same plant changes
+// nothing even with random ids.
+#include <filesystem>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "common/progress.hpp"
+#include "plcopen/plcopen_xml.hpp"
+#include "stcode/change_list.hpp"
+
+namespace kodrun::plcopen {
+
+// The changes from the earlier document (null: there was none, so everything is added) to the new one.
+std::vector<stcode::Change> CompareDocuments(const PLCOpenXML* earlier, const PLCOpenXML& now);
+
+// Compares the document with the file still at the path and adds the changes to the list. A file that
+// cannot be read or decoded is a warning, and nothing is recorded for it.
+void RecordDocumentChanges(const std::filesystem::path& path, const PLCOpenXML& now,
+                           stcode::ChangeList& changes, Progress& progress);
+
+// The text with every "dd/mm/yyyy hh:mm:ss" time replaced by "<time>": banners name the time of their
+// generation, which is no change of the program.
+std::string MaskTimes(std::string_view text);
+
+}  // namespace kodrun::plcopen
