@@ -135,7 +135,8 @@ constexpr auto Fields(fields::For<Vars>) {
         fields::Always("type", &Vars::Type), fields::Always("comment", &Vars::Comment),
         fields::Always("attribute", &Vars::Attribute), fields::Always("parameters", &Vars::Parameters),
         // The catalogue reads the same files: both take "platforms" first, then "platform".
-        fields::Always("platforms", &Vars::Platforms).AlsoKey("platform"), fields::Shown("Prefix", &Vars::Prefix));
+        fields::Always("platforms", &Vars::Platforms).AlsoKey("platform"),
+        fields::Shown("Prefix", &Vars::Prefix));
 }
 
 using VarsList = std::vector<Vars>;
