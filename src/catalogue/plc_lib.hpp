@@ -131,7 +131,12 @@ constexpr auto Fields(fields::For<PLCLibItem>) {
                            fields::Always("type", &I::Type), fields::Always("attribute", &I::Attribute),
                            fields::Always("comment", &I::Comment), fields::Always("protocol", &I::Protocol),
                            fields::Always("parameters", &I::Parameters).ReadBy(ReadItemParameters),
-                           fields::Always("platform", &I::Platform), fields::CheckedBy<I>{RequireItemTypes});
+                           // The declaration view reads the same files: both take "platforms" first.
+                           fields::Always("platforms", &I::Platform)
+                               .Named("Platform")
+                               .InJson("platform")
+                               .AlsoKey("platform"),
+                           fields::CheckedBy<I>{RequireItemTypes});
 }
 
 constexpr auto Fields(fields::For<GlobalStruct>) {

@@ -20,6 +20,8 @@
 //   .InJson(key)    the JSON key, where it differs from the file key
 //   .Required()     a request binding rejects the field when it is empty
 //   .ReadBy(read)   read(node, record) reads the field from the record's file node instead of the key
+//   .AlsoKey(key)   files may give the field under this second key too; read only when the first key
+//                   is absent or null, never written
 #include <string>
 #include <tuple>
 #include <type_traits>
@@ -50,6 +52,7 @@ struct Field {
     const char* json_key = nullptr;
     bool required = false;
     FileReader read = nullptr;
+    const char* also_key = nullptr;
 
     constexpr Field Named(const char* member_name) const {
         Field field = *this;
@@ -67,7 +70,12 @@ struct Field {
         return field;
     }
     constexpr Field<Owner, Member, true> ReadBy(FileReader reader) const {
-        return {key, member, omit, name, json_key, required, reader};
+        return {key, member, omit, name, json_key, required, reader, also_key};
+    }
+    constexpr Field AlsoKey(const char* second_key) const {
+        Field field = *this;
+        field.also_key = second_key;
+        return field;
     }
 
     constexpr bool InFiles() const { return key != nullptr; }

@@ -90,9 +90,15 @@ void ReadField(const YAML::Node& map, const Field& field, T& record) {
         return;
     } else {
         if (!field.InFiles()) return;
+        const auto given = [](const YAML::Node& node) { return node.IsDefined() && !node.IsNull(); };
         const YAML::Node node = Child(map, field.key);
-        if (!node.IsDefined() || node.IsNull()) return;
-        ReadValue(node, field.key, record.*(field.member));
+        if (given(node)) {
+            ReadValue(node, field.key, record.*(field.member));
+            return;
+        }
+        if (!field.also_key) return;
+        const YAML::Node second = Child(map, field.also_key);
+        if (given(second)) ReadValue(second, field.also_key, record.*(field.member));
     }
 }
 

@@ -98,7 +98,14 @@ std::string DMSData::GetAKSWithoutLastElement(const std::string& variable_name) 
 std::optional<ArrayElement> DMSData::IsArray() const {
     const auto index = dms_path::SingleIndex(Response.Path);
     if (!index) return std::nullopt;
-    const std::string item_path = GetAKSWithoutLastElement(TagPLCVarName());
+    const std::string variable = TagPLCVarName();
+    // An element path keeps the item name as it stands ("<object>:Set_Points:Set_Points[0]"), so the
+    // "_" → ":" rule of plain items cannot find the object of an array item whose name has a "_".
+    if (variable.find('_') != std::string::npos) {
+        const auto found = Response.Path.rfind(":" + variable + ":" + variable + "[");
+        if (found != std::string::npos) return ArrayElement{Response.Path.substr(0, found), *index};
+    }
+    const std::string item_path = GetAKSWithoutLastElement(variable);
     return ArrayElement{std::string(dms_path::WithoutLastElements(item_path, 1)), *index};
 }
 

@@ -39,6 +39,9 @@ struct Parameter {
     bool IsInstance = false;
     // The DMS value as text; after resolution the PLC name of the link target.
     std::string Value;
+    // Set once an input or output list has converted Name and Value for the program, so that taking
+    // the list again does not convert the converted texts.
+    bool Converted = false;
 
     // Rewrites a link target path into its PLC name: the application element dropped, the target item's
     // path part turned into its variable name ("Area:Pump:Cmd:On" → "Area.Pump.Cmd_On",

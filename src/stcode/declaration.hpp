@@ -134,7 +134,9 @@ constexpr auto Fields(fields::For<Vars>) {
         fields::MustBeMapping{"a variable"}, fields::Always("name", &Vars::Name),
         fields::Always("type", &Vars::Type), fields::Always("comment", &Vars::Comment),
         fields::Always("attribute", &Vars::Attribute), fields::Always("parameters", &Vars::Parameters),
-        fields::Always("platforms", &Vars::Platforms), fields::Shown("Prefix", &Vars::Prefix));
+        // The catalogue reads the same files: both take "platforms" first, then "platform".
+        fields::Always("platforms", &Vars::Platforms).AlsoKey("platform"),
+        fields::Shown("Prefix", &Vars::Prefix));
 }
 
 using VarsList = std::vector<Vars>;

@@ -6,6 +6,7 @@
 #include <fmt/format.h>
 
 #include "common/text_case.hpp"
+#include "dms/dms_path.hpp"
 #include "stcode/text_functions.hpp"
 
 namespace kodrun::stcode {
@@ -122,7 +123,10 @@ std::vector<Parameter> GetPars(ParameterSlice& list, ParameterKind kind) {
     std::vector<Parameter> valid;
     for (Parameter& parameter : list.Items) {
         if (!ValidateParData(parameter, kind)) continue;
-        TypeConversion(parameter);
+        if (!parameter.Converted) {
+            TypeConversion(parameter);
+            parameter.Converted = true;
+        }
         valid.push_back(parameter);
     }
     return valid;
@@ -145,9 +149,14 @@ std::vector<Parameter> GetOutputPars(Parameters& parameters) {
 std::optional<Parameter> CheckIfTempIsParData(const Parameters& parameters, const std::string& prefix,
                                               const std::string& name) {
     if (!parameters.PAR_TEMP) return std::nullopt;
-    const auto found = parameters.PAR_TEMP->find(prefix + ":" + name);
-    if (found == parameters.PAR_TEMP->end()) return std::nullopt;
-    return found->second;
+    const std::string path = prefix + ":" + name;
+    // The object model keys a temporary by the PLC name of its item ("Area.Sub_Boiler.tRun"); a key
+    // in path form is taken as well.
+    for (const std::string& key : {dms::dms_path::DotFirstAndLastColon(path), path}) {
+        const auto found = parameters.PAR_TEMP->find(key);
+        if (found != parameters.PAR_TEMP->end()) return found->second;
+    }
+    return std::nullopt;
 }
 
 }  // namespace kodrun::stcode

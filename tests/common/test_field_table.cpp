@@ -58,6 +58,14 @@ constexpr auto Fields(fields::For<Hall>) {
     return std::make_tuple(fields::Always("title", &Hall::Title), fields::Always("points", &Hall::Points));
 }
 
+struct Sign {
+    std::string Text;
+};
+
+constexpr auto Fields(fields::For<Sign>) {
+    return std::make_tuple(fields::Always("text", &Sign::Text).AlsoKey("label"));
+}
+
 Result<Plant> Read(const std::string& text) {
     return yaml::Decode<Plant>(text, "p.yaml", yaml::DecodeRecord<Plant>);
 }
@@ -78,6 +86,28 @@ TEST(FieldTable, YamlReadsByKeyAndJsonWritesInTableOrder) {
     std::vector<std::string> names;
     fields::VisitFields<Plant>([&](const auto& field) { names.push_back(field.Name()); });
     EXPECT_EQ(names, (std::vector<std::string>{"Heading", "Points", "Counts", "Note", "Limit"}));
+}
+
+TEST(FieldTable, ASecondKeyIsReadWhenTheFirstIsNotGivenAndNeverWritten) {
+    struct Case {
+        std::string file;
+        std::string text;  // or the error
+    };
+    const Case cases[] = {
+        {"{text: a}", "a"},
+        {"{label: b}", "b"},
+        {"{text: a, label: b}", "a"},
+        {"{text: ~, label: b}", "b"},
+        {"{}", ""},
+        {"{label: [b]}", "'line 1: cannot read key 'label' as text' in file 's.yaml'"},
+    };
+    for (const Case& c : cases) {
+        auto sign = yaml::Decode<Sign>(c.file, "s.yaml", yaml::DecodeRecord<Sign>);
+        EXPECT_EQ(sign ? sign->Text : sign.error().text, c.text) << c.file;
+        if (sign) {
+            EXPECT_EQ(json_fields::ToJson(*sign).dump(), R"({"text":")" + c.text + R"("})") << c.file;
+        }
+    }
 }
 
 TEST(FieldTable, FileRulesNameTheirRecordKeyAndLine) {

@@ -235,6 +235,34 @@ TEST_F(Filing, InOutsAddressesAndLinksAreNoInitialValues) {
     }
 }
 
+// An array item keeps its "_" in its element paths ("<object>:Set_Points:Set_Points[0]"), where a plain
+// item's "_" stands for ":"; its elements and their links still belong to the object.
+TEST_F(Filing, ArrayItemsWithUnderscoreInTheirNameAreFiledUnderTheirObject) {
+    Tag element;
+    element.Path = "PLC1:Area:Pump10";
+    element.BaseType = "int";
+    element.PLCVarName = "Set_Points";
+    Tag link = element;
+    link.Path = "PLC1:Area:Pump10:Set_Points:Set_Points[1]";
+    link.Parameter = "PAR_IN";
+    link.VariableType = "Input";
+    fixture::FileAll(objects, {Answer("PLC1:Area:Pump10:Set_Points:Set_Points[0]", 40.0, element),
+                               Answer("PLC1:Area:Pump10:Set_Points:Set_Points[1]", 60.0, element),
+                               Answer("PLC1:Area:Pump10:Set_Points:Set_Points[1]:PAR_IN", "%IW2", link)});
+    const DMSObject& pump = Get("PLC1:Area:Pump10");
+    ASSERT_FALSE(pump.Values.empty());
+    EXPECT_EQ(pump.Values[0].Name, "Set_Points");
+    ASSERT_TRUE(pump.Values[0].Array);
+    EXPECT_EQ(Any(pump.Values[0].Array->InitialValues).dump(), "[40.0,60.0]");
+    ASSERT_TRUE(pump.Parameters && pump.Parameters->PAR_IN);
+    EXPECT_EQ(pump.Parameters->PAR_IN->Items.at(0).Name, "Area.Pump10.Set_Points[1]");
+    EXPECT_EQ(pump.Parameters->PAR_IN->Items.at(0).Value, "%IW2");
+    RecordingStructValue structure;
+    pump.AddStructureValues(structure);
+    EXPECT_EQ(structure.members, (std::vector<std::string>{"Set_Points=[40 60]"}));
+    EXPECT_TRUE(Get("PLC1:Area:Pump1").Values.empty());
+}
+
 TEST(DmsObjectGroupings, GroupsShareTheObjectRecords) {
     DMSObjects objects;
     DMSObjectPtr boiler = fixture::Object("PLC1:Area:Boiler");

@@ -49,6 +49,12 @@ TEST(DmsDataPaths, ArrayElementsNeedExactlyOneIntegerIndex) {
     ASSERT_TRUE(element);
     EXPECT_EQ(element->ObjectPath, "Plant:Boiler");
     EXPECT_EQ(element->Index, 2);
+    // The item name stands unchanged in an element path, "_" and all.
+    const auto underscored =
+        Answer("Plant:Boiler:Set_Points:Set_Points[1]:PAR_IN", 1.0, VariableTag("Set_Points")).IsArray();
+    ASSERT_TRUE(underscored);
+    EXPECT_EQ(underscored->ObjectPath, "Plant:Boiler");
+    EXPECT_EQ(underscored->Index, 1);
     for (const char* path :
          {"Plant:Boiler:Values", "Plant:Boiler:V:V[x]", "Plant:B[1]:V:V[2]", "Plant:V:V[]"}) {
         EXPECT_FALSE(Answer(path, 1.0, VariableTag("V")).IsArray()) << path;

@@ -39,6 +39,7 @@ TEST(DemoLibraryCatalogue, LoadsAndDerivesReadsOfEveryItemKind) {
     EXPECT_TRUE(read("CODESYS DemoPLC:Ahu1:AnalogInput:Limits:Hi"));         // structure member
     EXPECT_TRUE(read("CODESYS DemoPLC:Ahu1:AnalogInput:Raw:PAR_IN"));        // parameter
     EXPECT_TRUE(read("CODESYS DemoPLC:Ahu1:AirValve:Curve:Curve[4]"));       // array element
+    EXPECT_TRUE(read("CODESYS DemoPLC:Ahu1:AirValve:Stroke_Limits:Stroke_Limits[1]"));  // "_" kept
     EXPECT_TRUE(read("CODESYS DemoPLC:Ahu1:AirValve:Source"));               // map PAR_DATA
     EXPECT_TRUE(read("CODESYS DemoPLC:Ahu1:TimeSchedule:Release:PAR_OUT"));  // output parameter
     EXPECT_TRUE(read("CODESYS DemoPLC:Ahu1:Pump:Diag:Enable"));              // platform filter

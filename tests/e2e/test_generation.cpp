@@ -323,6 +323,8 @@ TEST_F(GenerationTest, DemoDocumentsHoldProgramsAPLCCanCompile) {
             }
         }
         size_t members_seen = 0;
+        // The damper's array item with a "_" in its name brings its plant values.
+        std::vector<std::string> stroke_limits;
         for (const plcopen::GlobalVars* list : lists) {
             for (const plcopen::Variable& variable : list->variables) {
                 if (!variable.initialValue || !variable.initialValue->structValue) continue;
@@ -333,6 +335,7 @@ TEST_F(GenerationTest, DemoDocumentsHoldProgramsAPLCCanCompile) {
                     const std::string member_name = member.substr(0, member.find('='));
                     const std::string value = member.substr(member.find('=') + 1);
                     const std::string where = list->name + "." + variable.name + " " + member;
+                    if (member_name == "Stroke_Limits") stroke_limits.push_back(where);
                     EXPECT_FALSE(in_outs.contains(member_name)) << where;
                     EXPECT_FALSE(value.starts_with("%")) << where;
                     EXPECT_EQ(value.find("PLC1:"), std::string::npos) << where;
@@ -340,6 +343,8 @@ TEST_F(GenerationTest, DemoDocumentsHoldProgramsAPLCCanCompile) {
             }
         }
         EXPECT_GT(members_seen, 0u);
+        EXPECT_EQ(stroke_limits, (std::vector<std::string>{"Ventilation.Damper Stroke_Limits=5",
+                                                           "Ventilation.Damper Stroke_Limits=95"}));
     }
 }
 

@@ -5,6 +5,7 @@
 
 #include <yaml-cpp/yaml.h>
 
+#include "catalogue/plc_lib.hpp"
 #include "common/yaml_read.hpp"
 #include "declaration_fixture.hpp"
 #include "stcode/code_model.hpp"
@@ -25,6 +26,35 @@ std::vector<std::string> NamesOf(const VarsList& variables) {
     std::vector<std::string> names;
     for (const Vars& variable : variables) names.push_back(variable.Name);
     return names;
+}
+
+// The catalogue and the declaration view read the same file: an item's platform list may be given as
+// "platforms" or "platform", and both readers take the same one ("platforms" when both are given).
+TEST(Declaration, BothReadersOfALibraryFileFilterAnItemByTheSamePlatformList) {
+    struct Case {
+        std::string keys;
+        bool codesys;
+        bool twincat;
+    };
+    const Case cases[] = {
+        {"platforms: [CODESYS]", true, false},
+        {"platform: [CODESYS]", true, false},
+        {"platforms: [TWINCAT], platform: [CODESYS]", false, true},
+        {"platform: [TWINCAT], platforms: [CODESYS]", true, false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.keys);
+        const std::string text = "general: {name: Boiler}\ntemps:\n  - {name: tRun, type: {baseType: INT}, " +
+                                 c.keys + "}\n";
+        const catalogue::PLCLib lib = catalogue::DecodePLCLib(YAML::Load(text));
+        const Declaration declaration = DecodeDeclaration(YAML::Load(text));
+        ASSERT_EQ(lib.VarTemp.size(), 1u);
+        ASSERT_EQ(declaration.TempVars.size(), 1u);
+        EXPECT_EQ(lib.VarTemp[0].CheckPlatform("CODESYS"), c.codesys);
+        EXPECT_EQ(lib.VarTemp[0].CheckPlatform("TWINCAT"), c.twincat);
+        EXPECT_EQ(declaration.TempVars[0].HasPlatform("CODESYS"), c.codesys);
+        EXPECT_EQ(declaration.TempVars[0].HasPlatform("TWINCAT"), c.twincat);
+    }
 }
 
 TEST(Declaration, ReadsTheViewOfTheFile) {

@@ -134,8 +134,12 @@ TEST(ParameterLists, InputsAndOutputsByKindAndParData) {
     // The stored parameters were converted; the one of neither list was not.
     EXPECT_EQ(parameters.PAR_IN->Items[0].Value, "TO_INT(A.In1)");
     EXPECT_EQ(parameters.PAR_IN->Items[1].Value, "A.InOut");
-    // Taking a list again converts again: templates take each list once per program.
-    EXPECT_EQ(GetInputPars(parameters)[0].Value, "TO_INT(TO_INT(A.In1))");
+    // Taking the lists again gives the same texts: a stored parameter is converted once.
+    EXPECT_EQ(names(GetInputPars(parameters)),
+              (std::vector<std::string>{"O.In1=TO_INT(A.In1)", "O.Data2=A.In2"}));
+    EXPECT_EQ(names(GetOutputPars(parameters)),
+              (std::vector<std::string>{"TO_REAL(O.Data1)=%QW1", "O.Out1=A.Out"}));
+    EXPECT_EQ(parameters.PAR_IN->Items[0].Value, "TO_INT(A.In1)");
 
     Parameters none;
     EXPECT_TRUE(GetInputPars(none).empty());
@@ -155,6 +159,29 @@ TEST(ParameterLists, TemporariesByPrefixAndName) {
     EXPECT_EQ(found->Value, "second");
     EXPECT_FALSE(CheckIfTempIsParData(*o.Parameters, "Area:Boiler", "tOther"));
     EXPECT_FALSE(CheckIfTempIsParData(Parameters{}, "Area:Boiler", "tValue"));
+}
+
+// The object model hands temporaries over under the PLC name of their item; the templates ask by the
+// object's prefix and the temporary's name.
+TEST(ParameterLists, TemporariesLinkedByTheObjectModelAreFoundByPrefixAndName) {
+    struct Case {
+        std::string stored;  // the PLC name the object model gives the holding item
+        std::string prefix;
+        std::string name;
+    };
+    const Case cases[] = {
+        {"Area.Boiler.tValue", "Area:Boiler", "tValue"},
+        {"Area.Sub_Boiler.tRun", "Area:Sub:Boiler", "tRun"},
+        {"Area_tRun", "Area", "tRun"},
+    };
+    for (const Case& c : cases) {
+        Object o;
+        o.AddParameters(ParameterKind::PAR_TEMP, Link("Temp", "int", "int", "%IW4", c.stored));
+        const auto found = CheckIfTempIsParData(*o.Parameters, c.prefix, c.name);
+        ASSERT_TRUE(found) << c.stored;
+        EXPECT_EQ(found->Value, "%IW4") << c.stored;
+        EXPECT_FALSE(CheckIfTempIsParData(*o.Parameters, c.prefix, c.name + "2")) << c.stored;
+    }
 }
 
 }  // namespace
