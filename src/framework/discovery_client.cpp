@@ -5,6 +5,7 @@
 
 #include <nlohmann/json.hpp>
 
+#include "common/json_depth.hpp"
 #include "common/http_client.hpp"
 #include "common/text_form.hpp"
 
@@ -16,6 +17,8 @@ bool IsSuccess(long status) {
 }
 
 Result<nlohmann::json> ParseJson(const std::string& text) {
+    if (auto shallow = CheckJsonNesting(text, "discovery answer", ErrorKind::Remote); !shallow)
+        return fail(shallow.error());
     try {
         return nlohmann::json::parse(text);
     } catch (const std::exception& e) {
