@@ -11,8 +11,8 @@ namespace {
 Result<std::string> Exchange(const Project& project, const Request& request) {
     auto body = request.Encode();
     if (!body) return fail(body.error());
-    auto answer = HttpPost(project.HTTPEndpoint, *body, {{"Content-Type", "application/json"}}, project.TimeLimit,
-                           project.Cancel);
+    auto answer = HttpPost(project.HTTPEndpoint, *body, {{"Content-Type", "application/json"}},
+                           project.TimeLimit, project.Cancel);
     if (!answer) return fail(answer.error());
     if (answer->Status < 200 || answer->Status > 299) {
         return fail(ErrorKind::Remote, "dms at {} answered with http status {}",
@@ -34,8 +34,8 @@ Result<void> Project::GetProject() {
     // The first exchange: an endpoint that is no DMS is told now, not as empty reads later.
     Response response;
     if (auto decoded = response.Decode(*body); !decoded) {
-        return fail(ErrorKind::Remote, "project read: {} gave no dms answer: {}", UrlForMessages(HTTPEndpoint),
-                    decoded.error().text);
+        return fail(ErrorKind::Remote, "project read: {} gave no dms answer: {}",
+                    UrlForMessages(HTTPEndpoint), decoded.error().text);
     }
     if (response.Get.empty()) return {};
     const Any& value = response.Get.front().Value;

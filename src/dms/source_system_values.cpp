@@ -34,7 +34,8 @@ bool Answered(const ResGet& result) {
 
 // The reads no result answers, in request order; results are matched by path, so their order does not
 // matter.
-std::vector<std::string> UnansweredPaths(const std::vector<ReqGet>& reads, const std::vector<ResGet>& results) {
+std::vector<std::string> UnansweredPaths(const std::vector<ReqGet>& reads,
+                                         const std::vector<ResGet>& results) {
     std::unordered_map<std::string, size_t> answers;
     for (const ResGet& result : results) {
         if (Answered(result)) ++answers[result.Path];

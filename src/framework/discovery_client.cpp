@@ -5,8 +5,8 @@
 
 #include <nlohmann/json.hpp>
 
-#include "common/json_depth.hpp"
 #include "common/http_client.hpp"
+#include "common/json_depth.hpp"
 #include "common/text_form.hpp"
 
 namespace kodrun::framework {

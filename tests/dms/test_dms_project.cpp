@@ -71,7 +71,8 @@ TEST(DmsProject, GetProjectAnswers) {
         const std::string shown = c.body.substr(0, 40);
         EXPECT_EQ(read.has_value(), c.ok) << shown;
         if (!read) {
-            EXPECT_NE(read.error().text.find(c.error), std::string::npos) << shown << ": " << read.error().text;
+            EXPECT_NE(read.error().text.find(c.error), std::string::npos)
+                << shown << ": " << read.error().text;
         }
         EXPECT_EQ(project.ProjectDir, "") << shown;
     }

@@ -242,12 +242,14 @@ TEST(SourceSystemValues, UnansweredReadsAreAWarningNamingThemAndNoAnswerAtAllFai
 
     // One read answered (as not found), one null entry, the rest left out.
     Discovered partial;
-    partial.Answer(R"({"get":[{"code":"error","message":"datapoint not found","path":")" + paths[1] + R"("},null]})");
+    partial.Answer(R"({"get":[{"code":"error","message":"datapoint not found","path":")" + paths[1] +
+                   R"("},null]})");
     ASSERT_TRUE(partial.reader.GetDMSValues(Catalogue(), "CODESYS"));
     EXPECT_EQ(partial.progress.OfKind("warning").front(),
               (Entry{"warning", "SourceSystem.GetDMSValues",
-                     fmt::format("dms answered no value for {} of {} reads: {}, {}, {}, {}, {}, ...", reads.size() - 1,
-                                 reads.size(), paths[0], paths[2], paths[3], paths[4], paths[5])}));
+                     fmt::format("dms answered no value for {} of {} reads: {}, {}, {}, {}, {}, ...",
+                                 reads.size() - 1, reads.size(), paths[0], paths[2], paths[3], paths[4],
+                                 paths[5])}));
 
     for (const char* body : {R"({"get":[null,null]})", R"({"get":[{}]})"}) {
         Discovered none;
@@ -345,10 +347,10 @@ TEST(SourceSystemModbus, RefusedOrUnconfirmedWritesAreErrors) {
         const char* error;
     };
     const std::vector<Case> cases = {
-        {"first point only",
-         [](const std::string& path) { return path.find("Cmd:On") != std::string::npos; },
+        {"first point only", [](const std::string& path) { return path.find("Cmd:On") != std::string::npos; },
          "dms confirmed the modbus write-back of only 1 of 2 points; first unconfirmed: 'Area:Pump1:Speed'"},
-        {"all but one write", [](const std::string& path) { return path.find("MB_UNIT_HI") == std::string::npos; },
+        {"all but one write",
+         [](const std::string& path) { return path.find("MB_UNIT_HI") == std::string::npos; },
          "dms confirmed the modbus write-back of only 1 of 2 points; first unconfirmed: 'Area:Pump1:Speed'"},
         {"no codes", [](const std::string&) { return false; },
          "dms confirmed the modbus write-back of only 0 of 2 points; first unconfirmed: 'Area:Pump1:Cmd:On'"},
@@ -359,7 +361,8 @@ TEST(SourceSystemModbus, RefusedOrUnconfirmedWritesAreErrors) {
             const Json sent = Json::parse(request.body);
             for (const Json& set : sent["set"]) {
                 const std::string path = set["path"];
-                answer["set"].push_back(c.confirms(path) ? Json{{"code", "ok"}, {"path", path}} : Json(nullptr));
+                answer["set"].push_back(c.confirms(path) ? Json{{"code", "ok"}, {"path", path}}
+                                                         : Json(nullptr));
             }
             return test_support::FakeResponse{200, answer.dump(), false};
         });

@@ -429,7 +429,9 @@ TEST_F(GenerationTest, BrokenDmsAnswersAreNamedFailuresOrWarningsAndTheServiceLi
     };
     const std::vector<Case> cases = {
         {"deep project answer",
-         [&](DmsExchange exchange, std::string&) { return exchange == DmsExchange::Project ? Ok(deep) : std::nullopt; },
+         [&](DmsExchange exchange, std::string&) {
+             return exchange == DmsExchange::Project ? Ok(deep) : std::nullopt;
+         },
          "SourceSystem.Init: project read: http://127.0.0.1:", ""},
         {"garbage project answer",
          [](DmsExchange exchange, std::string&) {
@@ -437,7 +439,9 @@ TEST_F(GenerationTest, BrokenDmsAnswersAreNamedFailuresOrWarningsAndTheServiceLi
          },
          "/json_data gave no dms answer: body is not JSON", ""},
         {"deep values answer",
-         [&](DmsExchange exchange, std::string&) { return exchange == DmsExchange::Values ? Ok(deep) : std::nullopt; },
+         [&](DmsExchange exchange, std::string&) {
+             return exchange == DmsExchange::Values ? Ok(deep) : std::nullopt;
+         },
          "SourceSystem.GetDMSValues: dms respond empty", ""},
         {"failure status",
          [](DmsExchange exchange, std::string& answer) -> std::optional<test_support::FakeResponse> {

@@ -177,7 +177,8 @@ TEST_F(ServiceTest, StatusTablesShowTheServiceAndItsStates) {
         {R"({"Timestamp":9223372036854775808})", "the value of 'Timestamp' is out of range"},
         {json{{"message", std::string(64 * 1024 + 1, 'm')}}.dump(),
          "the value of 'message' is longer than 65536 bytes"},
-        {json{{"Error", std::string(64 * 1024 + 1, 'e')}}.dump(), "the value of 'Error' is longer than 65536 bytes"},
+        {json{{"Error", std::string(64 * 1024 + 1, 'e')}}.dump(),
+         "the value of 'Error' is longer than 65536 bytes"},
         {R"({"message":)" + std::string(100000, '['), "request body nests deeper than 64 levels"},
     };
     for (const auto& [body, error] : refused) {
