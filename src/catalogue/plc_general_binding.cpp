@@ -9,6 +9,7 @@
 #include <nlohmann/json.hpp>
 
 #include "catalogue/application_names.hpp"
+#include "common/json_depth.hpp"
 #include "common/json_fields.hpp"
 
 namespace kodrun::catalogue {
@@ -16,36 +17,6 @@ namespace kodrun::catalogue {
 namespace {
 
 using Json = nlohmann::ordered_json;
-
-// The parser itself does not recurse, but a request never needs more than a few levels, and a value
-// nested thousands deep is not worth walking anywhere else either.
-constexpr int kMaxNesting = 64;
-
-bool NestsDeeperThan(std::string_view text, int limit) {
-    int depth = 0;
-    bool in_string = false;
-    bool escaped = false;
-    for (const char c : text) {
-        if (in_string) {
-            if (escaped) {
-                escaped = false;
-            } else if (c == '\\') {
-                escaped = true;
-            } else if (c == '"') {
-                in_string = false;
-            }
-            continue;
-        }
-        if (c == '"') {
-            in_string = true;
-        } else if (c == '[' || c == '{') {
-            if (++depth > limit) return true;
-        } else if (c == ']' || c == '}') {
-            --depth;
-        }
-    }
-    return false;
-}
 
 // Parser messages quote the input they stopped at; the error text must stay printable ASCII so that it
 // can be logged and sent back as JSON whatever the body held.
@@ -200,9 +171,7 @@ Result<void> CheckRequired(const PLCGeneral& general) {
 }  // namespace
 
 Result<PLCGeneral> BindPLCGeneral(std::string_view body) {
-    if (NestsDeeperThan(body, kMaxNesting)) {
-        return fail(ErrorKind::InvalidInput, "request body nests deeper than {} levels", kMaxNesting);
-    }
+    if (auto shallow = CheckJsonNesting(body, "request body"); !shallow) return fail(shallow.error());
     Json parsed;
     try {
         parsed = Json::parse(body);

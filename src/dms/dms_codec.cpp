@@ -1,4 +1,5 @@
 // The Request/Response operations; the records are written and read by their field tables.
+#include "common/json_depth.hpp"
 #include "common/json_fields.hpp"
 #include "dms/dms_messages.hpp"
 
@@ -58,6 +59,8 @@ Result<std::string> Request::Encode() const {
 }
 
 Result<void> Request::Decode(std::string_view text) {
+    static_cast<ReqDms&>(*this) = {};
+    if (auto shallow = CheckJsonNesting(text, "dms request"); !shallow) return shallow;
     return json_fields::DecodeDocument(text, static_cast<ReqDms&>(*this));
 }
 
@@ -66,6 +69,8 @@ Result<std::string> Response::Encode() const {
 }
 
 Result<void> Response::Decode(std::string_view text) {
+    static_cast<ResDms&>(*this) = {};
+    if (auto shallow = CheckJsonNesting(text, "dms answer", ErrorKind::Remote); !shallow) return shallow;
     return json_fields::DecodeDocument(text, static_cast<ResDms&>(*this));
 }
 

@@ -5,6 +5,23 @@
 #include "common/http_client.hpp"
 
 namespace kodrun::dms {
+namespace {
+
+// The answer body of one POST; a status outside 2xx is a failure of the DMS, not an empty answer.
+Result<std::string> Exchange(const Project& project, const Request& request) {
+    auto body = request.Encode();
+    if (!body) return fail(body.error());
+    auto answer = HttpPost(project.HTTPEndpoint, *body, {{"Content-Type", "application/json"}},
+                           project.TimeLimit, project.Cancel);
+    if (!answer) return fail(answer.error());
+    if (answer->Status < 200 || answer->Status > 299) {
+        return fail(ErrorKind::Remote, "dms at {} answered with http status {}",
+                    UrlForMessages(project.HTTPEndpoint), answer->Status);
+    }
+    return std::move(answer->Body);
+}
+
+}  // namespace
 
 Result<void> Project::GetProject() {
     Request request;
@@ -12,10 +29,16 @@ Result<void> Project::GetProject() {
     ReqGet get;
     get.Path = ProjectPath;
     request.AddGet({std::move(get)});
-    auto response = Send(request);
-    if (!response) return fail(response.error());
-    if (response->Get.empty()) return {};
-    const Any& value = response->Get.front().Value;
+    auto body = Exchange(*this, request);
+    if (!body) return fail(body.error());
+    // The first exchange: an endpoint that is no DMS is told now, not as empty reads later.
+    Response response;
+    if (auto decoded = response.Decode(*body); !decoded) {
+        return fail(ErrorKind::Remote, "project read: {} gave no dms answer: {}",
+                    UrlForMessages(HTTPEndpoint), decoded.error().text);
+    }
+    if (response.Get.empty()) return {};
+    const Any& value = response.Get.front().Value;
     if (!value.is_string()) return fail(ErrorKind::Remote, "wrong type in response value");
     ProjectDir = value.get<std::string>();
     return {};
@@ -26,14 +49,11 @@ Result<void> Project::Run() {
 }
 
 Result<Response> Project::Send(const Request& request) const {
-    auto body = request.Encode();
+    auto body = Exchange(*this, request);
     if (!body) return fail(body.error());
-    auto answer = HttpPost(HTTPEndpoint, *body, {{"Content-Type", "application/json"}}, TimeLimit, Cancel);
-    if (!answer) return fail(answer.error());
     Response response;
-    if (auto decoded = response.Decode(answer->Body); !decoded && Reporter) {
-        Reporter->LogDebug(
-            fmt::format("dms answer (http status {}) not decoded: {}", answer->Status, decoded.error().text));
+    if (auto decoded = response.Decode(*body); !decoded && Reporter) {
+        Reporter->LogDebug(fmt::format("dms answer not decoded: {}", decoded.error().text));
     }
     return response;
 }

@@ -29,11 +29,12 @@ struct Project {
     // When set and true, a running exchange is abandoned (the service is shutting down).
     const std::atomic<bool>* Cancel = nullptr;
 
-    // Reads the project folder; an empty answer leaves ProjectDir empty, a value that is not text fails.
+    // Reads the project folder; an answer without results leaves ProjectDir empty, a value that is not
+    // text fails, and so does an answer that is not a readable DMS answer.
     Result<void> GetProject();
     Result<void> Run();
-    // One POST of the encoded request. The answer's HTTP status is not examined, and a body that cannot
-    // be decoded gives a response holding whatever could be read; only encoding and transport fail.
+    // One POST of the encoded request. An HTTP status outside 2xx fails with the status. A body that
+    // cannot be decoded gives a response holding whatever could be read, noted at debug level.
     Result<Response> Send(const Request& request) const;
 };
 

@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <string_view>
+#include <unordered_map>
 #include <utility>
 
 #include <fmt/format.h>
@@ -90,19 +91,49 @@ Result<void> SourceSystemHandler::DMSSetModbusData(const std::string& whois, con
     request.SetUser(whois, user);
     std::vector<ReqSet> sets;
     sets.reserve(points.size() * 10);
+    // Where each point's writes end in `sets`.
+    std::vector<size_t> point_ends;
+    point_ends.reserve(points.size());
     for (const ModBusPoint& point : points) {
         for (ReqSet& set : point.GetModbusDataRequest(user, port)) sets.push_back(std::move(set));
+        point_ends.push_back(sets.size());
     }
     request.AddSet(std::move(sets));
     auto response = project_.Send(request);
     if (!response) return fail(response.error());
     // Writes nobody confirmed are not taken for done.
     if (response->Set.empty()) return fail(ErrorKind::Remote, "dms respond empty");
+    std::unordered_map<std::string, size_t> confirmed;
     for (const ResSet& result : response->Set) {
         if (result.Code == "error") {
             return fail(ErrorKind::Remote, "error set request: '{}' in path '{}'", result.Message,
                         result.Path);
         }
+        if (result.Code == "ok") ++confirmed[result.Path];
+    }
+    // A point is written when every one of its writes is confirmed, matched by path.
+    size_t unconfirmed = 0;
+    const ModBusPoint* first_unconfirmed = nullptr;
+    size_t begin = 0;
+    for (size_t i = 0; i < points.size(); ++i) {
+        bool complete = true;
+        for (size_t k = begin; k < point_ends[i]; ++k) {
+            auto found = confirmed.find(request.Set[k].Path);
+            if (found != confirmed.end() && found->second > 0) {
+                --found->second;
+            } else {
+                complete = false;
+            }
+        }
+        begin = point_ends[i];
+        if (complete) continue;
+        ++unconfirmed;
+        if (!first_unconfirmed) first_unconfirmed = &points[i];
+    }
+    if (unconfirmed > 0) {
+        return fail(ErrorKind::Remote,
+                    "dms confirmed the modbus write-back of only {} of {} points; first unconfirmed: '{}'",
+                    points.size() - unconfirmed, points.size(), first_unconfirmed->AKSName);
     }
     return {};
 }

@@ -26,6 +26,7 @@ inline constexpr const char* kSourceSystemWhois = "KodrunX";
 inline constexpr const char* kProjectPointPath = "System:Project";
 // The step name of the object discovery's warnings and errors.
 inline constexpr const char* kGetObjectsStep = "SourceSystem.GetOBJECTs";
+inline constexpr const char* kGetValuesStep = "SourceSystem.GetDMSValues";
 // Results per page of a paged read unless the caller names a limit.
 inline constexpr int64_t kDefaultPageLimit = 100000;
 

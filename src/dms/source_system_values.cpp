@@ -1,7 +1,12 @@
 // Reading the data points of all objects in one request and filing the answers into the object map.
+#include <algorithm>
 #include <cmath>
+#include <cstddef>
 #include <cstdint>
+#include <string>
+#include <unordered_map>
 #include <utility>
+#include <vector>
 
 #include <fmt/format.h>
 
@@ -20,6 +25,40 @@ void TruncateIntValue(ResGet& result) {
     const double value = result.Value.get<double>();
     constexpr double kLimit = 9223372036854775808.0;  // 2^63
     if (std::isfinite(value) && value > -kLimit && value < kLimit) result.Value = static_cast<int64_t>(value);
+}
+
+// A result without a code (a null entry, say) answers nothing.
+bool Answered(const ResGet& result) {
+    return !result.Code.empty();
+}
+
+// The reads no result answers, in request order; results are matched by path, so their order does not
+// matter.
+std::vector<std::string> UnansweredPaths(const std::vector<ReqGet>& reads,
+                                         const std::vector<ResGet>& results) {
+    std::unordered_map<std::string, size_t> answers;
+    for (const ResGet& result : results) {
+        if (Answered(result)) ++answers[result.Path];
+    }
+    std::vector<std::string> missing;
+    for (const ReqGet& read : reads) {
+        auto found = answers.find(read.Path);
+        if (found != answers.end() && found->second > 0) {
+            --found->second;
+        } else {
+            missing.push_back(read.Path);
+        }
+    }
+    return missing;
+}
+
+// "dms answered no value for 2 of 195 reads: A, B"; the first few paths are enough to look the rest up.
+std::string UnansweredText(const std::vector<std::string>& missing, size_t read_count) {
+    constexpr size_t kPathsShown = 5;
+    const size_t shown = std::min(missing.size(), kPathsShown);
+    return fmt::format("dms answered no value for {} of {} reads: {}{}", missing.size(), read_count,
+                       fmt::join(missing.begin(), missing.begin() + static_cast<std::ptrdiff_t>(shown), ", "),
+                       missing.size() > shown ? ", ..." : "");
 }
 
 }  // namespace
@@ -53,12 +92,15 @@ Result<DMSObjects> SourceSystemHandler::GetDMSValues(const catalogue::PLCLibs& c
     if (!response) return fail(response.error());
     // An empty or unreadable answer to real reads would leave every value unset without a word.
     if (read_count > 0 && response->Get.empty()) return fail(ErrorKind::Remote, "dms respond empty");
-    if (response->Get.size() < read_count) {
-        progress_.LogInfo(fmt::format("dms answered {} of {} reads", response->Get.size(), read_count));
-    }
+    if (read_count > 0 && std::none_of(response->Get.begin(), response->Get.end(), Answered))
+        return fail(ErrorKind::Remote, "dms answered none of {} reads", read_count);
+    // Reads left unanswered leave their values unset in every file: the status table says so.
+    const std::vector<std::string> missing = UnansweredPaths(request.Get, response->Get);
+    if (!missing.empty()) progress_.UpdateWarning(kGetValuesStep, UnansweredText(missing, read_count));
 
     size_t not_found = 0;
     for (ResGet& result : response->Get) {
+        if (!Answered(result)) continue;
         if (result.Code != "ok") {
             progress_.LogInfo(fmt::format("dms path:{} message: {}", result.Path, result.Message));
             ++not_found;

@@ -6,6 +6,7 @@
 #include <nlohmann/json.hpp>
 
 #include "common/http_client.hpp"
+#include "common/json_depth.hpp"
 #include "common/text_form.hpp"
 
 namespace kodrun::framework {
@@ -16,6 +17,8 @@ bool IsSuccess(long status) {
 }
 
 Result<nlohmann::json> ParseJson(const std::string& text) {
+    if (auto shallow = CheckJsonNesting(text, "discovery answer", ErrorKind::Remote); !shallow)
+        return fail(shallow.error());
     try {
         return nlohmann::json::parse(text);
     } catch (const std::exception& e) {

@@ -7,6 +7,7 @@
 #include <fmt/format.h>
 #include <nlohmann/json.hpp>
 
+#include "common/json_depth.hpp"
 #include "framework/http_request_state.hpp"
 
 namespace kodrun::framework {
@@ -79,6 +80,7 @@ std::optional<std::string> Context::GetHeader(std::string_view name) const {
 }
 
 Result<nlohmann::json> Context::BindJSON() const {
+    if (auto shallow = CheckJsonNesting(Body(), "request body"); !shallow) return fail(shallow.error());
     try {
         return nlohmann::json::parse(Body());
     } catch (const nlohmann::json::exception& e) {

@@ -1,10 +1,13 @@
 #include "framework/status_wire.hpp"
 
+#include "common/json_depth.hpp"
+
 namespace kodrun::framework {
 
 using ordered_json = nlohmann::ordered_json;
 
 Result<StatusRequest> ParseStatusRequest(const std::string& text) {
+    if (auto shallow = CheckJsonNesting(text, "status request"); !shallow) return fail(shallow.error());
     nlohmann::json doc;
     try {
         doc = nlohmann::json::parse(text);

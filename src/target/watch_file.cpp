@@ -2,6 +2,7 @@
 
 #include <nlohmann/json.hpp>
 
+#include "common/json_depth.hpp"
 #include "common/json_fields.hpp"
 #include "common/time_text.hpp"
 
@@ -115,6 +116,8 @@ CodesysWatchFileContent NewWatchFileLog(const std::string& template_path, const 
 
 Result<CodesysWatchFileContent::Answer> CodesysWatchFileContent::ReadAnswer(
     std::string_view line, const std::vector<std::string>& expected) {
+    if (auto shallow = CheckJsonNesting(line, "watch file line", ErrorKind::Remote); !shallow)
+        return fail(shallow.error());
     nlohmann::json record;
     try {
         record = nlohmann::json::parse(line);

@@ -2,11 +2,13 @@
 
 #include <nlohmann/json.hpp>
 
+#include "common/json_depth.hpp"
+
 namespace kodrun::templating {
 namespace {
 
 // Deeper data would make conversion and printing recurse too far.
-constexpr int kMaxJsonDepth = 500;
+constexpr int kMaxJsonDepth = kMaxJsonNesting;
 
 Result<Value> Convert(const nlohmann::json& json, int depth) {
     if (depth > kMaxJsonDepth) return fail("JSON data nested deeper than {} levels", kMaxJsonDepth);
@@ -59,21 +61,13 @@ Result<Value> ValueFromJson(const nlohmann::json& json) {
 }
 
 Result<Value> ParseJsonValue(std::string_view text) {
-    // A callback stops deeply nested input before it is built.
-    bool too_deep = false;
-    auto limit = [&](int level, nlohmann::json::parse_event_t event, nlohmann::json&) {
-        bool opens = event == nlohmann::json::parse_event_t::object_start ||
-                     event == nlohmann::json::parse_event_t::array_start;
-        if (opens && level >= kMaxJsonDepth) too_deep = true;
-        return !too_deep;
-    };
+    if (NestsDeeperThan(text)) return fail("JSON data nested deeper than {} levels", kMaxJsonNesting);
     nlohmann::json json;
     try {
-        json = nlohmann::json::parse(text.begin(), text.end(), limit);
+        json = nlohmann::json::parse(text.begin(), text.end());
     } catch (const nlohmann::json::exception& e) {
         return fail("invalid JSON: {}", e.what());
     }
-    if (too_deep) return fail("JSON data nested deeper than {} levels", kMaxJsonDepth);
     return ValueFromJson(json);
 }
 

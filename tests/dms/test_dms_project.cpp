@@ -1,6 +1,8 @@
 // The project connection over a loopback HTTP stand-in.
 #include <gtest/gtest.h>
 
+#include <fmt/format.h>
+
 #include "fake_http_server.hpp"
 #include "common/progress_recorder.hpp"
 #include "dms/dms_project.hpp"
@@ -45,9 +47,9 @@ TEST(DmsProject, GetProjectPostsOneReadAndTakesTheTextValue) {
 
 TEST(DmsProject, GetProjectAnswers) {
     struct Case {
-        const char* body;
+        std::string body;
         bool ok;
-        const char* error;
+        const char* error;  // a part of the error text
     };
     const std::vector<Case> cases = {
         {R"({"get":[{"code":"ok","value":5}]})", false, "wrong type in response value"},
@@ -55,39 +57,67 @@ TEST(DmsProject, GetProjectAnswers) {
          "wrong type in response value"},
         {R"({"get":[]})", true, ""},
         {"{}", true, ""},
-        {"", true, ""},
+        // Not a DMS answer: the project read fails at once, naming the endpoint.
+        {"", false, "/json_data gave no dms answer: empty body"},
+        {"<html>proxy</html>", false, "/json_data gave no dms answer: body is not JSON"},
+        {R"({"get":5})", false, "/json_data gave no dms answer: cannot read key 'get'"},
+        {std::string(100000, '[') + std::string(100000, ']'), false,
+         "gave no dms answer: dms answer nests deeper than 64 levels"},
     };
     for (const auto& c : cases) {
         FakeHttpServer server(Answer(c.body));
         Project project = ProjectAt(server);
         auto read = project.Run();
-        EXPECT_EQ(read.has_value(), c.ok) << c.body;
+        const std::string shown = c.body.substr(0, 40);
+        EXPECT_EQ(read.has_value(), c.ok) << shown;
         if (!read) {
-            EXPECT_EQ(read.error().text, c.error) << c.body;
+            EXPECT_NE(read.error().text.find(c.error), std::string::npos)
+                << shown << ": " << read.error().text;
         }
-        EXPECT_EQ(project.ProjectDir, "") << c.body;
+        EXPECT_EQ(project.ProjectDir, "") << shown;
+    }
+}
+
+TEST(DmsProject, FailureStatusIsAnErrorNamingIt) {
+    for (const int status : {500, 502, 404}) {
+        FakeHttpServer server(Answer(R"({"get":[{"code":"ok","path":"A","value":"x"}]})", status));
+        Project project = ProjectAt(server);
+        auto sent = project.Send(Request{});
+        ASSERT_FALSE(sent) << status;
+        EXPECT_EQ(sent.error().text,
+                  fmt::format("dms at {}/json_data answered with http status {}", server.BaseUrl(), status));
+        EXPECT_EQ(sent.error().kind, ErrorKind::Remote);
+        EXPECT_FALSE(project.GetProject()) << status;
     }
 }
 
 TEST(DmsProject, UndecodableAnswerGivesEmptyResponseNotedAtDebugLevel) {
-    FakeHttpServer server(Answer("<html>proxy error</html>", 502));
+    FakeHttpServer server(Answer("<html>proxy error</html>"));
     ProgressRecorder progress;
     Project project = ProjectAt(server);
     project.Reporter = &progress;
     auto response = project.Send(Request{});
     ASSERT_TRUE(response) << response.error().text;
     EXPECT_TRUE(response->Get.empty());
-    const auto debug = progress.OfKind("debug");
+    auto debug = progress.OfKind("debug");
     ASSERT_EQ(debug.size(), 1u);
-    EXPECT_EQ(debug[0].text.rfind("dms answer (http status 502) not decoded: body is not JSON", 0), 0u)
-        << debug[0].text;
+    EXPECT_EQ(debug[0].text.rfind("dms answer not decoded: body is not JSON", 0), 0u) << debug[0].text;
 
-    // A readable answer leaves no debug line, whatever its status.
-    server.SetHandler(Answer(R"({"get":[{"code":"ok","path":"A","value":1}]})", 500));
+    // Nested too deep is not read at all.
+    server.SetHandler(Answer(std::string(100000, '{')));
+    auto deep = project.Send(Request{});
+    ASSERT_TRUE(deep) << deep.error().text;
+    EXPECT_TRUE(deep->Get.empty());
+    debug = progress.OfKind("debug");
+    ASSERT_EQ(debug.size(), 2u);
+    EXPECT_EQ(debug[1].text, "dms answer not decoded: dms answer nests deeper than 64 levels");
+
+    // A readable answer leaves no debug line.
+    server.SetHandler(Answer(R"({"get":[{"code":"ok","path":"A","value":1}]})"));
     auto readable = project.Send(Request{});
     ASSERT_TRUE(readable);
     EXPECT_EQ(readable->Get.size(), 1u);
-    EXPECT_EQ(progress.OfKind("debug").size(), 1u);
+    EXPECT_EQ(progress.OfKind("debug").size(), 2u);
 }
 
 TEST(DmsProject, TransportFailuresAreErrors) {

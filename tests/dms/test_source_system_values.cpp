@@ -2,6 +2,7 @@
 #include <string>
 #include <vector>
 
+#include <fmt/format.h>
 #include <gtest/gtest.h>
 
 #include "common/progress_recorder.hpp"
@@ -231,6 +232,34 @@ TEST(SourceSystemValues, BadObjectsAndBadAnswersAreErrors) {
         "PLC1:Area:2Pump last path element's '2Pump' first character can not be number must be alphabetical");
 }
 
+TEST(SourceSystemValues, UnansweredReadsAreAWarningNamingThemAndNoAnswerAtAllFails) {
+    Discovered plant;
+    ASSERT_TRUE(plant.reader.GetDMSValues(Catalogue(), "CODESYS"));
+    const Json reads = plant.dms.Requests().back()["get"];
+    ASSERT_GT(reads.size(), 6u);
+    std::vector<std::string> paths;
+    for (const Json& read : reads) paths.push_back(read["path"]);
+
+    // One read answered (as not found), one null entry, the rest left out.
+    Discovered partial;
+    partial.Answer(R"({"get":[{"code":"error","message":"datapoint not found","path":")" + paths[1] +
+                   R"("},null]})");
+    ASSERT_TRUE(partial.reader.GetDMSValues(Catalogue(), "CODESYS"));
+    EXPECT_EQ(partial.progress.OfKind("warning").front(),
+              (Entry{"warning", "SourceSystem.GetDMSValues",
+                     fmt::format("dms answered no value for {} of {} reads: {}, {}, {}, {}, {}, ...",
+                                 reads.size() - 1, reads.size(), paths[0], paths[2], paths[3], paths[4],
+                                 paths[5])}));
+
+    for (const char* body : {R"({"get":[null,null]})", R"({"get":[{}]})"}) {
+        Discovered none;
+        none.Answer(body);
+        auto values = none.reader.GetDMSValues(Catalogue(), "CODESYS");
+        ASSERT_FALSE(values) << body;
+        EXPECT_EQ(values.error().text, fmt::format("dms answered none of {} reads", reads.size())) << body;
+    }
+}
+
 TEST(SourceSystemValues, HungDmsIsAnErrorWithinTheTimeLimit) {
     ProgressRecorder progress;
     SourceSystemHandler reader(progress, std::chrono::milliseconds(500));
@@ -309,6 +338,38 @@ TEST(SourceSystemModbus, RefusedOrUnconfirmedWritesAreErrors) {
         return test_support::FakeResponse{200, "", false};
     });
     EXPECT_EQ(reader.DMSSetModbusData("KodrunX", "PLC1", points, 502).error().text, "dms respond empty");
+
+    // Every write must be confirmed: here only the first point's are, or none of them carries a code.
+    const std::vector<ModBusPoint> two = {Point(4, "Coil", "Area:Pump1:Cmd:On"), points[0]};
+    struct Case {
+        const char* name;
+        bool (*confirms)(const std::string& path);
+        const char* error;
+    };
+    const std::vector<Case> cases = {
+        {"first point only", [](const std::string& path) { return path.find("Cmd:On") != std::string::npos; },
+         "dms confirmed the modbus write-back of only 1 of 2 points; first unconfirmed: 'Area:Pump1:Speed'"},
+        {"all but one write",
+         [](const std::string& path) { return path.find("MB_UNIT_HI") == std::string::npos; },
+         "dms confirmed the modbus write-back of only 1 of 2 points; first unconfirmed: 'Area:Pump1:Speed'"},
+        {"no codes", [](const std::string&) { return false; },
+         "dms confirmed the modbus write-back of only 0 of 2 points; first unconfirmed: 'Area:Pump1:Cmd:On'"},
+    };
+    for (const Case& c : cases) {
+        dms.Server().SetHandler([&c](const test_support::FakeRequest& request) {
+            Json answer = {{"set", Json::array()}};
+            const Json sent = Json::parse(request.body);
+            for (const Json& set : sent["set"]) {
+                const std::string path = set["path"];
+                answer["set"].push_back(c.confirms(path) ? Json{{"code", "ok"}, {"path", path}}
+                                                         : Json(nullptr));
+            }
+            return test_support::FakeResponse{200, answer.dump(), false};
+        });
+        auto written = reader.DMSSetModbusData("KodrunX", "PLC1", two, 502);
+        ASSERT_FALSE(written) << c.name;
+        EXPECT_EQ(written.error().text, c.error) << c.name;
+    }
 
     // Nothing to write sends nothing.
     const size_t before = dms.Server().Requests().size();

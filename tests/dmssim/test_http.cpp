@@ -115,6 +115,8 @@ TEST(StandInOverHttp, RefusesOtherPathsMethodsAndBodies) {
         {true, "/json_data", R"({"get":[{"path":5}]})", 400,
          R"({"error":"not a DMS request: cannot read key 'get[0].path' as text"})"},
         {true, "/json_data", "{}", 200, "{}"},
+        {true, "/json_data", R"({"get":)" + std::string(100000, '['), 400,
+         R"({"error":"not a DMS request: dms request nests deeper than 64 levels"})"},
     };
     for (const auto& c : cases) {
         const std::string url = stand_in.url + c.path;

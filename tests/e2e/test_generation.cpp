@@ -2,9 +2,11 @@
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <functional>
 #include <iostream>
 #include <iterator>
 #include <map>
+#include <optional>
 #include <regex>
 #include <set>
 #include <sstream>
@@ -14,6 +16,7 @@
 #include <nlohmann/json.hpp>
 
 #include "catalogue/plc_lib_handler.hpp"
+#include "common/http_client.hpp"
 #include "common/progress_recorder.hpp"
 #include "dms_stand_in.hpp"
 #include "plcopen/instance_check.hpp"
@@ -524,6 +527,115 @@ TEST(ReproducibleGeneration, SamePlantGivesTheSameBytesAndOneChangedValueChanges
 
     service.Process().Interrupt();
     EXPECT_EQ(service.Process().WaitExit(20s), std::optional<int>(0));
+}
+
+// Which exchange of a generation a DMS request is.
+enum class DmsExchange { Project, Objects, Values, WriteBack };
+
+DmsExchange ExchangeOf(const json& request) {
+    if (request.contains("set")) return DmsExchange::WriteBack;
+    const json& first = request["get"].at(0);
+    if (first.contains("query")) return DmsExchange::Objects;
+    return first.value("path", "") == "System:Project" ? DmsExchange::Project : DmsExchange::Values;
+}
+
+// A DMS that answers as the stand-in does, except where the fault changes an answer.
+class FaultyDms {
+public:
+    using Fault = std::function<std::optional<test_support::FakeResponse>(DmsExchange, std::string& answer)>;
+    FaultyDms(std::string real_endpoint, Fault fault)
+        : server_([real_endpoint, fault](const test_support::FakeRequest& request) {
+              auto real = HttpPost(real_endpoint, request.body, {{"Content-Type", "application/json"}}, 20s);
+              if (!real) return test_support::FakeResponse{502, real.error().text, false};
+              auto changed = fault(ExchangeOf(json::parse(request.body)), real->Body);
+              return changed ? *changed : test_support::FakeResponse{200, real->Body, false};
+          }) {}
+    std::string Endpoint() const { return server_.BaseUrl() + "/json_data"; }
+
+private:
+    test_support::FakeHttpServer server_;
+};
+
+std::optional<test_support::FakeResponse> Ok(std::string body) {
+    return test_support::FakeResponse{200, std::move(body), false};
+}
+
+TEST_F(GenerationTest, BrokenDmsAnswersAreNamedFailuresOrWarningsAndTheServiceLivesOn) {
+    const std::string deep = std::string(100000, '[') + std::string(100000, ']');
+    struct Case {
+        std::string name;
+        FaultyDms::Fault fault;
+        std::string state_error;  // a part of the last state's error; empty: the generation succeeds
+        std::string warning;      // a part of a warning row
+    };
+    const std::vector<Case> cases = {
+        {"deep project answer",
+         [&](DmsExchange exchange, std::string&) {
+             return exchange == DmsExchange::Project ? Ok(deep) : std::nullopt;
+         },
+         "SourceSystem.Init: project read: http://127.0.0.1:", ""},
+        {"garbage project answer",
+         [](DmsExchange exchange, std::string&) {
+             return exchange == DmsExchange::Project ? Ok("<html>no dms here</html>") : std::nullopt;
+         },
+         "/json_data gave no dms answer: body is not JSON", ""},
+        {"deep values answer",
+         [&](DmsExchange exchange, std::string&) {
+             return exchange == DmsExchange::Values ? Ok(deep) : std::nullopt;
+         },
+         "SourceSystem.GetDMSValues: dms respond empty", ""},
+        {"failure status",
+         [](DmsExchange exchange, std::string& answer) -> std::optional<test_support::FakeResponse> {
+             if (exchange != DmsExchange::Objects) return std::nullopt;
+             return test_support::FakeResponse{500, answer, false};
+         },
+         "not found message:dms at http://127.0.0.1:", ""},
+        {"values answer missing every other read",
+         [](DmsExchange exchange, std::string& answer) -> std::optional<test_support::FakeResponse> {
+             if (exchange != DmsExchange::Values) return std::nullopt;
+             json parsed = json::parse(answer);
+             for (size_t i = 0; i < parsed["get"].size(); i += 2) parsed["get"][i] = nullptr;
+             return Ok(parsed.dump());
+         },
+         "", "SourceSystem.GetDMSValues: dms answered no value for "},
+        {"write-back confirmed for one point",
+         [](DmsExchange exchange, std::string& answer) -> std::optional<test_support::FakeResponse> {
+             if (exchange != DmsExchange::WriteBack) return std::nullopt;
+             json parsed = json::parse(answer);
+             const std::string first_point = parsed["set"].at(0)["path"];
+             json kept = json::array();
+             for (const json& result : parsed["set"]) {
+                 if (result["path"].get<std::string>().rfind(first_point, 0) == 0) kept.push_back(result);
+             }
+             parsed["set"] = kept;
+             return Ok(parsed.dump());
+         },
+         "dms confirmed the modbus write-back of only 1 of ", ""},
+    };
+    for (const Case& c : cases) {
+        FaultyDms dms(dms_->Endpoint(), c.fault);
+        auto reply = Generate(DemoRequest(dms.Endpoint()).dump());
+        auto states = test_support::HttpGet("127.0.0.1", port_, "/v1/external/generate/state");
+        ASSERT_TRUE(states) << c.name;
+        const json list = json::parse(states->body)["Result"];
+        if (c.state_error.empty()) {
+            EXPECT_EQ(reply.status, 200) << c.name << ": " << reply.body;
+        } else {
+            EXPECT_EQ(reply.status, 400) << c.name << ": " << reply.body;
+            ASSERT_FALSE(list.empty()) << c.name;
+            EXPECT_NE(list.back().value("Error", "").find(c.state_error), std::string::npos)
+                << c.name << ": " << list.back();
+        }
+        if (!c.warning.empty()) {
+            const bool warned = std::any_of(list.begin(), list.end(), [&](const json& state) {
+                return state.value("Error", "").find(c.warning) != std::string::npos;
+            });
+            EXPECT_TRUE(warned) << c.name << ": " << states->body;
+        }
+    }
+
+    // The service is still there, and a sound DMS gets a whole generation.
+    EXPECT_EQ(Generate(DemoRequest(dms_->Endpoint()).dump()).status, 200);
 }
 
 }  // namespace

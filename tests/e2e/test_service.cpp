@@ -177,7 +177,9 @@ TEST_F(ServiceTest, StatusTablesShowTheServiceAndItsStates) {
         {R"({"Timestamp":9223372036854775808})", "the value of 'Timestamp' is out of range"},
         {json{{"message", std::string(64 * 1024 + 1, 'm')}}.dump(),
          "the value of 'message' is longer than 65536 bytes"},
-        {json{{"Error", std::string(64 * 1024 + 1, 'e')}}.dump(), "the value of 'Error' is longer than 65536 bytes"},
+        {json{{"Error", std::string(64 * 1024 + 1, 'e')}}.dump(),
+         "the value of 'Error' is longer than 65536 bytes"},
+        {R"({"message":)" + std::string(100000, '['), "request body nests deeper than 64 levels"},
     };
     for (const auto& [body, error] : refused) {
         auto answer = Post("/v1/external/generate/state", body);
@@ -201,9 +203,11 @@ TEST_F(ServiceTest, StatusErrorsAndPing) {
         {R"({"command":"subscribe","statusId":"nope"})", "Invalid statusId 'nope'"},
         {R"({"command":"unsubscribe"})", "Unknown command unsubscribe"},
         {"not json", "Parse error "},
+        {"deep", "Parse error status request nests deeper than 64 levels"},
     };
+    const std::string deep = R"({"command":)" + std::string(100000, '{');
     for (const auto& c : cases) {
-        ASSERT_TRUE(client->SendText(c.request));
+        ASSERT_TRUE(client->SendText(std::string(c.request) == "deep" ? deep : c.request));
         auto events = NextMessage(*client)["events"];
         ASSERT_EQ(events.size(), 1u);
         EXPECT_EQ(events[0]["event"], "error");

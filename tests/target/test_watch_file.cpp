@@ -76,6 +76,8 @@ TEST(WatchFileRecord, ReadAnswerDecidesEachLine) {
         {"", idle, true, "watch file line: ", false, false},
         {"{\"message\":\"idle\"", idle, true, "watch file line: ", false, false},
         {"[\"idle\"]", idle, true, "watch file line: not a JSON object", false, false},
+        {"{\"message\":" + std::string(100000, '['), idle, true,
+         "watch file line nests deeper than 64 levels", false, false},
         {R"({"message":5})", idle, true, "watch file line: member 'message' is not a text", false, false},
         {R"({"writer":"codesys","message":"idle","error":"project locked"})", idle, true, "project locked",
          false, false},

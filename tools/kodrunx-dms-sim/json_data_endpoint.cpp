@@ -2,6 +2,8 @@
 
 #include <iostream>
 
+#include "common/json_depth.hpp"
+
 namespace kodrun::dmssim {
 
 namespace {
@@ -10,8 +12,9 @@ std::string ErrorBody(const std::string& message) {
     return dms::Any{{"error", message}}.dump(-1, ' ', false, dms::Any::error_handler_t::replace);
 }
 
-// The body as the client sent it, for the log; null when it is not JSON.
+// The body as the client sent it, for the log; null when it is not JSON or nested too deep to print.
 dms::Any ParsedForLog(const std::string& body) {
+    if (NestsDeeperThan(body)) return nullptr;
     try {
         return dms::Any::parse(body);
     } catch (const dms::Any::exception&) {

@@ -6,6 +6,7 @@
 #include <system_error>
 
 #include "common/file_io.hpp"
+#include "common/json_depth.hpp"
 
 namespace kodrun::dmssim {
 
@@ -76,6 +77,7 @@ Json ValueForType(Json value, std::string_view type) {
 Result<Plant> Plant::Parse(std::string_view text) {
     // Parsed into sorted maps: the insertion-ordered kind looks keys up one by one, which is quadratic
     // in the number of points.
+    if (NestsDeeperThan(text)) return fail("nests deeper than {} levels", kMaxJsonNesting);
     nlohmann::json json;
     try {
         json = nlohmann::json::parse(text);
