@@ -66,9 +66,6 @@ struct Config {
     // Outgoing bytes a WebSocket client may have waiting; a client that falls further behind is closed,
     // so that a slow or dead peer never holds up the senders.
     size_t MaxSendQueueBytes = 16 * 1024 * 1024;
-    // HTTP connections served at once; further ones wait in the listen queue until one closes, so
-    // clients cannot use up the process's file descriptors.
-    size_t MaxConnections = 512;
     // Largest HTTP request body accepted.
     size_t MaxBodyBytes = 16 * 1024 * 1024;
     // Threads that do network IO, and threads that run the handlers (HTTP and WebSocket).

@@ -52,7 +52,6 @@ class OpenConnections {
 };
 
 struct Traits : restinio::traits_t<restinio::asio_timer_manager_t, restinio::null_logger_t> {
-    static constexpr bool use_connection_count_limiter = true;
     using connection_state_listener_t = OpenConnections;
 };
 using HttpServer = restinio::http_server_t<Traits>;
@@ -321,7 +320,6 @@ Result<std::unique_ptr<HttpListener>> Open(EventServerCore& core, const asio::ip
     settings.acceptor_post_bind_hook(
         [bound](asio::ip::tcp::acceptor& acceptor) { *bound = acceptor.local_endpoint(); });
     settings.handle_request_timeout(kAnswerTimeLimit);
-    settings.max_parallel_connections(core.config->MaxConnections);
     settings.max_pipelined_requests(2);
     settings.connection_state_listener(std::move(connections));
     settings.incoming_http_msg_limits(

@@ -195,6 +195,9 @@ TEST(EventServerRoutes, OverlongTargetsAreRefusedBeforeRouting) {
 
 // Runs out of file descriptors while a client connects, then frees them: the server must accept again.
 TEST(EventServerRoutes, AcceptingGoesOnAfterTheProcessRanOutOfFileDescriptors) {
+#if defined(KODRUNX_SANITIZE_ADDRESS) || defined(KODRUNX_SANITIZE_THREAD)
+    GTEST_SKIP() << "the sanitizer runtime needs file descriptors of its own while the test holds them all";
+#endif
     auto server = NewServer(LoopbackConfig("emfile"));
     server.GET("/ping", [](Context& ctx) { ctx.JSON(200, Res{{"ok", true}}); });
     BackgroundServer running(server);
