@@ -20,7 +20,7 @@ public:
 private:
     std::string project_dir_;
     std::string generator_url_;
-    Progress& progress_;
+    [[maybe_unused]] Progress& progress_;  // kept for the generator stages to come
 };
 
 // An empty project option becomes the working directory followed by "/proj", written back into it.
