@@ -14,10 +14,11 @@ root=$PWD
 
 bash scripts/install-deps.sh
 export CCACHE_BASEDIR="$PWD"
-# -O1 keeps the runs fast while the stacks stay readable; assertions stay on.
+# -O1 and line tables only keep the build and the runs fast while stacks still name lines; assertions
+# stay on.
 CC=clang-14 CXX=clang++-14 cmake -S . -B "$build" -DKODRUNX_FUZZ=ON -DKODRUNX_TESTS=OFF \
   -DKODRUNX_BENCHMARKS=OFF -DKODRUNX_WERROR=ON -DCMAKE_BUILD_TYPE=RelWithDebInfo \
-  -DCMAKE_CXX_FLAGS_RELWITHDEBINFO="-O1 -g" >/dev/null
+  -DCMAKE_CXX_FLAGS_RELWITHDEBINFO="-O1 -gline-tables-only" >/dev/null
 
 all_targets=()
 for source in fuzz/fuzz_*.cpp; do
