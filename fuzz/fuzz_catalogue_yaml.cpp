@@ -13,6 +13,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     (void)yaml::Decode<catalogue::Platforms>(text, "platforms.yaml", catalogue::DecodePlatforms);
     (void)yaml::Decode<catalogue::PLCDefinition>(text, "definition.yaml", catalogue::DecodePLCDefinition);
     (void)yaml::Decode<catalogue::PLCType>(text, "type.yaml", catalogue::DecodePLCType);
-    (void)yaml::Decode<catalogue::PlatformProtocols>(text, "protocols.yaml", catalogue::DecodePlatformProtocols);
+    (void)yaml::Decode<catalogue::PlatformProtocols>(text, "protocols.yaml",
+                                                     catalogue::DecodePlatformProtocols);
     return 0;
 }

@@ -14,7 +14,8 @@ void RoundTrip(std::string_view text) {
     Message again;
     kodrun::fuzz::Require(again.Decode(*written).has_value(), "a written message decodes without error");
     auto rewritten = again.Encode();
-    kodrun::fuzz::Require(rewritten && *rewritten == *written, "decode, encode, decode gives the same message");
+    kodrun::fuzz::Require(rewritten && *rewritten == *written,
+                          "decode, encode, decode gives the same message");
 }
 
 }  // namespace

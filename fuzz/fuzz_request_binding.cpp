@@ -12,6 +12,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     const std::string written = nlohmann::ordered_json(*general).dump();
     auto again = catalogue::BindPLCGeneral(written);
     fuzz::Require(again.has_value(), "a bound request written as JSON binds");
-    fuzz::Require(nlohmann::ordered_json(*again).dump() == written, "bind, write, bind gives the same request");
+    fuzz::Require(nlohmann::ordered_json(*again).dump() == written,
+                  "bind, write, bind gives the same request");
     return 0;
 }

@@ -23,7 +23,8 @@ std::vector<Event> Read(std::string_view stream, std::size_t step) {
         while (used < piece.size()) {
             std::size_t consumed = 0;
             Event event = reader.Feed(piece.substr(used), consumed);
-            kodrun::fuzz::Require(consumed <= piece.size() - used, "the reader uses no more than it is given");
+            kodrun::fuzz::Require(consumed <= piece.size() - used,
+                                  "the reader uses no more than it is given");
             const bool progress = consumed > 0 || event.kind != Event::Kind::NeedMore;
             kodrun::fuzz::Require(progress, "every call uses bytes or completes an event");
             used += consumed;
@@ -37,8 +38,8 @@ std::vector<Event> Read(std::string_view stream, std::size_t step) {
 }
 
 bool Same(const Event& a, const Event& b) {
-    return a.kind == b.kind && a.opcode == b.opcode && a.payload == b.payload && a.failure.code == b.failure.code &&
-           a.failure.text == b.failure.text;
+    return a.kind == b.kind && a.opcode == b.opcode && a.payload == b.payload &&
+           a.failure.code == b.failure.code && a.failure.text == b.failure.text;
 }
 
 }  // namespace
