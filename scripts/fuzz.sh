@@ -51,9 +51,10 @@ run() {
   local corpus="$build/fuzz-corpus/$name" crashes="$build/fuzz-crashes/$name" log="$build/fuzz-logs/$name.log"
   mkdir -p "$corpus" "$crashes" "$(dirname "$log")"
   local seed
-  # The corpus grows from run to run; the seeds are put back in case they were merged away.
+  # The corpus grows from run to run; the seeds are put back each time, named by their paths (several
+  # folders hold a CODESYS.yaml).
   for seed in fuzz/seeds/"$name"/* $(fixtures "$name"); do
-    [ -f "$seed" ] && cp "$seed" "$corpus/seed-$(basename "$seed")"
+    [ -f "$seed" ] && cp "$seed" "$corpus/seed-${seed//\//-}"
   done
   echo "fuzz: $name for ${seconds}s (log: $log)"
   if (cd "$build/fuzz-crashes" && "$root/$build/fuzz/fuzz_$name" -max_total_time="$seconds" -timeout=10 \
