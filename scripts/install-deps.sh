@@ -10,6 +10,7 @@ packages=(
   uuid-dev libexpected-dev libgtest-dev libgmock-dev libbenchmark-dev
   libxml2-utils curl clang-format-14
   chromium
+  clang-14 libfuzzer-14-dev libclang-rt-14-dev
 )
 
 missing=()

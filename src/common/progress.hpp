@@ -2,10 +2,10 @@
 // The narrow interface every generation stage reports through: status changes, states, warnings and
 // log lines. The framework's progress reporter implements it; tests pass a recorder.
 #include <optional>
-#include <source_location>
 #include <string>
 
 #include "common/result.hpp"
+#include "common/source_location.hpp"
 
 namespace kodrun {
 
@@ -19,7 +19,7 @@ inline constexpr const char* kError = "error";
 
 class Progress {
 public:
-    using Where = std::source_location;
+    using Where = SourceLocation;
 
     virtual ~Progress() = default;
 

@@ -38,23 +38,23 @@ Result<std::shared_ptr<Logger>> Logger::NewLogger(const std::string& path, const
 Logger::Logger(std::shared_ptr<spdlog::logger> log, std::string level_text, std::string file_name)
     : log_(std::move(log)), level_text_(std::move(level_text)), file_name_(std::move(file_name)) {}
 
-void Logger::Log(spdlog::level::level_enum level, std::string_view msg, std::source_location loc) {
+void Logger::Log(spdlog::level::level_enum level, std::string_view msg, SourceLocation loc) {
     if (!log_->should_log(level)) return;
     spdlog::source_loc source{loc.file_name(), static_cast<int>(loc.line()), loc.function_name()};
     // The process clock, not the library's, so tests can fix the time.
     log_->log(Now(), source, level, spdlog::string_view_t(msg.data(), msg.size()));
 }
 
-void Logger::Debug(std::string_view msg, std::source_location loc) {
+void Logger::Debug(std::string_view msg, SourceLocation loc) {
     Log(spdlog::level::debug, msg, loc);
 }
-void Logger::Info(std::string_view msg, std::source_location loc) {
+void Logger::Info(std::string_view msg, SourceLocation loc) {
     Log(spdlog::level::info, msg, loc);
 }
-void Logger::Warn(std::string_view msg, std::source_location loc) {
+void Logger::Warn(std::string_view msg, SourceLocation loc) {
     Log(spdlog::level::warn, msg, loc);
 }
-void Logger::Error(std::string_view msg, std::source_location loc) {
+void Logger::Error(std::string_view msg, SourceLocation loc) {
     Log(spdlog::level::err, msg, loc);
 }
 

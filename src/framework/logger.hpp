@@ -3,13 +3,13 @@
 // console. Safe to use from any thread; every line is written whole.
 #include <functional>
 #include <memory>
-#include <source_location>
 #include <string>
 #include <string_view>
 
 #include <spdlog/fwd.h>
 
 #include "common/result.hpp"
+#include "common/source_location.hpp"
 
 namespace kodrun::framework {
 
@@ -20,12 +20,12 @@ public:
     static Result<std::shared_ptr<Logger>> NewLogger(const std::string& path, const std::string& level,
                                                      int max_size_mb, int max_backups, int max_age_days);
 
-    void Debug(std::string_view msg, std::source_location loc = std::source_location::current());
-    void Info(std::string_view msg, std::source_location loc = std::source_location::current());
-    void Warn(std::string_view msg, std::source_location loc = std::source_location::current());
-    void Error(std::string_view msg, std::source_location loc = std::source_location::current());
+    void Debug(std::string_view msg, SourceLocation loc = SourceLocation::current());
+    void Info(std::string_view msg, SourceLocation loc = SourceLocation::current());
+    void Warn(std::string_view msg, SourceLocation loc = SourceLocation::current());
+    void Error(std::string_view msg, SourceLocation loc = SourceLocation::current());
     // For wrappers that pass on their own caller's location.
-    void Log(spdlog::level::level_enum level, std::string_view msg, std::source_location loc);
+    void Log(spdlog::level::level_enum level, std::string_view msg, SourceLocation loc);
 
     // The level text the logger was created with, as given.
     const std::string& LogLevel() const { return level_text_; }

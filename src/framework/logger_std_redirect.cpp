@@ -2,7 +2,6 @@
 
 #include <iostream>
 #include <mutex>
-#include <source_location>
 #include <streambuf>
 #include <string>
 #include <utility>
@@ -10,6 +9,7 @@
 
 #include <spdlog/common.h>
 
+#include "common/source_location.hpp"
 #include "framework/logger.hpp"
 
 namespace kodrun::framework {
@@ -58,7 +58,7 @@ private:
 
     void Emit(const std::string& line) {
         if (auto logger = logger_.lock())
-            logger->Log(spdlog::level::info, line, std::source_location::current());
+            logger->Log(spdlog::level::info, line, SourceLocation::current());
     }
 
     std::weak_ptr<Logger> logger_;

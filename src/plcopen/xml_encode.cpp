@@ -79,7 +79,7 @@ class EncodeVisitor {
     template <typename... Alternatives>
     void WrittenOnly(std::string_view name, const std::variant<std::monostate, Alternatives...>& choice) {
         std::visit(
-            [this, name](const auto& alternative) {
+            [&](const auto& alternative) {
                 if constexpr (!std::is_same_v<std::decay_t<decltype(alternative)>, std::monostate>) {
                     Child(name, alternative);
                 }

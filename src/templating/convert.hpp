@@ -451,7 +451,7 @@ struct Param<T*> {
 template <typename P>
 requires IsRest<std::remove_cvref_t<P>>::value struct Param<P> {
     using Storage = std::remove_cvref_t<P>;
-    using Item = decltype(Storage::items)::value_type;
+    using Item = typename decltype(Storage::items)::value_type;
     static std::optional<Error> LoadRest(std::span<const Value> values, Storage& out) {
         out.items.clear();
         for (const Value& v : values) {
