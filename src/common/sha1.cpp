@@ -65,8 +65,8 @@ Sha1Digest Sha1(std::string_view bytes) {
         ProcessBlock(reinterpret_cast<const uint8_t*>(tail.data() + at), state);
 
     Sha1Digest digest{};
-    for (int i = 0; i < 5; ++i) {
-        for (int j = 0; j < 4; ++j) digest[4 * i + j] = static_cast<uint8_t>(state[i] >> (24 - 8 * j));
+    for (size_t i = 0; i < 5; ++i) {
+        for (size_t j = 0; j < 4; ++j) digest[4 * i + j] = static_cast<uint8_t>(state[i] >> (24 - 8 * j));
     }
     return digest;
 }

@@ -93,8 +93,8 @@ std::function<void()> RedirectStdLog(std::weak_ptr<Logger> logger) {
     if (!state.original) state.original = previous;
     state.buffers.push_back(std::move(buffer));
     return [previous, installed] {
-        Redirects& state = State();
-        std::lock_guard lock(state.mutex);
+        Redirects& redirects = State();
+        std::lock_guard held(redirects.mutex);
         if (std::clog.rdbuf() != installed) return;
         installed->pubsync();
         std::clog.rdbuf(previous);

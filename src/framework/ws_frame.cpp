@@ -101,7 +101,9 @@ bool FrameReader::FillHeader(std::string_view data, size_t& consumed) {
         header_[header_have_++] = static_cast<uint8_t>(data[consumed++]);
         if (header_have_ == 2) {
             const uint8_t length7 = header_[1] & 0x7F;
-            header_need_ = 2 + (length7 == 126 ? 2 : length7 == 127 ? 8 : 0) + ((header_[1] & 0x80) ? 4 : 0);
+            const size_t length_bytes = length7 == 126 ? 2 : length7 == 127 ? 8 : 0;
+            const size_t mask_bytes = (header_[1] & 0x80) ? 4 : 0;
+            header_need_ = 2 + length_bytes + mask_bytes;
         }
     }
     return true;

@@ -58,46 +58,46 @@ Configuration& Configurations::AddConfiguration(std::string_view name) {
     return configurations.push_back(std::move(configuration));
 }
 
-Resource& Configuration::AddResource(std::string_view name) {
+Resource& Configuration::AddResource(std::string_view element_name) {
     Resource resource;
-    resource.name = std::string(name);
+    resource.name = std::string(element_name);
     resource.addData.emplace();
     return resources.push_back(std::move(resource));
 }
 
-Resource& Data::AddResource(std::string_view name) {
+Resource& Data::AddResource(std::string_view element_name) {
     Resource& resource = payload.emplace<Resource>();
-    resource.name = std::string(name);
+    resource.name = std::string(element_name);
     resource.addData.emplace();
     return resource;
 }
 
-GlobalVars& Data::AddGlobalVar(std::string_view name) {
+GlobalVars& Data::AddGlobalVar(std::string_view element_name) {
     GlobalVars& list = payload.emplace<GlobalVars>();
-    list.name = std::string(name);
+    list.name = std::string(element_name);
     list.addData.emplace();
     return list;
 }
 
-Task& Resource::AddTask(std::string_view name, std::string_view single, std::string_view interval,
+Task& Resource::AddTask(std::string_view element_name, std::string_view single, std::string_view interval,
                         int64_t priority) {
     Task task;
-    task.name = std::string(name);
+    task.name = std::string(element_name);
     task.single = std::string(single);
     task.interval = std::string(interval);
     task.priority = priority;
     return tasks.push_back(std::move(task));
 }
 
-GlobalVars& Resource::AddGlobalVar(std::string_view name) {
+GlobalVars& Resource::AddGlobalVar(std::string_view element_name) {
     GlobalVars list;
-    list.name = std::string(name);
+    list.name = std::string(element_name);
     return globalVars.push_back(std::move(list));
 }
 
-PouInstance& Task::AddPOU(std::string_view name) {
+PouInstance& Task::AddPOU(std::string_view element_name) {
     PouInstance instance;
-    instance.name = std::string(name);
+    instance.name = std::string(element_name);
     instance.documentation = EmptyXhtmlDocumentation();
     return pouInstances.push_back(std::move(instance));
 }
@@ -236,31 +236,31 @@ Variable& VariableSection::AddArrayVariable(std::string_view name, std::string_v
     return variables.push_back(NewArrayVariable(name, base_type_name, values, lower, upper));
 }
 
-Variable& GlobalVars::AddVariable(std::string_view name, std::string_view type_name,
+Variable& GlobalVars::AddVariable(std::string_view element_name, std::string_view type_name,
                                   std::string_view library_namespace) {
-    return variables.push_back(NewVariable(name, type_name, library_namespace));
+    return variables.push_back(NewVariable(element_name, type_name, library_namespace));
 }
 
-Variable& GlobalVars::AddStruct(std::string_view name, std::string_view type_name,
+Variable& GlobalVars::AddStruct(std::string_view element_name, std::string_view type_name,
                                 std::string_view library_namespace) {
-    Variable& variable = AddVariable(name, type_name, library_namespace);
+    Variable& variable = AddVariable(element_name, type_name, library_namespace);
     variable.addData.emplace();
     return variable;
 }
 
-Variable& GlobalVars::AddArrayVariable(std::string_view name, std::string_view base_type_name,
+Variable& GlobalVars::AddArrayVariable(std::string_view element_name, std::string_view base_type_name,
                                        const std::vector<std::string>& values, int64_t lower, int64_t upper) {
-    return variables.push_back(NewArrayVariable(name, base_type_name, values, lower, upper));
+    return variables.push_back(NewArrayVariable(element_name, base_type_name, values, lower, upper));
 }
 
-Variable& Structure::AddVariable(std::string_view name, std::string_view type_name,
+Variable& Structure::AddVariable(std::string_view element_name, std::string_view type_name,
                                  std::string_view library_namespace) {
-    return variables.push_back(NewVariable(name, type_name, library_namespace));
+    return variables.push_back(NewVariable(element_name, type_name, library_namespace));
 }
 
-Variable& Structure::AddArrayVariable(std::string_view name, std::string_view base_type_name,
+Variable& Structure::AddArrayVariable(std::string_view element_name, std::string_view base_type_name,
                                       const std::vector<std::string>& values, int64_t lower, int64_t upper) {
-    return variables.push_back(NewArrayVariable(name, base_type_name, values, lower, upper));
+    return variables.push_back(NewArrayVariable(element_name, base_type_name, values, lower, upper));
 }
 
 }  // namespace kodrun::plcopen

@@ -166,9 +166,9 @@ void Data::AddImplements(std::string_view text) {
     MakePayload<Inheritance>().Implements = std::string(text);
 }
 
-InputAssignment& Data::AddInputAssignment(std::string_view name, std::string_view value) {
+InputAssignment& Data::AddInputAssignment(std::string_view input, std::string_view value) {
     return MakePayload<InputAssignments>().assignments.push_back(
-        InputAssignment{std::string(name), std::string(value)});
+        InputAssignment{std::string(input), std::string(value)});
 }
 
 EnumValue& EnumValueDocumentation::AddDocumentation(std::string_view xmlns, std::string_view value_name,

@@ -170,10 +170,10 @@ class Executor {
         const auto& decls = range.pipe->decls;
         // One variable takes the element; two take the index (or key) and the element.
         auto iterate = [&](const Value& index, const Value& element) {
-            if (decls.size() == 1) frame_->slots[decls[0].slot] = element;
+            if (decls.size() == 1) frame_->slots[static_cast<size_t>(decls[0].slot)] = element;
             if (decls.size() == 2) {
-                frame_->slots[decls[0].slot] = index;
-                frame_->slots[decls[1].slot] = element;
+                frame_->slots[static_cast<size_t>(decls[0].slot)] = index;
+                frame_->slots[static_cast<size_t>(decls[1].slot)] = element;
             }
             return WalkList(element, *range.list) != Flow::Break;
         };

@@ -107,7 +107,7 @@ class PlantDms {
         const Json& query = get["query"];
         const std::regex path_pattern(query.value("regExPath", ""));
         const std::regex value_pattern(query.value("regExValue", ""));
-        const size_t offset = query.value("offset", 0);
+        const size_t offset = query.value("offset", size_t{0});
         const size_t limit = std::min<size_t>(query.value("limit", max_results_), max_results_);
         const size_t end = limit > std::numeric_limits<size_t>::max() - offset ? limit : offset + limit;
         size_t matched = 0;

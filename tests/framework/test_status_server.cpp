@@ -53,7 +53,7 @@ std::string ClientKey(size_t index) {
     std::string out;
     for (size_t i = 0; i < raw.size(); i += 3) {
         uint32_t chunk = static_cast<uint8_t>(raw[i]) << 16;
-        if (i + 1 < raw.size()) chunk |= static_cast<uint8_t>(raw[i + 1]) << 8;
+        if (i + 1 < raw.size()) chunk |= static_cast<uint32_t>(static_cast<uint8_t>(raw[i + 1])) << 8;
         if (i + 2 < raw.size()) chunk |= static_cast<uint8_t>(raw[i + 2]);
         out += alphabet[(chunk >> 18) & 63];
         out += alphabet[(chunk >> 12) & 63];

@@ -42,7 +42,7 @@ std::vector<FrameReader::Event> FeedAll(FrameReader& reader, std::string_view by
 }
 
 TEST(WebSocketFrames, ServerFramesUseTheShortestLengthForm) {
-    for (const size_t size : {0, 125, 126, 65535, 65536}) {
+    for (const size_t size : {size_t{0}, size_t{125}, size_t{126}, size_t{65535}, size_t{65536}}) {
         SCOPED_TRACE(size);
         const auto frame = EncodeFrame(Opcode::Text, std::string(size, 'x'));
         const size_t header = size < 126 ? 2 : size <= 65535 ? 4 : 10;

@@ -139,8 +139,8 @@ modbus:
     const Declaration huge = Declared(
         "general: {name: Meter}\nmodbus: {holdingRegister16: [{name: X, type: INT, array: 1000000000}]}");
     ModbusCounters fresh;
-    for (auto [declaration, counters] : {std::pair{&one, fits}, std::pair{&huge, fresh}}) {
-        auto beyond = GenerateModbusConfig(*declaration, {"", "CODESYS", "M2"}, counters);
+    for (auto [declaration, start] : {std::pair{&one, fits}, std::pair{&huge, fresh}}) {
+        auto beyond = GenerateModbusConfig(*declaration, {"", "CODESYS", "M2"}, start);
         ASSERT_FALSE(beyond);
         EXPECT_EQ(beyond.error().text,
                   "modbus addresses of 'M2:X' run beyond 65535 in the 'register16' area");
