@@ -308,6 +308,24 @@ struct Request : ReqDms {
     Result<void> Decode(std::string_view text);
 };
 
+// A request whose `set` list is written entry by entry as the entries are made, for lists too large to
+// hold as records (a plant's Modbus write-back): the body is the one Request::Encode gives for the
+// envelope with those entries as its Set.
+class SetListEncoder {
+  public:
+    // The envelope's own Set is not written.
+    explicit SetListEncoder(const Request& envelope);
+    void Add(const ReqSet& set);
+    // The whole body; fails as Request::Encode would.
+    Result<std::string> Finish();
+
+  private:
+    std::string body_;
+    std::string tail_;
+    Result<void> failed_;
+    size_t count_ = 0;
+};
+
 // "ok" means success, "error" failure; other codes are not interpreted.
 struct CommonError {
     std::string Code;

@@ -28,7 +28,11 @@ Result<void> Project::Run() {
 Result<Response> Project::Send(const Request& request) const {
     auto body = request.Encode();
     if (!body) return fail(body.error());
-    auto answer = HttpPost(HTTPEndpoint, *body, {{"Content-Type", "application/json"}}, TimeLimit, Cancel);
+    return SendBody(*body);
+}
+
+Result<Response> Project::SendBody(const std::string& body) const {
+    auto answer = HttpPost(HTTPEndpoint, body, {{"Content-Type", "application/json"}}, TimeLimit, Cancel);
     if (!answer) return fail(answer.error());
     Response response;
     if (auto decoded = response.Decode(answer->Body); !decoded && Reporter) {

@@ -35,6 +35,8 @@ struct Project {
     // One POST of the encoded request. The answer's HTTP status is not examined, and a body that cannot
     // be decoded gives a response holding whatever could be read; only encoding and transport fail.
     Result<Response> Send(const Request& request) const;
+    // The same for a body encoded already.
+    Result<Response> SendBody(const std::string& body) const;
 };
 
 }  // namespace kodrun::dms

@@ -88,13 +88,14 @@ Result<void> SourceSystemHandler::DMSSetModbusData(const std::string& whois, con
     if (points.empty()) return {};
     Request request;
     request.SetUser(whois, user);
-    std::vector<ReqSet> sets;
-    sets.reserve(points.size() * 10);
+    // Written as made: held as records, the list was the largest thing a generation kept.
+    SetListEncoder sets(request);
     for (const ModBusPoint& point : points) {
-        for (ReqSet& set : point.GetModbusDataRequest(user, port)) sets.push_back(std::move(set));
+        for (const ReqSet& set : point.GetModbusDataRequest(user, port)) sets.Add(set);
     }
-    request.AddSet(std::move(sets));
-    auto response = project_.Send(request);
+    auto body = sets.Finish();
+    if (!body) return fail(body.error());
+    auto response = project_.SendBody(*body);
     if (!response) return fail(response.error());
     // Writes nobody confirmed are not taken for done.
     if (response->Set.empty()) return fail(ErrorKind::Remote, "dms respond empty");
