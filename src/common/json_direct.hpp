@@ -19,6 +19,7 @@
 
 #include "common/field_table.hpp"
 #include "common/json_fields.hpp"
+#include "common/json_scan.hpp"
 
 namespace kodrun::json_fields::direct {
 
@@ -362,6 +363,12 @@ bool Take(void* at, const Event& event, Reader& reader) {
 // record is then left part filled).
 template <fields::Record T>
 bool Decode(std::string_view text, T& out) {
+    {
+        out = T{};
+        Reader reader(Slot{&out, &Take<T>});
+        if (ScanPlainJson(text, reader)) return true;
+    }
+    // Forms the plain reader declines: read by the library's.
     out = T{};
     Reader reader(Slot{&out, &Take<T>});
     return Json::sax_parse(text, &reader);

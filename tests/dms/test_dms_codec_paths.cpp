@@ -29,6 +29,13 @@ TEST(DmsCodecPaths, DecodingGivesWhatTheTreeCodecGives) {
         R"({"get":[{"code":1,"path":"A","hasChild":"no"},{"path":["x"]}],"set":{}})",
         R"({"get":{"code":"ok"}})",
         R"({"tag":[1],"get":[null,5,{"stamp":3}]})",
+        // Forms the fast reader leaves to the library's: escapes, numbers at the edges, bad syntax.
+        R"({"get":[{"path":"\u00e9\ud83d\ude00\/\b","value":[-9223372036854775809,18446744073709551616,)"
+        R"(1e-400,-0,0.5e+3,2E2]}]})",
+        R"({"get":[{"value":1e400}]})", R"({"get":[{"value":01}]})", R"({"get":[{"value":.5}]})",
+        R"({"get":[{"value":tru}]})", R"({"get":[{"path":"a)" "\x01" R"("}]})", R"({"get":[{,}]})",
+        R"({"get":[{"path":"A"},]})", R"({"get":[{"path" "A"}]})", " {\"get\" : [ ] , \"set\":[{ }] } \n",
+        std::string(2000, '[') + std::string(2000, ']'), "{\"tag\":{\"cmd\":" + std::string(3000, '[') + "1" + std::string(3000, ']') + "}}",
         // Not a body at all.
         "", "[1]", "null", R"({"get":[)", R"({"get":[]} trailing)", "{\"get\":[{\"path\":\"\xff\"}]}",
     };
