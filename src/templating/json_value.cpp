@@ -8,6 +8,8 @@
 
 #include <nlohmann/json.hpp>
 
+#include "common/json_scan.hpp"
+
 namespace kodrun::templating {
 namespace {
 
@@ -138,6 +140,11 @@ Result<Value> ValueFromJson(const nlohmann::json& json) {
 }
 
 Result<Value> ParseJsonValue(std::string_view text) {
+    {
+        ValueBuilder builder;
+        if (json_fields::ScanPlainJson(text, builder) && !builder.too_deep) return builder.root.Settled();
+    }
+    // Forms the plain reader declines, and every error, are the library reader's.
     ValueBuilder builder;
     try {
         nlohmann::json::sax_parse(text, &builder);
