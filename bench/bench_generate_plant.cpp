@@ -1,9 +1,11 @@
 // Reading a large plant and generating its programs: a generation up to the Structured Text (PLC type,
 // definition, library catalogue, DMS connection, objects, values, parameter links, tasks, every program,
 // the Modbus mapping and its write-back) against the DMS stand-in, in process, serving
-// 10,000 objects of the demo catalogue's types with 30 points each. Reports the time per generation and
+// 10,000 objects of the demo catalogue's types with 30 points each (and 2,500 to 20,000 to show the
+// growth). Reports the time per generation, the CPU of the generating thread and of the whole process, and
 // the peak resident memory of the process (the stand-in and its plant included; "setup_rss" is the part
-// taken before the first generation).
+// taken before the first generation). The peak is the process's, so it is read per size by running one size
+// per process (--benchmark_filter=BM_GeneratePlant/units:250).
 #include <benchmark/benchmark.h>
 #include <sys/resource.h>
 
@@ -128,12 +130,20 @@ void AddUnit(Plant& plant, int unit, Addresses& addresses) {
     }
 }
 
-Plant SyntheticPlant() {
+Plant SyntheticPlant(int units) {
     Plant plant;
     plant.Store("System:Project", {Json("C:\\Projects\\BenchPlant"), "", "string", ""});
     Addresses addresses;
-    for (int unit = 0; unit < kUnits; ++unit) AddUnit(plant, unit, addresses);
+    for (int unit = 0; unit < units; ++unit) AddUnit(plant, unit, addresses);
     return plant;
+}
+
+// CPU time of the whole process (the generation and the stand-in), in seconds.
+double ProcessCpuSeconds() {
+    rusage usage{};
+    getrusage(RUSAGE_SELF, &usage);
+    const auto seconds = [](const timeval& t) { return static_cast<double>(t.tv_sec) + t.tv_usec / 1e6; };
+    return seconds(usage.ru_utime) + seconds(usage.ru_stime);
 }
 
 double PeakRssMiB() {
@@ -186,7 +196,7 @@ std::string FromSource(const char* relative) {
 }
 
 void BM_GeneratePlant(benchmark::State& state) {
-    auto plant = SyntheticPlant();
+    auto plant = SyntheticPlant(static_cast<int>(state.range(0)));
     const double points = static_cast<double>(plant.Size());
     dmssim::Simulator simulator(std::move(plant));
     dmssim::JsonDataEndpoint endpoint(simulator, nullptr, "");
@@ -227,6 +237,7 @@ void BM_GeneratePlant(benchmark::State& state) {
     request.Source.Endpoint = fmt::format("http://127.0.0.1:{}/json_data", (*server)->Port());
 
     const double setup_rss = PeakRssMiB();
+    const double cpu_before = ProcessCpuSeconds();
     size_t objects = 0;
     for (auto _ : state) {
         auto generated = config.Generate(request);
@@ -246,13 +257,24 @@ void BM_GeneratePlant(benchmark::State& state) {
             return;
         }
     }
+    // The benchmark's own CPU column is the generating thread's, kodrunx's share.
+    state.counters["process_cpu_s"] = (ProcessCpuSeconds() - cpu_before) / static_cast<double>(state.iterations());
     state.counters["objects"] = static_cast<double>(objects);
     state.counters["points"] = points;
     state.counters["setup_rss_MiB"] = setup_rss;
     state.counters["peak_rss_MiB"] = PeakRssMiB();
 }
 
-BENCHMARK(BM_GeneratePlant)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(3);
+// Units of ten objects: 10,000 objects first, then 2,500 to 20,000 to show how a generation grows.
+BENCHMARK(BM_GeneratePlant)
+    ->Unit(benchmark::kMillisecond)
+    ->UseRealTime()
+    ->Iterations(3)
+    ->ArgName("units")
+    ->Arg(kUnits)
+    ->Arg(kUnits / 4)
+    ->Arg(kUnits / 2)
+    ->Arg(kUnits * 2);
 
 // A document of the kind as the assembler makes it for application PLC1 without plant objects.
 plcopen::PLCOpenXML AssembledDocument(plcopen::GenerateType kind, Progress& progress) {
