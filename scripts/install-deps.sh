@@ -9,6 +9,7 @@ packages=(
   libspdlog-dev libboost-program-options-dev libboost-dev libboost-filesystem-dev
   uuid-dev libexpected-dev libgtest-dev libgmock-dev libbenchmark-dev
   libxml2-utils curl
+  libjemalloc-dev
 )
 
 missing=()
