@@ -49,7 +49,15 @@ Result<DMSObjects> SourceSystemHandler::GetDMSValues(const catalogue::PLCLibs& c
     }
 
     const size_t read_count = request.Get.size();
-    auto response = project_.Send(request);
+    Result<Response> response = fail("no answer");
+    {
+        auto body = request.Encode();
+        if (!body) return fail(body.error());
+        // The reads are not needed past their text; held while the answer is decoded, they were the bulk
+        // of the memory peak.
+        request = Request{};
+        response = project_.SendBody(*body);
+    }
     if (!response) return fail(response.error());
     // An empty or unreadable answer to real reads would leave every value unset without a word.
     if (read_count > 0 && response->Get.empty()) return fail(ErrorKind::Remote, "dms respond empty");
