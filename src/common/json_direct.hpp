@@ -359,12 +359,11 @@ bool Take(void* at, const Event& event, Reader& reader) {
     return Taker<T>::Take(*static_cast<T*>(at), event, reader);
 }
 
-// Fills the record, reset first, from the JSON text; false where json_fields must read it instead (the
-// record is then left part filled).
+// Fills the record, which the caller has reset (keeping what room its lists have), from the JSON text;
+// false where json_fields must read it instead (the record is then left part filled).
 template <fields::Record T>
 bool Decode(std::string_view text, T& out) {
     {
-        out = T{};
         Reader reader(Slot{&out, &Take<T>});
         if (ScanPlainJson(text, reader)) return true;
     }

@@ -24,6 +24,7 @@ Result<std::string> EncodeRecord(const T& record) {
     return json_fields::EncodeDocument(record);
 }
 
+// The record is reset by the caller.
 template <typename T>
 Result<void> DecodeRecord(std::string_view text, T& record) {
     if (json_fields::direct::Decode(text, record)) return {};
@@ -73,6 +74,7 @@ Result<std::string> Request::Encode() const {
 }
 
 Result<void> Request::Decode(std::string_view text) {
+    static_cast<ReqDms&>(*this) = ReqDms{};
     return DecodeRecord(text, static_cast<ReqDms&>(*this));
 }
 
@@ -81,6 +83,15 @@ Result<std::string> Response::Encode() const {
 }
 
 Result<void> Response::Decode(std::string_view text) {
+    // Room made for the results is kept: a list of 300,000 results grown by doubling needs three times
+    // its size at the last step.
+    std::vector<ResGet> get = std::move(Get);
+    std::vector<ResSet> set = std::move(Set);
+    get.clear();
+    set.clear();
+    static_cast<ResDms&>(*this) = ResDms{};
+    Get = std::move(get);
+    Set = std::move(set);
     return DecodeRecord(text, static_cast<ResDms&>(*this));
 }
 

@@ -316,6 +316,7 @@ class SetListEncoder {
     // The envelope's own Set is not written.
     explicit SetListEncoder(const Request& envelope);
     void Add(const ReqSet& set);
+    size_t Count() const { return count_; }
     // The whole body; fails as Request::Encode would.
     Result<std::string> Finish();
 
@@ -455,7 +456,8 @@ constexpr auto Fields(fields::For<ResDms>) {
 struct Response : ResDms {
     // Compact JSON with every empty key left out.
     Result<std::string> Encode() const;
-    // As Request::Decode: a body that is empty or not JSON leaves every list empty.
+    // As Request::Decode: a body that is empty or not JSON leaves every list empty. Room reserved in Get
+    // and Set beforehand is used.
     Result<void> Decode(std::string_view text);
 };
 

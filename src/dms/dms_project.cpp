@@ -1,5 +1,7 @@
 #include "dms/dms_project.hpp"
 
+#include <utility>
+
 #include <fmt/format.h>
 
 #include "common/http_client.hpp"
@@ -31,10 +33,10 @@ Result<Response> Project::Send(const Request& request) const {
     return SendBody(*body);
 }
 
-Result<Response> Project::SendBody(const std::string& body) const {
+Result<Response> Project::SendBody(const std::string& body, Response into) const {
     auto answer = HttpPost(HTTPEndpoint, body, {{"Content-Type", "application/json"}}, TimeLimit, Cancel);
     if (!answer) return fail(answer.error());
-    Response response;
+    Response response = std::move(into);
     if (auto decoded = response.Decode(answer->Body); !decoded && Reporter) {
         Reporter->LogDebug(
             fmt::format("dms answer (http status {}) not decoded: {}", answer->Status, decoded.error().text));

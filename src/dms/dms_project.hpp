@@ -35,8 +35,9 @@ struct Project {
     // One POST of the encoded request. The answer's HTTP status is not examined, and a body that cannot
     // be decoded gives a response holding whatever could be read; only encoding and transport fail.
     Result<Response> Send(const Request& request) const;
-    // The same for a body encoded already.
-    Result<Response> SendBody(const std::string& body) const;
+    // The same for a body encoded already; the answer is read into `into`, whose lists may have room
+    // reserved for the results expected.
+    Result<Response> SendBody(const std::string& body, Response into = {}) const;
 };
 
 }  // namespace kodrun::dms

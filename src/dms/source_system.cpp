@@ -95,7 +95,9 @@ Result<void> SourceSystemHandler::DMSSetModbusData(const std::string& whois, con
     }
     auto body = sets.Finish();
     if (!body) return fail(body.error());
-    auto response = project_.SendBody(*body);
+    Response room;
+    room.Set.reserve(sets.Count());
+    auto response = project_.SendBody(*body, std::move(room));
     if (!response) return fail(response.error());
     // Writes nobody confirmed are not taken for done.
     if (response->Set.empty()) return fail(ErrorKind::Remote, "dms respond empty");

@@ -56,7 +56,9 @@ Result<DMSObjects> SourceSystemHandler::GetDMSValues(const catalogue::PLCLibs& c
         // The reads are not needed past their text; held while the answer is decoded, they were the bulk
         // of the memory peak.
         request = Request{};
-        response = project_.SendBody(*body);
+        Response room;
+        room.Get.reserve(read_count);
+        response = project_.SendBody(*body, std::move(room));
     }
     if (!response) return fail(response.error());
     // An empty or unreadable answer to real reads would leave every value unset without a word.
