@@ -1,9 +1,11 @@
 // Reading a large plant and generating its programs: a generation up to the Structured Text (PLC type,
 // definition, library catalogue, DMS connection, objects, values, parameter links, tasks, every program,
-// the Modbus mapping and its write-back) against the DMS stand-in, in process, serving
-// 10,000 objects of the demo catalogue's types with 30 points each. Reports the time per generation and
+// the Modbus mapping and its write-back) against the DMS stand-in, in process or as its own process, serving
+// 10,000 objects of the demo catalogue's types with 30 points each (and 2,500 to 20,000 to show the
+// growth). Reports the time per generation, the CPU of the generating thread and of the whole process, and
 // the peak resident memory of the process (the stand-in and its plant included; "setup_rss" is the part
-// taken before the first generation).
+// taken before the first generation). The peak is the process's, so it is read per size by running one size
+// per process (--benchmark_filter=BM_GeneratePlant/units:250/apart:1).
 #include <benchmark/benchmark.h>
 #include <sys/resource.h>
 
@@ -19,10 +21,8 @@
 #include "common/progress_recorder.hpp"
 #include "iomap/io_map_builder_codesys.hpp"
 #include "plcopen/assembler_codesys.hpp"
-#include "kodrunx-dms-sim/http_server.hpp"
-#include "kodrunx-dms-sim/json_data_endpoint.hpp"
 #include "kodrunx-dms-sim/plant.hpp"
-#include "kodrunx-dms-sim/simulator.hpp"
+#include "plant_stand_in.hpp"
 #include "service/arguments.hpp"
 #include "service/command_line.hpp"
 #include "service/kodrun_config.hpp"
@@ -128,12 +128,20 @@ void AddUnit(Plant& plant, int unit, Addresses& addresses) {
     }
 }
 
-Plant SyntheticPlant() {
+Plant SyntheticPlant(int units) {
     Plant plant;
     plant.Store("System:Project", {Json("C:\\Projects\\BenchPlant"), "", "string", ""});
     Addresses addresses;
-    for (int unit = 0; unit < kUnits; ++unit) AddUnit(plant, unit, addresses);
+    for (int unit = 0; unit < units; ++unit) AddUnit(plant, unit, addresses);
     return plant;
+}
+
+// CPU time of the whole process (the generation and the stand-in), in seconds.
+double ProcessCpuSeconds() {
+    rusage usage{};
+    getrusage(RUSAGE_SELF, &usage);
+    const auto seconds = [](const timeval& t) { return static_cast<double>(t.tv_sec) + t.tv_usec / 1e6; };
+    return seconds(usage.ru_utime) + seconds(usage.ru_stime);
 }
 
 double PeakRssMiB() {
@@ -185,15 +193,18 @@ std::string FromSource(const char* relative) {
     return std::string(KODRUN_SOURCE_DIR) + "/" + relative;
 }
 
+// range(1): 1 runs the stand-in as a process of its own.
 void BM_GeneratePlant(benchmark::State& state) {
-    auto plant = SyntheticPlant();
-    const double points = static_cast<double>(plant.Size());
-    dmssim::Simulator simulator(std::move(plant));
-    dmssim::JsonDataEndpoint endpoint(simulator, nullptr, "");
-    auto server = dmssim::HttpServer::Start(
-        "127.0.0.1", 0, "/json_data", [&endpoint](const std::string& body) { return endpoint.Post(body); });
-    if (!server) {
-        Fail(state, server.error().text);
+    double points = 0;
+    Result<std::unique_ptr<bench::PlantStandIn>> stand_in = fail("no stand-in");
+    {
+        auto plant = SyntheticPlant(static_cast<int>(state.range(0)));
+        points = static_cast<double>(plant.Size());
+        stand_in = state.range(1) ? bench::PlantStandIn::Apart(plant, KODRUN_DMS_SIM_EXE)
+                                  : bench::PlantStandIn::InProcess(std::move(plant));
+    }
+    if (!stand_in) {
+        Fail(state, stand_in.error().text);
         return;
     }
 
@@ -224,9 +235,10 @@ void BM_GeneratePlant(benchmark::State& state) {
     request.Protocol = "Modbus";
     request.LibraryName = "NorvikLib";
     request.LibraryVersion = "1.0.0";
-    request.Source.Endpoint = fmt::format("http://127.0.0.1:{}/json_data", (*server)->Port());
+    request.Source.Endpoint = (*stand_in)->Endpoint();
 
     const double setup_rss = PeakRssMiB();
+    const double cpu_before = ProcessCpuSeconds();
     size_t objects = 0;
     for (auto _ : state) {
         auto generated = config.Generate(request);
@@ -246,13 +258,25 @@ void BM_GeneratePlant(benchmark::State& state) {
             return;
         }
     }
+    // The benchmark's own CPU column is the generating thread's, kodrunx's share.
+    state.counters["process_cpu_s"] = (ProcessCpuSeconds() - cpu_before) / static_cast<double>(state.iterations());
     state.counters["objects"] = static_cast<double>(objects);
     state.counters["points"] = points;
     state.counters["setup_rss_MiB"] = setup_rss;
     state.counters["peak_rss_MiB"] = PeakRssMiB();
 }
 
-BENCHMARK(BM_GeneratePlant)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(3);
+// Units of ten objects: 10,000 objects first, then 2,500 to 20,000 to show how a generation grows.
+BENCHMARK(BM_GeneratePlant)
+    ->Unit(benchmark::kMillisecond)
+    ->UseRealTime()
+    ->Iterations(3)
+    ->ArgNames({"units", "apart"})
+    ->Args({kUnits, 0})
+    ->Args({kUnits, 1})
+    ->Args({kUnits / 4, 1})
+    ->Args({kUnits / 2, 1})
+    ->Args({kUnits * 2, 1});
 
 // A document of the kind as the assembler makes it for application PLC1 without plant objects.
 plcopen::PLCOpenXML AssembledDocument(plcopen::GenerateType kind, Progress& progress) {

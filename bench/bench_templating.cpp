@@ -1,4 +1,4 @@
-// Rendering throughput of the template engine: 10,000 records of 20 fields, as JSON-like maps and as
+// Loading JSON data for templates, and rendering throughput of the template engine: 10,000 records of 20 fields, as JSON-like maps and as
 // bound C++ records, with the plain and the HTML variant. Reports bytes of output per second.
 #include <benchmark/benchmark.h>
 
@@ -6,6 +6,9 @@
 #include <string>
 #include <vector>
 
+#include <nlohmann/json.hpp>
+
+#include "templating/json_value.hpp"
 #include "templating/template.hpp"
 
 namespace kodrun::templating {
@@ -55,9 +58,9 @@ constexpr std::string_view kTemplate =
     "p{{.Priority}} c{{.Cycle}} {{.Minimum}}..{{.Maximum}} x{{.Scale}}"
     "{{if .Active}} ACTIVE{{end}}{{if .Mapped}} MAPPED{{else}} FREE{{end}}\n{{end}}";
 
-std::vector<BenchRecord> MakeRecords() {
-    std::vector<BenchRecord> records(kRecords);
-    for (int i = 0; i < kRecords; ++i) {
+std::vector<BenchRecord> MakeRecords(int count = kRecords) {
+    std::vector<BenchRecord> records(static_cast<std::size_t>(count));
+    for (int i = 0; i < count; ++i) {
         auto& r = records[static_cast<std::size_t>(i)];
         std::string n = std::to_string(i);
         r.name = "Pump" + n;
@@ -152,6 +155,31 @@ void BM_RenderRecordsHtml(benchmark::State& state) {
     Render(state, ValueRef(records), true);
 }
 
+// The JSON data file of the template tool read into values, at sizes that show how it grows.
+void BM_LoadJsonData(benchmark::State& state) {
+    nlohmann::json rows = nlohmann::json::array();
+    for (const auto& r : MakeRecords(static_cast<int>(state.range(0)))) {
+        rows.push_back({{"Name", r.name},         {"Type", r.type},       {"Path", r.path},
+                        {"Unit", r.unit},         {"Comment", r.comment}, {"Program", r.program},
+                        {"Device", r.device},     {"Area", r.area},       {"Task", r.task},
+                        {"Library", r.library},   {"Id", r.id},           {"Address", r.address},
+                        {"Priority", r.priority}, {"Cycle", r.cycle},     {"Version", r.version},
+                        {"Minimum", r.minimum},   {"Maximum", r.maximum}, {"Scale", r.scale},
+                        {"Active", r.active},     {"Mapped", r.mapped}});
+    }
+    const std::string text = nlohmann::json{{"Records", std::move(rows)}}.dump();
+    for (auto _ : state) {
+        auto loaded = ParseJsonValue(text);
+        if (!loaded) {
+            state.SkipWithError(loaded.error().text.c_str());
+            return;
+        }
+        benchmark::DoNotOptimize(loaded->kind());
+    }
+    state.SetBytesProcessed(static_cast<std::int64_t>(text.size() * state.iterations()));
+}
+
+BENCHMARK(BM_LoadJsonData)->Unit(benchmark::kMillisecond)->Arg(5'000)->Arg(10'000)->Arg(20'000)->Arg(40'000);
 BENCHMARK(BM_RenderMaps)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_RenderRecords)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_RenderRecordsHtml)->Unit(benchmark::kMillisecond);

@@ -11,6 +11,7 @@ packages=(
   libxml2-utils curl clang-format-14
   chromium
   clang-14 libfuzzer-14-dev libclang-rt-14-dev
+  libjemalloc-dev
 )
 
 missing=()

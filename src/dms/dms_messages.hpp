@@ -308,6 +308,25 @@ struct Request : ReqDms {
     Result<void> Decode(std::string_view text);
 };
 
+// A request whose `set` list is written entry by entry as the entries are made, for lists too large to
+// hold as records (a plant's Modbus write-back): the body is the one Request::Encode gives for the
+// envelope with those entries as its Set.
+class SetListEncoder {
+  public:
+    // The envelope's own Set is not written.
+    explicit SetListEncoder(const Request& envelope);
+    void Add(const ReqSet& set);
+    size_t Count() const { return count_; }
+    // The whole body; fails as Request::Encode would.
+    Result<std::string> Finish();
+
+  private:
+    std::string body_;
+    std::string tail_;
+    Result<void> failed_;
+    size_t count_ = 0;
+};
+
 // "ok" means success, "error" failure; other codes are not interpreted.
 struct CommonError {
     std::string Code;
@@ -437,7 +456,8 @@ constexpr auto Fields(fields::For<ResDms>) {
 struct Response : ResDms {
     // Compact JSON with every empty key left out.
     Result<std::string> Encode() const;
-    // As Request::Decode: a body that is empty or not JSON leaves every list empty.
+    // As Request::Decode: a body that is empty or not JSON leaves every list empty. Room reserved in Get
+    // and Set beforehand is used.
     Result<void> Decode(std::string_view text);
 };
 

@@ -1,5 +1,7 @@
 #include "dms/dms_project.hpp"
 
+#include <utility>
+
 #include <fmt/format.h>
 
 #include "common/http_client.hpp"
@@ -8,10 +10,8 @@ namespace kodrun::dms {
 namespace {
 
 // The answer body of one POST; a status outside 2xx is a failure of the DMS, not an empty answer.
-Result<std::string> Exchange(const Project& project, const Request& request) {
-    auto body = request.Encode();
-    if (!body) return fail(body.error());
-    auto answer = HttpPost(project.HTTPEndpoint, *body, {{"Content-Type", "application/json"}},
+Result<std::string> Exchange(const Project& project, const std::string& body) {
+    auto answer = HttpPost(project.HTTPEndpoint, body, {{"Content-Type", "application/json"}},
                            project.TimeLimit, project.Cancel);
     if (!answer) return fail(answer.error());
     if (answer->Status < 200 || answer->Status > 299) {
@@ -29,7 +29,9 @@ Result<void> Project::GetProject() {
     ReqGet get;
     get.Path = ProjectPath;
     request.AddGet({std::move(get)});
-    auto body = Exchange(*this, request);
+    auto encoded = request.Encode();
+    if (!encoded) return fail(encoded.error());
+    auto body = Exchange(*this, *encoded);
     if (!body) return fail(body.error());
     // The first exchange: an endpoint that is no DMS is told now, not as empty reads later.
     Response response;
@@ -49,10 +51,16 @@ Result<void> Project::Run() {
 }
 
 Result<Response> Project::Send(const Request& request) const {
-    auto body = Exchange(*this, request);
+    auto body = request.Encode();
     if (!body) return fail(body.error());
-    Response response;
-    if (auto decoded = response.Decode(*body); !decoded && Reporter) {
+    return SendBody(*body);
+}
+
+Result<Response> Project::SendBody(const std::string& body, Response into) const {
+    auto answer = Exchange(*this, body);
+    if (!answer) return fail(answer.error());
+    Response response = std::move(into);
+    if (auto decoded = response.Decode(*answer); !decoded && Reporter) {
         Reporter->LogDebug(fmt::format("dms answer not decoded: {}", decoded.error().text));
     }
     return response;

@@ -36,6 +36,9 @@ struct Project {
     // One POST of the encoded request. An HTTP status outside 2xx fails with the status. A body that
     // cannot be decoded gives a response holding whatever could be read, noted at debug level.
     Result<Response> Send(const Request& request) const;
+    // The same for a body encoded already; the answer is read into `into`, whose lists may have room
+    // reserved for the results expected.
+    Result<Response> SendBody(const std::string& body, Response into = {}) const;
 };
 
 }  // namespace kodrun::dms

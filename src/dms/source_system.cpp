@@ -1,8 +1,7 @@
 #include "dms/source_system.hpp"
 
-#include "common/http_client.hpp"
-
 #include <algorithm>
+#include <functional>
 #include <string_view>
 #include <unordered_map>
 #include <utility>
@@ -89,27 +88,36 @@ Result<void> SourceSystemHandler::DMSSetModbusData(const std::string& whois, con
     if (points.empty()) return {};
     Request request;
     request.SetUser(whois, user);
-    std::vector<ReqSet> sets;
-    sets.reserve(points.size() * 10);
-    // Where each point's writes end in `sets`.
+    // Written as made: held as records, the list was the largest thing a generation kept. Of each write
+    // only the hash of its path is kept, to match the confirmations.
+    SetListEncoder sets(request);
+    const std::hash<std::string> hash;
+    std::vector<size_t> path_hashes;
+    // Where each point's writes end in `path_hashes`.
     std::vector<size_t> point_ends;
     point_ends.reserve(points.size());
     for (const ModBusPoint& point : points) {
-        for (ReqSet& set : point.GetModbusDataRequest(user, port)) sets.push_back(std::move(set));
-        point_ends.push_back(sets.size());
+        for (const ReqSet& set : point.GetModbusDataRequest(user, port)) {
+            sets.Add(set);
+            path_hashes.push_back(hash(set.Path));
+        }
+        point_ends.push_back(path_hashes.size());
     }
-    request.AddSet(std::move(sets));
-    auto response = project_.Send(request);
+    auto body = sets.Finish();
+    if (!body) return fail(body.error());
+    Response room;
+    room.Set.reserve(sets.Count());
+    auto response = project_.SendBody(*body, std::move(room));
     if (!response) return fail(response.error());
     // Writes nobody confirmed are not taken for done.
     if (response->Set.empty()) return fail(ErrorKind::Remote, "dms respond empty");
-    std::unordered_map<std::string, size_t> confirmed;
+    std::unordered_map<size_t, size_t> confirmed;
     for (const ResSet& result : response->Set) {
         if (result.Code == "error") {
             return fail(ErrorKind::Remote, "error set request: '{}' in path '{}'", result.Message,
                         result.Path);
         }
-        if (result.Code == "ok") ++confirmed[result.Path];
+        if (result.Code == "ok") ++confirmed[hash(result.Path)];
     }
     // A point is written when every one of its writes is confirmed, matched by path.
     size_t unconfirmed = 0;
@@ -118,7 +126,7 @@ Result<void> SourceSystemHandler::DMSSetModbusData(const std::string& whois, con
     for (size_t i = 0; i < points.size(); ++i) {
         bool complete = true;
         for (size_t k = begin; k < point_ends[i]; ++k) {
-            auto found = confirmed.find(request.Set[k].Path);
+            auto found = confirmed.find(path_hashes[k]);
             if (found != confirmed.end() && found->second > 0) {
                 --found->second;
             } else {

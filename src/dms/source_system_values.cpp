@@ -34,19 +34,19 @@ bool Answered(const ResGet& result) {
 
 // The reads no result answers, in request order; results are matched by path, so their order does not
 // matter.
-std::vector<std::string> UnansweredPaths(const std::vector<ReqGet>& reads,
+std::vector<std::string> UnansweredPaths(const std::vector<std::string>& reads,
                                          const std::vector<ResGet>& results) {
     std::unordered_map<std::string, size_t> answers;
     for (const ResGet& result : results) {
         if (Answered(result)) ++answers[result.Path];
     }
     std::vector<std::string> missing;
-    for (const ReqGet& read : reads) {
-        auto found = answers.find(read.Path);
+    for (const std::string& read : reads) {
+        auto found = answers.find(read);
         if (found != answers.end() && found->second > 0) {
             --found->second;
         } else {
-            missing.push_back(read.Path);
+            missing.push_back(read);
         }
     }
     return missing;
@@ -88,14 +88,28 @@ Result<DMSObjects> SourceSystemHandler::GetDMSValues(const catalogue::PLCLibs& c
     }
 
     const size_t read_count = request.Get.size();
-    auto response = project_.Send(request);
+    // Only the paths outlive the request: they tell which reads went unanswered.
+    std::vector<std::string> read_paths;
+    read_paths.reserve(read_count);
+    for (const ReqGet& read : request.Get) read_paths.push_back(read.Path);
+    Result<Response> response = fail("no answer");
+    {
+        auto body = request.Encode();
+        if (!body) return fail(body.error());
+        // The reads are not needed past their text; held while the answer is decoded, they were the bulk
+        // of the memory peak.
+        request = Request{};
+        Response room;
+        room.Get.reserve(read_count);
+        response = project_.SendBody(*body, std::move(room));
+    }
     if (!response) return fail(response.error());
     // An empty or unreadable answer to real reads would leave every value unset without a word.
     if (read_count > 0 && response->Get.empty()) return fail(ErrorKind::Remote, "dms respond empty");
     if (read_count > 0 && std::none_of(response->Get.begin(), response->Get.end(), Answered))
         return fail(ErrorKind::Remote, "dms answered none of {} reads", read_count);
     // Reads left unanswered leave their values unset in every file: the status table says so.
-    const std::vector<std::string> missing = UnansweredPaths(request.Get, response->Get);
+    const std::vector<std::string> missing = UnansweredPaths(read_paths, response->Get);
     if (!missing.empty()) progress_.UpdateWarning(kGetValuesStep, UnansweredText(missing, read_count));
 
     size_t not_found = 0;

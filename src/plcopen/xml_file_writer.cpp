@@ -6,24 +6,41 @@
 #include <string>
 #include <string_view>
 #include <system_error>
+#include <utility>
 
 #include "common/file_io.hpp"
 
 namespace kodrun::plcopen {
 namespace {
 
-void ReplaceAll(std::string& text, std::string_view from, std::string_view to) {
-    for (size_t at = text.find(from); at != std::string::npos; at = text.find(from, at + to.size())) {
-        text.replace(at, from.size(), to);
+// In one pass: replacing in place moves the rest of a document of many megabytes for every match.
+void AppendReplaced(std::string& out, std::string_view text, std::string_view from, std::string_view to) {
+    size_t start = 0;
+    for (size_t at = text.find(from); at != std::string_view::npos; at = text.find(from, start)) {
+        out.append(text.substr(start, at - start));
+        out.append(to);
+        start = at + from.size();
     }
+    out.append(text.substr(start));
+}
+
+void ReplaceAll(std::string& text, std::string_view from, std::string_view to) {
+    if (text.find(from) == std::string::npos) return;
+    std::string replaced;
+    replaced.reserve(text.size());
+    AppendReplaced(replaced, text, from, to);
+    text = std::move(replaced);
 }
 
 }  // namespace
 
 Result<void> WriteXMLFile(const std::filesystem::path& path, const PLCOpenXML& document) {
-    std::string encoded = document.EncodeIndented();
-    ReplaceAll(encoded, "&amp;#39;", "&apos;");
-    return WriteFileAtomically(path, std::string(kXmlDeclaration) + "\n" + encoded);
+    const std::string encoded = document.EncodeIndented();
+    std::string text;
+    text.reserve(std::strlen(kXmlDeclaration) + 1 + encoded.size());
+    text.append(kXmlDeclaration).append("\n");
+    AppendReplaced(text, encoded, "&amp;#39;", "&apos;");
+    return WriteFileAtomically(path, text);
 }
 
 Result<void> WriteJsonFile(const std::filesystem::path& path, const nlohmann::ordered_json& record,

@@ -1,8 +1,15 @@
 #include "templating/json_value.hpp"
 
+#include <cstdint>
+#include <optional>
+#include <string>
+#include <utility>
+#include <vector>
+
 #include <nlohmann/json.hpp>
 
 #include "common/json_depth.hpp"
+#include "common/json_scan.hpp"
 
 namespace kodrun::templating {
 namespace {
@@ -52,6 +59,79 @@ Result<Value> Convert(const nlohmann::json& json, int depth) {
     }
 }
 
+// Builds the values as the text is read, with no tree between. Input nested too deep is still read to
+// its end (and nothing more is built), so that a syntax error further on is the one reported.
+class ValueBuilder {
+  public:
+    Value root = Value::Null();
+    bool too_deep = false;
+    std::optional<std::string> error;
+
+    bool null() { return Add(Value::Null()); }
+    bool boolean(bool value) { return Add(Value(value)); }
+    bool number_integer(std::int64_t value) { return Add(Value(value)); }
+    bool number_unsigned(std::uint64_t value) {
+        if (value <= static_cast<std::uint64_t>(INT64_MAX)) return Add(Value(static_cast<std::int64_t>(value)));
+        return Add(Value(value));
+    }
+    bool number_float(double value, const std::string&) { return Add(Value(value)); }
+    bool string(std::string& value) { return Add(Value(value)); }
+    bool binary(nlohmann::json::binary_t&) { return Add(Value::Null()); }
+    bool start_object(std::size_t) { return Open(true); }
+    bool start_array(std::size_t) { return Open(false); }
+    bool key(std::string& key) {
+        if (!too_deep) open_.back().key = key;
+        return true;
+    }
+    bool end_object() { return Close(); }
+    bool end_array() { return Close(); }
+    bool parse_error(std::size_t, const std::string&, const nlohmann::detail::exception& e) {
+        error = e.what();
+        return false;
+    }
+
+  private:
+    struct Container {
+        bool is_map = false;
+        std::vector<Value> items;
+        ValueMap entries;
+        std::string key;
+    };
+
+    bool Open(bool is_map) {
+        if (too_deep) return true;
+        if (open_.size() >= static_cast<std::size_t>(kMaxJsonDepth)) {
+            too_deep = true;
+            return true;
+        }
+        open_.emplace_back().is_map = is_map;
+        return true;
+    }
+
+    bool Close() {
+        if (too_deep) return true;
+        Container done = std::move(open_.back());
+        open_.pop_back();
+        return Add(done.is_map ? Value::Map(std::move(done.entries)) : Value::List(std::move(done.items)));
+    }
+
+    bool Add(Value value) {
+        if (too_deep) return true;
+        if (open_.empty()) {
+            root = std::move(value);
+            return true;
+        }
+        Container& parent = open_.back();
+        if (parent.is_map)
+            parent.entries.insert_or_assign(std::move(parent.key), std::move(value));
+        else
+            parent.items.push_back(std::move(value));
+        return true;
+    }
+
+    std::vector<Container> open_;
+};
+
 }  // namespace
 
 Result<Value> ValueFromJson(const nlohmann::json& json) {
@@ -62,13 +142,20 @@ Result<Value> ValueFromJson(const nlohmann::json& json) {
 
 Result<Value> ParseJsonValue(std::string_view text) {
     if (NestsDeeperThan(text)) return fail("JSON data nested deeper than {} levels", kMaxJsonNesting);
-    nlohmann::json json;
+    {
+        ValueBuilder builder;
+        if (json_fields::ScanPlainJson(text, builder) && !builder.too_deep) return builder.root.Settled();
+    }
+    // Forms the plain reader declines, and every error, are the library reader's.
+    ValueBuilder builder;
     try {
-        json = nlohmann::json::parse(text.begin(), text.end());
+        nlohmann::json::sax_parse(text, &builder);
     } catch (const nlohmann::json::exception& e) {
         return fail("invalid JSON: {}", e.what());
     }
-    return ValueFromJson(json);
+    if (builder.error) return fail("invalid JSON: {}", *builder.error);
+    if (builder.too_deep) return fail("JSON data nested deeper than {} levels", kMaxJsonDepth);
+    return builder.root.Settled();
 }
 
 }  // namespace kodrun::templating

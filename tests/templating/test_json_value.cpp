@@ -42,5 +42,24 @@ TEST(JsonValue, FaultsAreErrors) {
     EXPECT_NE(too_deep.error().text.find("nested deeper than"), std::string::npos) << too_deep.error().text;
 }
 
+TEST(JsonValue, PlainAndEscapedFormsReadAlike) {
+    // The plain forms take a fast reader, escapes and numbers past 64 bits the library's: same rules.
+    const std::pair<const char*, const char*> cases[] = {
+        {R"({"s":"a b","k":1,"k":2,"u":18446744073709551615})", "a b 2 uint"},
+        {R"({"s":"a\u0020b","k":1,"k":2,"u":18446744073709551616})", "a b 2 float64"},
+    };
+    for (const auto& [text, expected] : cases) {
+        auto data = ParseJsonValue(text);
+        ASSERT_TRUE(data) << text << ": " << data.error().text;
+        EXPECT_EQ(Render(R"({{.s}} {{.k}} {{printf "%T" .u}})", *data), expected) << text;
+    }
+    // Outside JSON past the depth limit is refused before it is parsed, whatever follows.
+    std::string deep_and_broken(10000, '[');
+    deep_and_broken += "x";
+    auto broken = ParseJsonValue(deep_and_broken);
+    ASSERT_FALSE(broken);
+    EXPECT_EQ(broken.error().text, "JSON data nested deeper than 64 levels");
+}
+
 }  // namespace
 }  // namespace kodrun::templating::test

@@ -137,6 +137,8 @@ void AnswerQuery(const Plant& plant, const dms::ReqGet& request, size_t page_lim
     const size_t first = std::min(filters->offset, selected.size());
     const size_t count =
         filters->limit == 0 ? selected.size() - first : std::min(filters->limit, selected.size() - first);
+    // Grown geometrically still, as a request may hold many queries.
+    if (out.capacity() < out.size() + count) out.reserve(std::max(2 * out.capacity(), out.size() + count));
     for (size_t i = first; i < first + count; ++i)
         out.push_back(PointResult(plant, request, *selected[i].first, selected[i].second));
     if (count > 0 && first + count < selected.size())

@@ -38,6 +38,8 @@ Simulator::Simulator(Plant plant, size_t page_limit) : plant_(std::move(plant)),
 Simulator::Answer Simulator::Handle(const dms::Request& request) {
     Answer answer;
     std::lock_guard lock(mutex_);
+    answer.Response.Get.reserve(request.Get.size());
+    answer.Response.Set.reserve(request.Set.size());
     for (const auto& get : request.Get) AnswerGet(plant_, get, page_limit_, answer.Response.Get);
     for (const auto& set : request.Set) answer.Response.Set.push_back(AnswerSet(plant_, set, answer.Changed));
     return answer;

@@ -1,0 +1,376 @@
+#pragma once
+// Records written and read as JSON by their field tables (common/field_table.hpp) straight from and into
+// the text, with no document tree between: the DMS exchanges carry tens of megabytes, and building a tree
+// for them cost more than everything else a generation does. Both follow json_fields byte for byte on the
+// plain case and give up (return false) on anything else: a value they would have to report, a key given
+// twice, text JSON cannot carry, a body that does not parse. The caller then runs json_fields, which
+// words the error.
+#include <bitset>
+#include <cstdint>
+#include <map>
+#include <memory>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <tuple>
+#include <type_traits>
+#include <utility>
+#include <vector>
+
+#include "common/field_table.hpp"
+#include "common/json_fields.hpp"
+#include "common/json_scan.hpp"
+
+namespace kodrun::json_fields::direct {
+
+// Encoding ------------------------------------------------------------------------------------------
+
+// Appends the text as a JSON string, escaped as the tree writer escapes it; false for invalid UTF-8.
+bool PutText(std::string& out, std::string_view text);
+void PutInteger(std::string& out, int64_t value);
+void PutUnsigned(std::string& out, uint64_t value);
+
+inline bool Put(std::string& out, const std::string& value) {
+    return PutText(out, value);
+}
+inline bool Put(std::string& out, bool value) {
+    out += value ? "true" : "false";
+    return true;
+}
+inline bool Put(std::string& out, int value) {
+    PutInteger(out, value);
+    return true;
+}
+inline bool Put(std::string& out, int64_t value) {
+    PutInteger(out, value);
+    return true;
+}
+inline bool Put(std::string& out, uint64_t value) {
+    PutUnsigned(out, value);
+    return true;
+}
+// Passed-through values are rare and small; the tree writer throws on invalid UTF-8.
+inline bool Put(std::string& out, const Json& value) {
+    if (value.is_null()) {
+        out += "null";
+        return true;
+    }
+    if (value.is_string()) return PutText(out, value.get_ref<const std::string&>());
+    out += value.dump();
+    return true;
+}
+inline bool Put(std::string& out, float value) {
+    out += ToJson(value).dump();
+    return true;
+}
+template <fields::Record T>
+bool Put(std::string& out, const T& record);
+template <typename T>
+bool Put(std::string& out, const std::optional<T>& value);
+template <typename T>
+bool Put(std::string& out, const std::shared_ptr<T>& value);
+template <typename T>
+bool Put(std::string& out, const std::vector<T>& list);
+template <typename T>
+bool Put(std::string& out, const std::map<std::string, T>& map);
+
+template <typename T>
+bool Put(std::string& out, const std::optional<T>& value) {
+    if (!value) {
+        out += "null";
+        return true;
+    }
+    return Put(out, *value);
+}
+
+template <typename T>
+bool Put(std::string& out, const std::shared_ptr<T>& value) {
+    if (!value) {
+        out += "null";
+        return true;
+    }
+    return Put(out, *value);
+}
+
+template <typename T>
+bool Put(std::string& out, const std::vector<T>& list) {
+    out += '[';
+    for (size_t i = 0; i < list.size(); ++i) {
+        if (i) out += ',';
+        if (!Put(out, list[i])) return false;
+    }
+    out += ']';
+    return true;
+}
+
+template <typename T>
+bool Put(std::string& out, const std::map<std::string, T>& map) {
+    out += '{';
+    bool first = true;
+    for (const auto& [key, value] : map) {
+        if (!first) out += ',';
+        first = false;
+        if (!PutText(out, key)) return false;
+        out += ':';
+        if (!Put(out, value)) return false;
+    }
+    out += '}';
+    return true;
+}
+
+template <fields::Record T>
+bool Put(std::string& out, const T& record) {
+    out += '{';
+    bool first = true;
+    bool ok = true;
+    fields::VisitFields<T>([&](const auto& field) {
+        if (!ok || !field.InFiles()) return;
+        const auto& value = record.*(field.member);
+        if (field.omit == fields::Omit::WhenEmpty && IsEmpty(value)) return;
+        if (!first) out += ',';
+        first = false;
+        ok = PutText(out, field.JsonKey());
+        out += ':';
+        ok = ok && Put(out, value);
+    });
+    out += '}';
+    return ok;
+}
+
+// The record as compact JSON, or nothing where the tree writer is to say why it cannot be written.
+template <fields::Record T>
+std::optional<std::string> Encode(const T& record, size_t size_hint = 0) {
+    std::string out;
+    out.reserve(size_hint);
+    try {
+        if (!Put(out, record)) return std::nullopt;
+    } catch (const Json::exception&) {
+        return std::nullopt;
+    }
+    return out;
+}
+
+// Decoding ------------------------------------------------------------------------------------------
+
+class Reader;
+
+struct Event {
+    enum class Kind { Null, Boolean, Integer, Unsigned, Float, Text, Object, Array };
+    Kind kind = Kind::Null;
+    bool boolean = false;
+    int64_t integer = 0;
+    uint64_t unsigned_integer = 0;
+    double floating = 0;
+    const std::string* text = nullptr;
+};
+
+// Where the next value goes: a member, a list element, or nowhere (an unknown key, skipped).
+struct Slot {
+    using Take = bool (*)(void* at, const Event& event, Reader& reader);
+    void* at = nullptr;
+    Take take = nullptr;
+};
+
+// One container being read.
+struct Frame {
+    enum class Type { Record, List, Passed, Skipped };
+    Type type;
+    void* at = nullptr;
+    // Record: its keys; List: makes the next element.
+    const void* info = nullptr;
+    Slot (*element)(void* list) = nullptr;
+    Slot pending{};
+    std::bitset<64> seen{};
+    Json* pending_json = nullptr;
+    size_t depth = 0;
+};
+
+struct FieldSlot {
+    std::string_view key;
+    Slot (*slot)(void* record);
+};
+
+template <typename T>
+bool Take(void* at, const Event& event, Reader& reader);
+
+// The SAX reader of the JSON library, filling records as the text goes by.
+class Reader {
+  public:
+    explicit Reader(Slot root) : root_(root) {}
+
+    bool null() { return Value(Event{}); }
+    bool boolean(bool value) {
+        Event event{Event::Kind::Boolean};
+        event.boolean = value;
+        return Value(event);
+    }
+    bool number_integer(int64_t value) {
+        Event event{Event::Kind::Integer};
+        event.integer = value;
+        return Value(event);
+    }
+    bool number_unsigned(uint64_t value) {
+        Event event{Event::Kind::Unsigned};
+        event.unsigned_integer = value;
+        return Value(event);
+    }
+    bool number_float(double value, const std::string&) {
+        Event event{Event::Kind::Float};
+        event.floating = value;
+        return Value(event);
+    }
+    bool string(std::string& value) {
+        Event event{Event::Kind::Text};
+        event.text = &value;
+        return Value(event);
+    }
+    bool binary(Json::binary_t&) { return false; }
+    bool start_object(size_t) { return Value(Event{Event::Kind::Object}); }
+    bool start_array(size_t) { return Value(Event{Event::Kind::Array}); }
+    bool end_object() { return End(); }
+    bool end_array() { return End(); }
+    bool key(std::string& key);
+    bool parse_error(size_t, const std::string&, const nlohmann::detail::exception&) { return false; }
+
+    void Push(Frame frame) { frames_.push_back(frame); }
+
+  private:
+    bool Value(const Event& event);
+    bool PassedValue(Frame& frame, const Event& event);
+    bool End();
+
+    Slot root_;
+    bool root_taken_ = false;
+    std::vector<Frame> frames_;
+};
+
+// Numbers of passed-through values become doubles, as json_fields makes them.
+bool TakePassed(void* at, const Event& event, Reader& reader);
+
+template <fields::Record T, size_t I>
+Slot FieldAt(void* record) {
+    constexpr const auto& field = std::get<I>(fields::kTable<T>);
+    auto& member = static_cast<T*>(record)->*(field.member);
+    return {&member, &Take<std::remove_cvref_t<decltype(member)>>};
+}
+
+template <fields::Record T, size_t I>
+void AddField(std::vector<FieldSlot>& slots) {
+    using Entry = std::remove_cvref_t<std::tuple_element_t<I, std::remove_cvref_t<decltype(fields::kTable<T>)>>>;
+    if constexpr (fields::kIsField<Entry>) {
+        constexpr const auto& field = std::get<I>(fields::kTable<T>);
+        if (field.InFiles()) slots.push_back({field.JsonKey(), &FieldAt<T, I>});
+    }
+}
+
+template <fields::Record T>
+const std::vector<FieldSlot>& FieldSlots() {
+    constexpr size_t kEntries = std::tuple_size_v<std::remove_cvref_t<decltype(fields::kTable<T>)>>;
+    static_assert(kEntries <= 64, "a record's keys are tracked in 64 bits");
+    static const std::vector<FieldSlot> slots = [] {
+        std::vector<FieldSlot> list;
+        [&]<size_t... I>(std::index_sequence<I...>) {
+            (AddField<T, I>(list), ...);
+        }(std::make_index_sequence<kEntries>{});
+        return list;
+    }();
+    return slots;
+}
+
+template <typename T>
+Slot ElementOf(void* list) {
+    auto& elements = *static_cast<std::vector<T>*>(list);
+    elements.emplace_back();
+    return {&elements.back(), &Take<T>};
+}
+
+template <typename T>
+struct Taker;
+
+template <>
+struct Taker<std::string> {
+    static bool Take(std::string& out, const Event& event, Reader&) {
+        if (event.kind == Event::Kind::Text) out.assign(*event.text);
+        return event.kind == Event::Kind::Text || event.kind == Event::Kind::Null;
+    }
+};
+
+template <>
+struct Taker<bool> {
+    static bool Take(bool& out, const Event& event, Reader&) {
+        if (event.kind == Event::Kind::Boolean) out = event.boolean;
+        return event.kind == Event::Kind::Boolean || event.kind == Event::Kind::Null;
+    }
+};
+
+template <>
+struct Taker<int64_t> {
+    static bool Take(int64_t& out, const Event& event, Reader&) {
+        switch (event.kind) {
+            case Event::Kind::Integer: out = event.integer; return true;
+            case Event::Kind::Unsigned: out = static_cast<int64_t>(event.unsigned_integer); return true;
+            case Event::Kind::Float: out = static_cast<int64_t>(event.floating); return true;
+            case Event::Kind::Null: return true;
+            default: return false;
+        }
+    }
+};
+
+template <>
+struct Taker<Json> {
+    static bool Take(Json& out, const Event& event, Reader& reader) { return TakePassed(&out, event, reader); }
+};
+
+template <typename T>
+struct Taker<std::optional<T>> {
+    static bool Take(std::optional<T>& out, const Event& event, Reader& reader) {
+        if (event.kind == Event::Kind::Null) return true;
+        return Taker<T>::Take(out.emplace(), event, reader);
+    }
+};
+
+template <typename T>
+struct Taker<std::vector<T>> {
+    static bool Take(std::vector<T>& out, const Event& event, Reader& reader) {
+        if (event.kind == Event::Kind::Null) return true;
+        if (event.kind != Event::Kind::Array) return false;
+        out.clear();
+        Frame frame{Frame::Type::List, &out};
+        frame.element = &ElementOf<T>;
+        reader.Push(frame);
+        return true;
+    }
+};
+
+template <fields::Record T>
+struct Taker<T> {
+    static bool Take(T& out, const Event& event, Reader& reader) {
+        if (event.kind == Event::Kind::Null) return true;
+        if (event.kind != Event::Kind::Object) return false;
+        Frame frame{Frame::Type::Record, &out};
+        frame.info = &FieldSlots<T>();
+        reader.Push(frame);
+        return true;
+    }
+};
+
+template <typename T>
+bool Take(void* at, const Event& event, Reader& reader) {
+    return Taker<T>::Take(*static_cast<T*>(at), event, reader);
+}
+
+// Fills the record, which the caller has reset (keeping what room its lists have), from the JSON text;
+// false where json_fields must read it instead (the record is then left part filled).
+template <fields::Record T>
+bool Decode(std::string_view text, T& out) {
+    {
+        Reader reader(Slot{&out, &Take<T>});
+        if (ScanPlainJson(text, reader)) return true;
+    }
+    // Forms the plain reader declines: read by the library's.
+    out = T{};
+    Reader reader(Slot{&out, &Take<T>});
+    return Json::sax_parse(text, &reader);
+}
+
+}  // namespace kodrun::json_fields::direct
