@@ -20,9 +20,9 @@
 
 #include "common/progress_recorder.hpp"
 #include "iomap/io_map_builder_codesys.hpp"
-#include "plcopen/assembler_codesys.hpp"
 #include "kodrunx-dms-sim/plant.hpp"
 #include "plant_stand_in.hpp"
+#include "plcopen/assembler_codesys.hpp"
 #include "service/arguments.hpp"
 #include "service/command_line.hpp"
 #include "service/kodrun_config.hpp"
@@ -81,7 +81,7 @@ struct Addresses {
 // dampers whose setpoints follow the first input.
 void AddUnit(Plant& plant, int unit, Addresses& addresses) {
     const std::string unit_path = fmt::format("PLC1:Area{:02}:Unit{:04}", unit / 50, unit);
-    const char* program = kPrograms[unit % std::size(kPrograms)];
+    const char* program = kPrograms[static_cast<size_t>(unit) % std::size(kPrograms)];
     {
         ObjectWriter schedule(plant, unit_path + ":Schedule", "TimeSchedule", "Time schedule", program);
         for (int day = 0; day < 7; ++day) {
@@ -140,7 +140,9 @@ Plant SyntheticPlant(int units) {
 double ProcessCpuSeconds() {
     rusage usage{};
     getrusage(RUSAGE_SELF, &usage);
-    const auto seconds = [](const timeval& t) { return static_cast<double>(t.tv_sec) + t.tv_usec / 1e6; };
+    const auto seconds = [](const timeval& t) {
+        return static_cast<double>(t.tv_sec) + static_cast<double>(t.tv_usec) / 1e6;
+    };
     return seconds(usage.ru_utime) + seconds(usage.ru_stime);
 }
 
@@ -162,16 +164,21 @@ std::string IOMappingDocument() {
         text += fmt::format("  - name: Dev{}\n", i) + library;
         if (i < 40) {
             text += fmt::format("    ipAddress: 10.1.{}.{}\n    port: 502\n", i / 200, i % 200 + 1) +
-                    "    ioSlots:\n      - {ioSlot: 0, functionName: CPL16}\n      - {ioSlot: 1, functionName: DI8}\n"
-                    "      - {ioSlot: 2, functionName: DO8, config: [{name: eFailSafe, variable: E_FailSafe.AllOff}]}\n";
+                    "    ioSlots:\n      - {ioSlot: 0, functionName: CPL16}\n      - {ioSlot: 1, "
+                    "functionName: DI8}\n"
+                    "      - {ioSlot: 2, functionName: DO8, config: [{name: eFailSafe, variable: "
+                    "E_FailSafe.AllOff}]}\n";
         } else if (i < 80) {
-            text += fmt::format("    functionName: EnergyMeter\n    ipAddress: 10.2.0.{}\n    port: 502\n", i);
+            text +=
+                fmt::format("    functionName: EnergyMeter\n    ipAddress: 10.2.0.{}\n    port: 502\n", i);
         } else {
             text += fmt::format("    functionName: RoomSensor\n    slaveaddress: {}\n", i - 79) +
                     "    modbusRTU: {baudrate: 19200, databit: 8, stopbit: 1, parity: 0}\n";
         }
-        const std::string name = i < 80 ? fmt::format("IONet{}", program) : fmt::format("IOSerial{}", program % 2);
-        text += fmt::format("    program: {}\n    task: {{name: {}, interval: {}ms}}\n", name, name, 20 + 10 * program);
+        const std::string name =
+            i < 80 ? fmt::format("IONet{}", program) : fmt::format("IOSerial{}", program % 2);
+        text += fmt::format("    program: {}\n    task: {{name: {}, interval: {}ms}}\n", name, name,
+                            20 + 10 * program);
     }
     return text;
 }
@@ -259,7 +266,8 @@ void BM_GeneratePlant(benchmark::State& state) {
         }
     }
     // The benchmark's own CPU column is the generating thread's, kodrunx's share.
-    state.counters["process_cpu_s"] = (ProcessCpuSeconds() - cpu_before) / static_cast<double>(state.iterations());
+    state.counters["process_cpu_s"] =
+        (ProcessCpuSeconds() - cpu_before) / static_cast<double>(state.iterations());
     state.counters["objects"] = static_cast<double>(objects);
     state.counters["points"] = points;
     state.counters["setup_rss_MiB"] = setup_rss;

@@ -53,14 +53,14 @@ dms::DMSObjects MakeObjects() {
         auto object = std::make_shared<dms::DMSObject>();
         object->PLCName = kApplication;
         object->Path = fmt::format("{}:Area{:02}:Unit{:04}:Obj{}", kApplication, unit / 50, unit, index % 10);
-        object->Name = kTypes[index % std::size(kTypes)];
+        object->Name = kTypes[static_cast<size_t>(index) % std::size(kTypes)];
         object->Namespace = "NorvikLib";
         object->Version = "1.0.0";
         object->Type = object->Name;
         object->Description = fmt::format("Unit {} object {}", unit, index % 10);
-        object->Program = kPrograms[unit % std::size(kPrograms)];
-        object->Values = {MakeValue("Mode", 1, "int"), MakeValue("Cmd:Auto", false, "bool"),
-                          MakeValue("Fb:Delay", 10, "int"), MakeValue("Scale:Lo", -50.0, "float"),
+        object->Program = kPrograms[static_cast<size_t>(unit) % std::size(kPrograms)];
+        object->Values = {MakeValue("Mode", 1, "int"),           MakeValue("Cmd:Auto", false, "bool"),
+                          MakeValue("Fb:Delay", 10, "int"),      MakeValue("Scale:Lo", -50.0, "float"),
                           MakeValue("Scale:Hi", 150.0, "float"), MakeValue("Limits:Hi", 90.0, "float")};
         objects.Append(std::move(object));
     }
@@ -78,11 +78,11 @@ stcode::STCodeList MakeCodeList() {
     }
     for (int index = 0; index < kObjects; ++index) {
         const int unit = index / 10;
-        stcode::STCode& code = codes[kApplication][unit % std::size(kPrograms)];
+        stcode::STCode& code = codes[kApplication][static_cast<size_t>(unit) % std::size(kPrograms)];
         stcode::Vars variable;
         variable.Name = fmt::format("Unit{:04}_Obj{}", unit, index % 10);
         variable.Type = std::make_shared<stcode::Type>();
-        variable.Type->BaseType = kTypes[index % std::size(kTypes)];
+        variable.Type->BaseType = kTypes[static_cast<size_t>(index) % std::size(kTypes)];
         variable.Comment = fmt::format("Unit {} object {}", unit, index % 10);
         code.Code += fmt::format("{}(xEnable := TRUE);\n", variable.Name);
         code.Declaration.push_back(std::move(variable));
@@ -126,15 +126,16 @@ Result<PLCOpenXML> Assemble(Progress& progress) {
     auto check = [](Result<void> step) -> std::optional<Error> {
         return step ? std::nullopt : std::optional<Error>(step.error());
     };
-    if (auto e = check(builder.AddProjectInformation(header.DevelopmentDepartment, header.CompanyName, "BenchPlant",
-                                                     kApplication, header.ProjectVersion)))
+    if (auto e = check(builder.AddProjectInformation(header.DevelopmentDepartment, header.CompanyName,
+                                                     "BenchPlant", kApplication, header.ProjectVersion)))
         return tl::unexpected(*e);
     if (auto configuration = builder.AddConfiguration(kApplication); !configuration)
         return tl::unexpected(configuration.error());
     const dms::DMSObjects selected = objects.GetObjectsByPLCName(kApplication);
-    if (auto resource = builder.AddApplication(kApplication); !resource) return tl::unexpected(resource.error());
-    const input::Libraries libraries{
-        input::Library{"#IoStandard", "IoStandard", "IoStandard, 3.5.17.0 (System)", "", false, false, true, true}};
+    if (auto resource = builder.AddApplication(kApplication); !resource)
+        return tl::unexpected(resource.error());
+    const input::Libraries libraries{input::Library{
+        "#IoStandard", "IoStandard", "IoStandard, 3.5.17.0 (System)", "", false, false, true, true}};
     if (auto e = check(builder.AddTasks(kApplication, definition))) return tl::unexpected(*e);
     if (auto e = check(builder.AddGlobalVars(selected, plc, kApplication))) return tl::unexpected(*e);
     if (auto e = check(builder.AddProgram(kApplication, selected, codes, plc))) return tl::unexpected(*e);

@@ -52,8 +52,9 @@ constexpr const char* kInteraction = R"(new Promise((resolve) => {
 
 // A refused generation empties the service's state list and leaves its two states.
 bool ResetStates(uint16_t port) {
-    auto refused = test_support::SendHttp("127.0.0.1", port,
-                                          {"POST", "/v1/platforms/generatePLC", {}, R"({"platform":"NONE","name":"P","ip":"1",
+    auto refused = test_support::SendHttp(
+        "127.0.0.1", port,
+        {"POST", "/v1/platforms/generatePLC", {}, R"({"platform":"NONE","name":"P","ip":"1",
 "subnet":"1","gateway":"1","port":1,"plcType":"T","protocol":"Modbus","libraryVersion":"1.0.0"})"});
     return refused && refused->status == 400;
 }
@@ -63,7 +64,8 @@ bool FillStates(uint16_t port) {
     for (size_t i = 0;; ++i) {
         const json state = {{"Message", "external state " + std::to_string(i) + " of the render measure"},
                             {"Error", i % 10 == 0 ? "every tenth state carries an error text" : ""}};
-        auto posted = test_support::SendHttp("127.0.0.1", port, {"POST", "/v1/external/generate/state", {}, state.dump()});
+        auto posted = test_support::SendHttp("127.0.0.1", port,
+                                             {"POST", "/v1/external/generate/state", {}, state.dump()});
         if (!posted) return false;
         if (posted->status != 200) break;  // the list is full
     }
@@ -73,7 +75,8 @@ bool FillStates(uint16_t port) {
 
 void BM_StatusPageRenders10000Rows(benchmark::State& state) {
     const auto chromium = FindChromium();
-    if (chromium.empty()) return state.SkipWithError("chromium not found (scripts/install-deps.sh installs it)");
+    if (chromium.empty())
+        return state.SkipWithError("chromium not found (scripts/install-deps.sh installs it)");
     auto discovery = DiscoveryStandIn();
     RunningService service("bench-page", {}, discovery->Port());
     if (!discovery->WaitForRequests(2, 20s)) return state.SkipWithError("the service did not start");
@@ -109,7 +112,8 @@ BENCHMARK(BM_StatusPageRenders10000Rows)->UseManualTime()->Unit(benchmark::kMill
 // The time is the lag: from the service's answer to the last state until the page shows it.
 void BM_StatusPageFollows10000LiveRows(benchmark::State& state) {
     const auto chromium = FindChromium();
-    if (chromium.empty()) return state.SkipWithError("chromium not found (scripts/install-deps.sh installs it)");
+    if (chromium.empty())
+        return state.SkipWithError("chromium not found (scripts/install-deps.sh installs it)");
     auto discovery = DiscoveryStandIn();
     RunningService service("bench-page-live", {}, discovery->Port());
     if (!discovery->WaitForRequests(2, 20s)) return state.SkipWithError("the service did not start");
@@ -132,7 +136,8 @@ void BM_StatusPageFollows10000LiveRows(benchmark::State& state) {
         const auto posted = std::chrono::steady_clock::now();
         auto shown = (*browser)->Evaluate(WhenRowsShown(kRows), 60s);
         if (!shown) return state.SkipWithError(shown.error().text.c_str());
-        state.SetIterationTime(std::chrono::duration<double>(std::chrono::steady_clock::now() - posted).count());
+        state.SetIterationTime(
+            std::chrono::duration<double>(std::chrono::steady_clock::now() - posted).count());
         auto blocked = (*browser)->Evaluate("__longest");
         if (!blocked) return state.SkipWithError(blocked.error().text.c_str());
         longest = std::max(longest, blocked->get<double>());

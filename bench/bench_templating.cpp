@@ -1,5 +1,6 @@
-// Loading JSON data for templates, and rendering throughput of the template engine: 10,000 records of 20 fields, as JSON-like maps and as
-// bound C++ records, with the plain and the HTML variant. Reports bytes of output per second.
+// Loading JSON data for templates, and rendering throughput of the template engine: 10,000 records of 20
+// fields, as JSON-like maps and as bound C++ records, with the plain and the HTML variant. Reports bytes of
+// output per second.
 #include <benchmark/benchmark.h>
 
 #include <cstdint>
@@ -159,13 +160,12 @@ void BM_RenderRecordsHtml(benchmark::State& state) {
 void BM_LoadJsonData(benchmark::State& state) {
     nlohmann::json rows = nlohmann::json::array();
     for (const auto& r : MakeRecords(static_cast<int>(state.range(0)))) {
-        rows.push_back({{"Name", r.name},         {"Type", r.type},       {"Path", r.path},
-                        {"Unit", r.unit},         {"Comment", r.comment}, {"Program", r.program},
-                        {"Device", r.device},     {"Area", r.area},       {"Task", r.task},
-                        {"Library", r.library},   {"Id", r.id},           {"Address", r.address},
-                        {"Priority", r.priority}, {"Cycle", r.cycle},     {"Version", r.version},
-                        {"Minimum", r.minimum},   {"Maximum", r.maximum}, {"Scale", r.scale},
-                        {"Active", r.active},     {"Mapped", r.mapped}});
+        rows.push_back(
+            {{"Name", r.name},         {"Type", r.type},       {"Path", r.path},       {"Unit", r.unit},
+             {"Comment", r.comment},   {"Program", r.program}, {"Device", r.device},   {"Area", r.area},
+             {"Task", r.task},         {"Library", r.library}, {"Id", r.id},           {"Address", r.address},
+             {"Priority", r.priority}, {"Cycle", r.cycle},     {"Version", r.version}, {"Minimum", r.minimum},
+             {"Maximum", r.maximum},   {"Scale", r.scale},     {"Active", r.active},   {"Mapped", r.mapped}});
     }
     const std::string text = nlohmann::json{{"Records", std::move(rows)}}.dump();
     for (auto _ : state) {
@@ -176,7 +176,7 @@ void BM_LoadJsonData(benchmark::State& state) {
         }
         benchmark::DoNotOptimize(loaded->kind());
     }
-    state.SetBytesProcessed(static_cast<std::int64_t>(text.size() * state.iterations()));
+    state.SetBytesProcessed(static_cast<std::int64_t>(text.size()) * state.iterations());
 }
 
 BENCHMARK(BM_LoadJsonData)->Unit(benchmark::kMillisecond)->Arg(5'000)->Arg(10'000)->Arg(20'000)->Arg(40'000);

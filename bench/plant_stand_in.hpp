@@ -14,8 +14,8 @@
 #include <thread>
 #include <utility>
 
-#include <boost/process.hpp>
 #include <fmt/format.h>
+#include <boost/process.hpp>
 
 #include "common/result.hpp"
 #include "kodrunx-dms-sim/http_server.hpp"
@@ -32,23 +32,28 @@ class PlantStandIn {
         stand_in->simulator_.emplace(std::move(plant));
         stand_in->endpoint_.emplace(*stand_in->simulator_, nullptr, "");
         auto* endpoint = &*stand_in->endpoint_;
-        auto server = dmssim::HttpServer::Start("127.0.0.1", 0, "/json_data",
-                                                [endpoint](const std::string& body) { return endpoint->Post(body); });
+        auto server =
+            dmssim::HttpServer::Start("127.0.0.1", 0, "/json_data",
+                                      [endpoint](const std::string& body) { return endpoint->Post(body); });
         if (!server) return fail(server.error());
         stand_in->url_ = fmt::format("http://127.0.0.1:{}/json_data", (*server)->Port());
         stand_in->server_ = std::move(*server);
         return stand_in;
     }
 
-    static Result<std::unique_ptr<PlantStandIn>> Apart(const dmssim::Plant& plant, const std::string& executable) {
+    static Result<std::unique_ptr<PlantStandIn>> Apart(const dmssim::Plant& plant,
+                                                       const std::string& executable) {
         namespace bp = boost::process;
         auto stand_in = std::unique_ptr<PlantStandIn>(new PlantStandIn);
-        stand_in->plant_file_ = std::filesystem::temp_directory_path() / fmt::format("kodrun-bench-plant-{}.json", ::getpid());
-        if (auto written = dmssim::Plant::Write(stand_in->plant_file_, plant.Dump()); !written) return fail(written.error());
+        stand_in->plant_file_ =
+            std::filesystem::temp_directory_path() / fmt::format("kodrun-bench-plant-{}.json", ::getpid());
+        if (auto written = dmssim::Plant::Write(stand_in->plant_file_, plant.Dump()); !written)
+            return fail(written.error());
         const char* cpus = std::getenv("KODRUNX_BENCH_STANDIN_CPUS");
         if (cpus && *cpus) {
-            stand_in->child_ = bp::child(bp::search_path("taskset"), "-c", cpus, executable, "-port", "0", "-plant",
-                                         stand_in->plant_file_.string(), bp::std_out > stand_in->out_);
+            stand_in->child_ =
+                bp::child(bp::search_path("taskset"), "-c", cpus, executable, "-port", "0", "-plant",
+                          stand_in->plant_file_.string(), bp::std_out > stand_in->out_);
         } else {
             stand_in->child_ = bp::child(executable, "-port", "0", "-plant", stand_in->plant_file_.string(),
                                          bp::std_out > stand_in->out_);
@@ -60,7 +65,8 @@ class PlantStandIn {
                 if (line.rfind(prefix, 0) == 0) return line.substr(prefix.size());
             return std::string();
         });
-        if (listening.wait_for(std::chrono::minutes(2)) != std::future_status::ready) stand_in->child_.terminate();
+        if (listening.wait_for(std::chrono::minutes(2)) != std::future_status::ready)
+            stand_in->child_.terminate();
         const std::string url = listening.get();
         if (url.empty()) return fail("the stand-in process did not start");
         stand_in->url_ = url + "/json_data";

@@ -17,6 +17,6 @@ if [ -z "$format" ]; then
 fi
 
 mapfile -d '' files < <(git ls-files -z -- 'src/*.cpp' 'src/*.hpp' 'src/*.h' 'tests/*.cpp' 'tests/*.hpp' \
-  'tests/*.h' 'tools/*.cpp' 'tools/*.hpp' 'tools/*.h' 'bench/*.cpp' 'bench/*.hpp')
+  'tests/*.h' 'tools/*.cpp' 'tools/*.hpp' 'tools/*.h' 'bench/*.cpp' 'bench/*.hpp' 'fuzz/*.cpp' 'fuzz/*.hpp')
 [ ${#files[@]} -eq 0 ] && exit 0
 "$format" --dry-run -Werror "${files[@]}"

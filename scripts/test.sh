@@ -1,5 +1,5 @@
 #!/usr/bin/env bash
-# Installs what is missing, builds everything with warnings as errors, and runs all tests.
+# Installs what is missing, builds everything with the strict warning set as errors, and runs all tests.
 #
 #   scripts/test.sh [ctest arguments]                                  Release build in build/
 #   scripts/test.sh --sanitize=address,undefined [ctest arguments]     ASan+UBSan build in build-asan-ubsan/
@@ -18,7 +18,7 @@ fi
 
 build_dir=build
 werror=ON
-cmake_args=(-DCMAKE_BUILD_TYPE=Release -DKODRUNX_WERROR=ON)
+cmake_args=(-DCMAKE_BUILD_TYPE=Release -DKODRUNX_WERROR=ON -DKODRUNX_STRICT_WARNINGS=ON)
 case "$sanitize" in
   "") ;;
   address,undefined|undefined,address)

@@ -1,3 +1,5 @@
 #include "service/startup.hpp"
 
-int main(int argc, char** argv) { return kodrun::service::RunStartup(argc, argv); }
+int main(int argc, char** argv) {
+    return kodrun::service::RunStartup(argc, argv);
+}

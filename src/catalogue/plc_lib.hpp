@@ -126,17 +126,15 @@ void RequireItemTypes(const YAML::Node& node, const PLCLibItem& item);
 
 constexpr auto Fields(fields::For<PLCLibItem>) {
     using I = PLCLibItem;
-    return std::make_tuple(fields::MustBeMapping{"a library item"}, fields::Always("name", &I::Name),
-                           fields::Always("ignore", &I::Ignore), fields::Always("noInit", &I::NoInit),
-                           fields::Always("type", &I::Type), fields::Always("attribute", &I::Attribute),
-                           fields::Always("comment", &I::Comment), fields::Always("protocol", &I::Protocol),
-                           fields::Always("parameters", &I::Parameters).ReadBy(ReadItemParameters),
-                           // The declaration view reads the same files: both take "platforms" first.
-                           fields::Always("platforms", &I::Platform)
-                               .Named("Platform")
-                               .InJson("platform")
-                               .AlsoKey("platform"),
-                           fields::CheckedBy<I>{RequireItemTypes});
+    return std::make_tuple(
+        fields::MustBeMapping{"a library item"}, fields::Always("name", &I::Name),
+        fields::Always("ignore", &I::Ignore), fields::Always("noInit", &I::NoInit),
+        fields::Always("type", &I::Type), fields::Always("attribute", &I::Attribute),
+        fields::Always("comment", &I::Comment), fields::Always("protocol", &I::Protocol),
+        fields::Always("parameters", &I::Parameters).ReadBy(ReadItemParameters),
+        // The declaration view reads the same files: both take "platforms" first.
+        fields::Always("platforms", &I::Platform).Named("Platform").InJson("platform").AlsoKey("platform"),
+        fields::CheckedBy<I>{RequireItemTypes});
 }
 
 constexpr auto Fields(fields::For<GlobalStruct>) {

@@ -7,8 +7,8 @@
 
 #include <fmt/format.h>
 
-#include "common/text_case.hpp"
 #include "catalogue/number_text.hpp"
+#include "common/text_case.hpp"
 #include "common/text_form.hpp"
 
 namespace kodrun::catalogue {
@@ -104,10 +104,12 @@ Result<CodesysTaskTime> GetCodesysTasktime(const PLCTask& task) {
     const std::string lower = AsciiLower(unit);
     if (lower == "s") return CodesysTaskTime{std::to_string(n), "ms", fmt::format("t#{}ms", n * 1000)};
     if (lower == "ms") {
-        return CodesysTaskTime{FormatFloat32(static_cast<float>(n) / 1000.0f), "ms", fmt::format("t#{}ms", n)};
+        return CodesysTaskTime{FormatFloat32(static_cast<float>(n) / 1000.0f), "ms",
+                               fmt::format("t#{}ms", n)};
     }
     if (lower == "us" || lower == "\u00b5s") {
-        return CodesysTaskTime{FormatFloat32(static_cast<float>(n) / 1000000.0f), "\u00b5s", std::to_string(n)};
+        return CodesysTaskTime{FormatFloat32(static_cast<float>(n) / 1000000.0f), "\u00b5s",
+                               std::to_string(n)};
     }
     return CodesysTaskTime{"", unit, ""};
 }

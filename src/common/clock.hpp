@@ -7,23 +7,23 @@ namespace kodrun {
 using TimePoint = std::chrono::system_clock::time_point;
 
 class Clock {
-public:
+  public:
     virtual ~Clock() = default;
     virtual TimePoint Now() const = 0;
 };
 
 class SystemClock final : public Clock {
-public:
+  public:
     TimePoint Now() const override { return std::chrono::system_clock::now(); }
 };
 
 class FixedClock final : public Clock {
-public:
+  public:
     explicit FixedClock(TimePoint at) : at_(at) {}
     TimePoint Now() const override { return at_; }
     void Set(TimePoint at) { at_ = at; }
 
-private:
+  private:
     TimePoint at_;
 };
 
@@ -31,7 +31,9 @@ private:
 const Clock& GetClock();
 void SetClock(const Clock* clock);
 
-inline TimePoint Now() { return GetClock().Now(); }
+inline TimePoint Now() {
+    return GetClock().Now();
+}
 int64_t UnixMillis(TimePoint at);
 
 }  // namespace kodrun

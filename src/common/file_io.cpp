@@ -17,7 +17,9 @@ std::string ErrnoText() {
     return reason != 0 ? SystemErrorText(std::error_code(reason, std::generic_category())) : "write failed";
 }
 
-std::string TemporaryPrefix(const std::filesystem::path& path) { return "." + path.filename().string() + ".tmp"; }
+std::string TemporaryPrefix(const std::filesystem::path& path) {
+    return "." + path.filename().string() + ".tmp";
+}
 
 // A name beside the target that no other writer picks.
 std::filesystem::path TemporaryPath(const std::filesystem::path& path) {

@@ -17,13 +17,27 @@ bool NeedsEscape(unsigned char c) {
 void PutEscaped(std::string& out, unsigned char c) {
     static constexpr char kHex[] = "0123456789abcdef";
     switch (c) {
-        case '"': out += "\\\""; return;
-        case '\\': out += "\\\\"; return;
-        case '\b': out += "\\b"; return;
-        case '\f': out += "\\f"; return;
-        case '\n': out += "\\n"; return;
-        case '\r': out += "\\r"; return;
-        case '\t': out += "\\t"; return;
+        case '"':
+            out += "\\\"";
+            return;
+        case '\\':
+            out += "\\\\";
+            return;
+        case '\b':
+            out += "\\b";
+            return;
+        case '\f':
+            out += "\\f";
+            return;
+        case '\n':
+            out += "\\n";
+            return;
+        case '\r':
+            out += "\\r";
+            return;
+        case '\t':
+            out += "\\t";
+            return;
         default:
             out += "\\u00";
             out += kHex[c >> 4];
@@ -68,14 +82,22 @@ namespace {
 
 Json PassedScalar(const Event& event) {
     switch (event.kind) {
-        case Event::Kind::Boolean: return event.boolean;
-        case Event::Kind::Integer: return static_cast<double>(event.integer);
-        case Event::Kind::Unsigned: return static_cast<double>(event.unsigned_integer);
-        case Event::Kind::Float: return event.floating;
-        case Event::Kind::Text: return *event.text;
-        case Event::Kind::Object: return Json::object();
-        case Event::Kind::Array: return Json::array();
-        case Event::Kind::Null: break;
+        case Event::Kind::Boolean:
+            return event.boolean;
+        case Event::Kind::Integer:
+            return static_cast<double>(event.integer);
+        case Event::Kind::Unsigned:
+            return static_cast<double>(event.unsigned_integer);
+        case Event::Kind::Float:
+            return event.floating;
+        case Event::Kind::Text:
+            return *event.text;
+        case Event::Kind::Object:
+            return Json::object();
+        case Event::Kind::Array:
+            return Json::array();
+        case Event::Kind::Null:
+            break;
     }
     return nullptr;
 }
@@ -121,8 +143,11 @@ bool Reader::Value(const Event& event) {
             slot = top.pending;
             top.pending = Slot{};
             break;
-        case Frame::Type::List: slot = top.element(top.at); break;
-        case Frame::Type::Passed: return PassedValue(top, event);
+        case Frame::Type::List:
+            slot = top.element(top.at);
+            break;
+        case Frame::Type::Passed:
+            return PassedValue(top, event);
         case Frame::Type::Skipped:
             if (IsContainer(event)) ++top.depth;
             return true;
@@ -155,9 +180,13 @@ bool Reader::key(std::string& key) {
             }
             return true;
         }
-        case Frame::Type::Passed: top.pending_json = &(*static_cast<Json*>(top.at))[key]; return true;
-        case Frame::Type::Skipped: return true;
-        case Frame::Type::List: break;
+        case Frame::Type::Passed:
+            top.pending_json = &(*static_cast<Json*>(top.at))[key];
+            return true;
+        case Frame::Type::Skipped:
+            return true;
+        case Frame::Type::List:
+            break;
     }
     return false;
 }

@@ -256,7 +256,8 @@ Slot FieldAt(void* record) {
 
 template <fields::Record T, size_t I>
 void AddField(std::vector<FieldSlot>& slots) {
-    using Entry = std::remove_cvref_t<std::tuple_element_t<I, std::remove_cvref_t<decltype(fields::kTable<T>)>>>;
+    using Entry =
+        std::remove_cvref_t<std::tuple_element_t<I, std::remove_cvref_t<decltype(fields::kTable<T>)>>>;
     if constexpr (fields::kIsField<Entry>) {
         constexpr const auto& field = std::get<I>(fields::kTable<T>);
         if (field.InFiles()) slots.push_back({field.JsonKey(), &FieldAt<T, I>});
@@ -271,7 +272,8 @@ const std::vector<FieldSlot>& FieldSlots() {
         std::vector<FieldSlot> list;
         [&]<size_t... I>(std::index_sequence<I...>) {
             (AddField<T, I>(list), ...);
-        }(std::make_index_sequence<kEntries>{});
+        }
+        (std::make_index_sequence<kEntries>{});
         return list;
     }();
     return slots;
@@ -307,18 +309,28 @@ template <>
 struct Taker<int64_t> {
     static bool Take(int64_t& out, const Event& event, Reader&) {
         switch (event.kind) {
-            case Event::Kind::Integer: out = event.integer; return true;
-            case Event::Kind::Unsigned: out = static_cast<int64_t>(event.unsigned_integer); return true;
-            case Event::Kind::Float: out = static_cast<int64_t>(event.floating); return true;
-            case Event::Kind::Null: return true;
-            default: return false;
+            case Event::Kind::Integer:
+                out = event.integer;
+                return true;
+            case Event::Kind::Unsigned:
+                out = static_cast<int64_t>(event.unsigned_integer);
+                return true;
+            case Event::Kind::Float:
+                out = static_cast<int64_t>(event.floating);
+                return true;
+            case Event::Kind::Null:
+                return true;
+            default:
+                return false;
         }
     }
 };
 
 template <>
 struct Taker<Json> {
-    static bool Take(Json& out, const Event& event, Reader& reader) { return TakePassed(&out, event, reader); }
+    static bool Take(Json& out, const Event& event, Reader& reader) {
+        return TakePassed(&out, event, reader);
+    }
 };
 
 template <typename T>

@@ -18,7 +18,8 @@ namespace kodrun::json_fields {
 template <typename Handler>
 class PlainScanner {
   public:
-    PlainScanner(std::string_view text, Handler& reader) : at_(text.data()), end_(text.data() + text.size()), reader_(reader) {}
+    PlainScanner(std::string_view text, Handler& reader)
+        : at_(text.data()), end_(text.data() + text.size()), reader_(reader) {}
 
     bool Run() {
         // Containers open: true for an object.
@@ -77,7 +78,8 @@ class PlainScanner {
             case '[': {
                 const bool object = *at_ == '{';
                 ++at_;
-                if (!(object ? reader_.start_object(std::string::npos) : reader_.start_array(std::string::npos)))
+                if (!(object ? reader_.start_object(std::string::npos)
+                             : reader_.start_array(std::string::npos)))
                     return false;
                 SkipSpace();
                 if (at_ != end_ && *at_ == (object ? '}' : ']')) {
@@ -88,11 +90,16 @@ class PlainScanner {
                 first_ = true;
                 return true;
             }
-            case '"': return Text() && reader_.string(text_);
-            case 't': return Word("true") && reader_.boolean(true);
-            case 'f': return Word("false") && reader_.boolean(false);
-            case 'n': return Word("null") && reader_.null();
-            default: return Number();
+            case '"':
+                return Text() && reader_.string(text_);
+            case 't':
+                return Word("true") && reader_.boolean(true);
+            case 'f':
+                return Word("false") && reader_.boolean(false);
+            case 'n':
+                return Word("null") && reader_.null();
+            default:
+                return Number();
         }
     }
 
@@ -122,15 +129,32 @@ class PlainScanner {
             }
             if (++at_ == end_) return false;
             switch (*at_++) {
-                case '"': text_ += '"'; break;
-                case '\\': text_ += '\\'; break;
-                case '/': text_ += '/'; break;
-                case 'b': text_ += '\b'; break;
-                case 'f': text_ += '\f'; break;
-                case 'n': text_ += '\n'; break;
-                case 'r': text_ += '\r'; break;
-                case 't': text_ += '\t'; break;
-                default: return false;  // \u and anything else
+                case '"':
+                    text_ += '"';
+                    break;
+                case '\\':
+                    text_ += '\\';
+                    break;
+                case '/':
+                    text_ += '/';
+                    break;
+                case 'b':
+                    text_ += '\b';
+                    break;
+                case 'f':
+                    text_ += '\f';
+                    break;
+                case 'n':
+                    text_ += '\n';
+                    break;
+                case 'r':
+                    text_ += '\r';
+                    break;
+                case 't':
+                    text_ += '\t';
+                    break;
+                default:
+                    return false;  // \u and anything else
             }
         }
     }

@@ -18,7 +18,7 @@ inline constexpr const char* kError = "error";
 }  // namespace status_word
 
 class Progress {
-public:
+  public:
     using Where = SourceLocation;
 
     virtual ~Progress() = default;
@@ -28,7 +28,8 @@ public:
     virtual void AddState(const std::string& message, const std::string& error) = 0;
     // A failure that ends the current work: "label: error".
     virtual void SetError(const std::string& text, const Error& error, Where where = Where::current()) = 0;
-    virtual void UpdateError(const std::string& text, const std::string& detail, Where where = Where::current()) = 0;
+    virtual void UpdateError(const std::string& text, const std::string& detail,
+                             Where where = Where::current()) = 0;
     virtual void UpdateWarning(const std::string& text, const std::string& detail,
                                Where where = Where::current()) = 0;
     virtual void ResetStates() = 0;

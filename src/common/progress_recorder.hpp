@@ -9,9 +9,10 @@
 namespace kodrun {
 
 class ProgressRecorder final : public Progress {
-public:
+  public:
     struct Entry {
-        std::string kind;  // "status", "state", "error", "warning", "uerror", "reset", "info", "warn", "logerror", "debug"
+        std::string kind;  // "status", "state", "error", "warning", "uerror", "reset", "info", "warn",
+                           // "logerror", "debug"
         std::string text;
         std::string detail;
         bool operator==(const Entry&) const = default;
@@ -21,8 +22,12 @@ public:
                       const std::string&) override {
         Add("status", status, info);
     }
-    void AddState(const std::string& message, const std::string& error) override { Add("state", message, error); }
-    void SetError(const std::string& text, const Error& error, Where) override { Add("error", text, error.text); }
+    void AddState(const std::string& message, const std::string& error) override {
+        Add("state", message, error);
+    }
+    void SetError(const std::string& text, const Error& error, Where) override {
+        Add("error", text, error.text);
+    }
     void UpdateError(const std::string& text, const std::string& detail, Where) override {
         Add("uerror", text, detail);
     }
@@ -48,7 +53,7 @@ public:
         return out;
     }
 
-private:
+  private:
     void Add(std::string kind, std::string text, std::string detail) {
         std::lock_guard lock(mutex_);
         entries_.push_back({std::move(kind), std::move(text), std::move(detail)});

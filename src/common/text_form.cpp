@@ -61,7 +61,11 @@ std::string FormatShortest(Float value) {
 
 }  // namespace
 
-std::string FormatFloat(double value) { return FormatShortest(value); }
-std::string FormatFloat32(float value) { return FormatShortest(value); }
+std::string FormatFloat(double value) {
+    return FormatShortest(value);
+}
+std::string FormatFloat32(float value) {
+    return FormatShortest(value);
+}
 
 }  // namespace kodrun

@@ -9,8 +9,10 @@ namespace kodrun::dms {
 bool IsAddressOrLink(const Any& value) {
     if (!value.is_string()) return false;
     const std::string& text = value.get_ref<const std::string&>();
-    if (text.size() >= 2 && text[0] == '%' && (text[1] == 'I' || text[1] == 'Q' || text[1] == 'M')) return true;
-    return !text.starts_with('\'') && text.find('#') == std::string::npos && text.find(':') != std::string::npos;
+    if (text.size() >= 2 && text[0] == '%' && (text[1] == 'I' || text[1] == 'Q' || text[1] == 'M'))
+        return true;
+    return !text.starts_with('\'') && text.find('#') == std::string::npos &&
+           text.find(':') != std::string::npos;
 }
 
 std::string FormatAnyValue(const Any& value) {

@@ -24,7 +24,7 @@ inline constexpr std::chrono::seconds kDiscoveryTimeLimit{15};
 std::string EncodeDiscoveryBucket(const DiscoveryBucket& bucket);
 
 class DiscoveryClient {
-public:
+  public:
     // `cancel`, when given, abandons a running exchange as soon as it turns true.
     explicit DiscoveryClient(Discovery access, const std::atomic<bool>* cancel = nullptr);
 
@@ -40,7 +40,7 @@ public:
     const std::string& Token() const { return token_; }
     const DiscoveryResponse& LastLogin() const { return last_login_; }
 
-private:
+  private:
     Discovery access_;
     const std::atomic<bool>* cancel_;
     DiscoveryResponse last_login_;

@@ -17,7 +17,7 @@ namespace kodrun::framework {
 inline constexpr std::chrono::milliseconds kDiscoveryRetryInterval{5000};
 
 class DiscoveryRegistration {
-public:
+  public:
     DiscoveryRegistration(Discovery access, DiscoveryBucket bucket, std::shared_ptr<Logger> log,
                           std::shared_ptr<EventEmitter> bus,
                           std::chrono::milliseconds retry_interval = kDiscoveryRetryInterval);
@@ -31,7 +31,7 @@ public:
     // Interrupts the retry wait and a running exchange, then joins. Nothing is logged for a stopped attempt.
     void Stop();
 
-private:
+  private:
     void Run();
     bool WaitBeforeRetry();
 

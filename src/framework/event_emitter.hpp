@@ -38,11 +38,11 @@ struct Reply {
 
 // Ends a subscription through EventEmitter::Unsubscribe. An empty one stands for no subscription.
 class StopSignal {
-public:
+  public:
     StopSignal() = default;
     explicit operator bool() const { return subscription_ != nullptr; }
 
-private:
+  private:
     friend class EventEmitter;
     explicit StopSignal(std::shared_ptr<detail::Subscription> subscription)
         : subscription_(std::move(subscription)) {}
@@ -50,7 +50,7 @@ private:
 };
 
 class EventEmitter {
-public:
+  public:
     using Callback = std::function<void(const std::any&)>;
     using Responder = std::function<std::any(const std::any&)>;
 
@@ -80,7 +80,7 @@ public:
     // error) when the emitter shuts down first.
     Result<std::any> Request(const std::string& topic, std::any payload, std::chrono::milliseconds limit);
 
-private:
+  private:
     enum class Kind { Every, Once, Answer };
 
     EventEmitter(ShortIdGenerator ids, std::shared_ptr<Logger> log);

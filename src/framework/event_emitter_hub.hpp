@@ -17,7 +17,7 @@ namespace kodrun::framework::detail {
 struct Completion;
 
 class Hub {
-public:
+  public:
     void Subscribe(const std::string& topic, std::shared_ptr<SubscriberQueue> queue, bool once);
     // Removes the queue from every topic.
     void Unsubscribe(std::shared_ptr<SubscriberQueue> queue);
@@ -32,7 +32,7 @@ public:
     // command at hand blocked on a queue ends when that queue closes.
     void Stop();
 
-private:
+  private:
     enum class Kind { Subscribe, SubscribeOnce, Unsubscribe, Publish, TryPublish };
     struct Command {
         Kind kind;

@@ -11,7 +11,7 @@
 namespace kodrun::framework::detail {
 
 class SubscriberQueue {
-public:
+  public:
     enum class TakeStatus { Value, Closed, TimedOut };
 
     // Hub side: waits until the subscriber has taken the value. False when the queue is or becomes closed
@@ -28,7 +28,7 @@ public:
     void Close();
     bool Closed() const;
 
-private:
+  private:
     mutable std::mutex mutex_;
     std::condition_variable changed_;
     bool closed_ = false;

@@ -237,7 +237,8 @@ struct CompiledRoute {
 };
 
 restinio::request_handling_status_t RefuseLongTarget(restinio::request_handle_t request) {
-    request->create_response(restinio::http_status_line_t{restinio::http_status_code_t{414}, ReasonPhrase(414)})
+    request
+        ->create_response(restinio::http_status_line_t{restinio::http_status_code_t{414}, ReasonPhrase(414)})
         .append_header("Content-Type", "text/plain; charset=utf-8")
         .append_header("Connection", "close")
         .set_body("414 request target too long")

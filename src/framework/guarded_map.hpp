@@ -10,7 +10,7 @@ namespace kodrun::framework {
 
 template <typename Key, typename Value>
 class GuardedMap {
-public:
+  public:
     std::optional<Value> Get(const Key& key) const {
         std::shared_lock lock(mutex_);
         auto it = map_.find(key);
@@ -67,7 +67,7 @@ public:
         return map_;
     }
 
-private:
+  private:
     mutable std::shared_mutex mutex_;
     std::map<Key, Value> map_;
 };

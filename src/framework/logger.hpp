@@ -14,7 +14,7 @@
 namespace kodrun::framework {
 
 class Logger : public std::enable_shared_from_this<Logger> {
-public:
+  public:
     // `path` and `level` follow LogFileName and LevelFromText. Sizes are in megabytes (0: 100), backups a
     // count (0: any number), age in days (0: any age). The file and its folders appear on the first line.
     static Result<std::shared_ptr<Logger>> NewLogger(const std::string& path, const std::string& level,
@@ -39,7 +39,7 @@ public:
 
     Logger(std::shared_ptr<spdlog::logger> log, std::string level_text, std::string file_name);
 
-private:
+  private:
     std::shared_ptr<spdlog::logger> log_;
     std::string level_text_;
     std::string file_name_;

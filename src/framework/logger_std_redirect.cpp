@@ -18,10 +18,10 @@ namespace {
 // Unbuffered, so every write reaches it; each thread gathers its own line, so concurrent writers do not
 // mix their text.
 class LinesToLogger final : public std::streambuf {
-public:
+  public:
     explicit LinesToLogger(std::weak_ptr<Logger> logger) : logger_(std::move(logger)) {}
 
-protected:
+  protected:
     int_type overflow(int_type ch) override {
         if (!traits_type::eq_int_type(ch, traits_type::eof())) {
             char c = traits_type::to_char_type(ch);
@@ -50,15 +50,14 @@ protected:
         return 0;
     }
 
-private:
+  private:
     static std::string& PendingLine() {
         thread_local std::string line;
         return line;
     }
 
     void Emit(const std::string& line) {
-        if (auto logger = logger_.lock())
-            logger->Log(spdlog::level::info, line, SourceLocation::current());
+        if (auto logger = logger_.lock()) logger->Log(spdlog::level::info, line, SourceLocation::current());
     }
 
     std::weak_ptr<Logger> logger_;

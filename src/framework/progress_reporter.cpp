@@ -38,7 +38,8 @@ Server::~Server() {
 
 void Server::InitStatus() {
     if (tables_) {
-        tables_->RegisterStatus(kOverviewStatusId, name_, {"Status", "Information", "Timestamp", "Detail"}, true);
+        tables_->RegisterStatus(kOverviewStatusId, name_, {"Status", "Information", "Timestamp", "Detail"},
+                                true);
         tables_->RegisterStatus(kGeneratorStatusId, "Generator", {"Timestamp", "Message", "Error"}, false);
     }
     if (!bus_) return;
@@ -88,7 +89,8 @@ void Server::AddStateLocked(StateStruct state) {
 Result<void> Server::AddExternalState(StateStruct state) {
     std::lock_guard lock(mutex_);
     if (states_.size() >= kMaxExternalStates) {
-        return fail("the state list is full: it holds {} states until the next generation starts", states_.size());
+        return fail("the state list is full: it holds {} states until the next generation starts",
+                    states_.size());
     }
     state.InfoStatus.clear();
     states_.push_back(state);
@@ -158,8 +160,9 @@ void Server::SendStatusRow() {
 
 void Server::SendDetailCell() {
     if (!tables_) return;
-    tables_->ChangeRowValues(kOverviewStatusId, name_,
-                             {Cell{3, "subStates", status_word::kNone, {Content{"Show process output", "generator"}}}});
+    tables_->ChangeRowValues(
+        kOverviewStatusId, name_,
+        {Cell{3, "subStates", status_word::kNone, {Content{"Show process output", "generator"}}}});
 }
 
 void Server::LogInfo(const std::string& text, Where where) {

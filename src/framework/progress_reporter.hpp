@@ -17,7 +17,6 @@
 
 namespace kodrun::framework {
 
-
 struct StateStruct {
     int64_t Timestamp = 0;
     std::string Message;
@@ -43,7 +42,7 @@ inline constexpr const char* kOverviewStatusId = "";
 inline constexpr const char* kGeneratorStatusId = "generator";
 
 class Server : public Progress {
-public:
+  public:
     // Without a status server no row is sent and nothing is logged.
     Server(std::string name, StatusServer* status_server);
     // Without a server: no table, but the log lines go to the logger (a generation run without serving).
@@ -70,8 +69,10 @@ public:
                       const std::string& info_word) override;
     void AddState(const std::string& message, const std::string& error) override;
     void SetError(const std::string& text, const Error& error, Where where = Where::current()) override;
-    void UpdateError(const std::string& text, const std::string& detail, Where where = Where::current()) override;
-    void UpdateWarning(const std::string& text, const std::string& detail, Where where = Where::current()) override;
+    void UpdateError(const std::string& text, const std::string& detail,
+                     Where where = Where::current()) override;
+    void UpdateWarning(const std::string& text, const std::string& detail,
+                       Where where = Where::current()) override;
     void ResetStates() override;
     void EmitStates() override;
     void EmitCurrentStatus() override;
@@ -91,7 +92,7 @@ public:
     // Answers the producer's part of a subscription: the table's current rows.
     void SendInitialCells(const std::string& status_id);
 
-private:
+  private:
     void AddStateLocked(StateStruct state);
     void SendStateRow(const StateStruct& state);
     void SendStatusRow();

@@ -62,7 +62,9 @@ void Server::GetState(Context& ctx) {
     ctx.JSON(200, Res{{"Result", list}});
 }
 
-EventServer Server::NewRouteGroup(std::string_view prefix) { return status_server_->Server().Group(prefix); }
+EventServer Server::NewRouteGroup(std::string_view prefix) {
+    return status_server_->Server().Group(prefix);
+}
 
 Result<void> Server::Run() {
     if (!status_server_) return fail("no status server to run");

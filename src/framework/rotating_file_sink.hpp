@@ -21,14 +21,14 @@ struct RotationLimits {
 // Thread-safe through the base sink's mutex; each line is one write, flushed at once. Nothing is thrown:
 // a line that cannot be written is dropped and the file is opened again for the next one.
 class RotatingFileSink final : public spdlog::sinks::base_sink<std::mutex> {
-public:
+  public:
     RotatingFileSink(std::filesystem::path file, RotationLimits limits);
 
-protected:
+  protected:
     void sink_it_(const spdlog::details::log_msg& msg) override;
     void flush_() override;
 
-private:
+  private:
     bool Open();
     void Rotate();
     void Prune() const;

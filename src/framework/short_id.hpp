@@ -15,7 +15,7 @@ inline constexpr std::string_view kShortIdAlphabet =
     "0123456789abcdefghijklmnopqrstuvwxyzABCDEFGHIJKLMNOPQRSTUVWXYZ_-";
 
 class ShortIdGenerator {
-public:
+  public:
     // The alphabet must hold 64 distinct characters and the worker lie in 0..63.
     static Result<ShortIdGenerator> Create(int worker, std::string_view alphabet, uint32_t seed);
 
@@ -24,7 +24,7 @@ public:
 
     ShortIdGenerator(ShortIdGenerator&& other) noexcept;
 
-private:
+  private:
     ShortIdGenerator(char worker_digit, std::string digits);
 
     std::mutex mutex_;

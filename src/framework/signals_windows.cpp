@@ -68,7 +68,9 @@ void InterruptNotifier::Wait() {
     impl_->woken.wait(lock, [this] { return impl_->signalled; });
 }
 
-void InterruptNotifier::Cancel() { Wake(*impl_); }
+void InterruptNotifier::Cancel() {
+    Wake(*impl_);
+}
 
 }  // namespace kodrun::framework
 

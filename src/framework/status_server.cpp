@@ -7,14 +7,14 @@ namespace {
 
 // A WebSocket client as the status tables see it.
 class StatusSocket final : public StatusClient {
-public:
+  public:
     explicit StatusSocket(std::shared_ptr<Client> client) : client_(std::move(client)) {}
     const std::string& Token() const override { return client_->Token(); }
     void Emit(std::string message) override { client_->Emit(std::move(message)); }
     void Close() override { client_->Close(); }
     bool Ended() const override { return client_->Ended(); }
 
-private:
+  private:
     std::shared_ptr<Client> client_;
 };
 

@@ -13,7 +13,7 @@
 namespace kodrun::framework {
 
 class StatusServer {
-public:
+  public:
     static Result<std::unique_ptr<StatusServer>> NewServer(Config config);
     ~StatusServer();
 
@@ -27,16 +27,19 @@ public:
         tables_->RegisterStatus(status_id, title, column_titles, is_static);
     }
     void UnregisterStatus(const std::string& status_id) { tables_->UnregisterStatus(status_id); }
-    void ChangeRowValues(const std::string& status_id, const std::string& row_id, const std::vector<Cell>& cells) {
+    void ChangeRowValues(const std::string& status_id, const std::string& row_id,
+                         const std::vector<Cell>& cells) {
         tables_->ChangeRowValues(status_id, row_id, cells);
     }
-    bool IsStatusSubscribed(const std::string& status_id) const { return tables_->IsStatusSubscribed(status_id); }
+    bool IsStatusSubscribed(const std::string& status_id) const {
+        return tables_->IsStatusSubscribed(status_id);
+    }
     size_t GetSubscriptionCount() const { return tables_->GetSubscriptionCount(); }
 
     // Adds "/status" to the "v1" group, follows disconnects and serves until interrupted.
     Result<void> Run();
 
-private:
+  private:
     StatusServer(EventServer server);
 
     std::string url_;

@@ -29,14 +29,18 @@ void StatusTables::RegisterStatus(const std::string& status_id, const std::strin
     status_configs_.Set(status_id, StatusConfig{title, column_titles, is_static});
 }
 
-void StatusTables::UnregisterStatus(const std::string& status_id) { status_configs_.Remove(status_id); }
+void StatusTables::UnregisterStatus(const std::string& status_id) {
+    status_configs_.Remove(status_id);
+}
 
 bool StatusTables::IsStatusSubscribed(const std::string& status_id) const {
     auto list = subscriptions_.Get(status_id);
     return list && !list->empty();
 }
 
-size_t StatusTables::GetSubscriptionCount() const { return subscriptions_.Size(); }
+size_t StatusTables::GetSubscriptionCount() const {
+    return subscriptions_.Size();
+}
 
 size_t StatusTables::CountSubscribers(const std::string& status_id) const {
     auto list = subscriptions_.Get(status_id);
@@ -112,7 +116,8 @@ void StatusTables::SendError(const std::shared_ptr<StatusClient>& client, const 
 }
 
 void StatusTables::Queue(const std::string& status_id, std::string encoded_event) {
-    msg_queue_.Update(status_id, [&](std::vector<std::string>& queue) { queue.push_back(std::move(encoded_event)); });
+    msg_queue_.Update(status_id,
+                      [&](std::vector<std::string>& queue) { queue.push_back(std::move(encoded_event)); });
 }
 
 void StatusTables::StartTicker(const std::string& status_id) {

@@ -19,7 +19,7 @@ namespace kodrun::framework {
 // A subscriber as the tables see it. Emit must never block for long: a slow or gone client is the
 // connection layer's problem, not the producers'.
 class StatusClient {
-public:
+  public:
     virtual ~StatusClient() = default;
     virtual const std::string& Token() const = 0;
     virtual void Emit(std::string message) = 0;
@@ -30,7 +30,7 @@ public:
 };
 
 class StatusTables {
-public:
+  public:
     // publish carries "sigInitAllCells" and "sigAction" to the bus; it may wait for the subscribers.
     using Publish = std::function<void(const std::string& topic, std::any payload)>;
 
@@ -43,7 +43,8 @@ public:
                         const std::vector<std::string>& column_titles, bool is_static);
     void UnregisterStatus(const std::string& status_id);
 
-    void ChangeRowValues(const std::string& status_id, const std::string& row_id, const std::vector<Cell>& cells);
+    void ChangeRowValues(const std::string& status_id, const std::string& row_id,
+                         const std::vector<Cell>& cells);
 
     bool IsStatusSubscribed(const std::string& status_id) const;
     size_t GetSubscriptionCount() const;
@@ -55,7 +56,7 @@ public:
     // The client's connection has ended.
     void Disconnect(const std::string& token);
 
-private:
+  private:
     struct Ticker {
         std::mutex mutex;
         std::condition_variable wake;

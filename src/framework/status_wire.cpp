@@ -50,7 +50,8 @@ std::string EncodeRowsEvent(const std::string& status_id, const std::string& row
         ordered_json content;
         if (cell.Format == "subStates" || cell.Format == "actions") {
             options = ordered_json::array();
-            for (const auto& c : cell.Contents) options.push_back(ordered_json{{"text", c.Text}, {"id", c.Id}});
+            for (const auto& c : cell.Contents)
+                options.push_back(ordered_json{{"text", c.Text}, {"id", c.Id}});
             content = "Select";
         } else {
             content = cell.Contents.empty() ? ordered_json("") : ordered_json(cell.Contents.front().Text);

@@ -165,7 +165,8 @@ FrameReader::Event FrameReader::FinishFrame() {
             if (control_.size() < 2 || !IsSendableCloseCode(peer.code)) {
                 return Fail(close_code::kProtocolError, "invalid close code");
             }
-            if (!IsValidUtf8(peer.text)) return Fail(close_code::kInvalidPayload, "invalid UTF-8 in the close reason");
+            if (!IsValidUtf8(peer.text))
+                return Fail(close_code::kInvalidPayload, "invalid UTF-8 in the close reason");
         }
         event.kind = Event::Kind::Control;
         event.opcode = opcode_;

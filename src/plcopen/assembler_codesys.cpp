@@ -43,12 +43,14 @@ Result<Configuration*> PLCOpenXMLCodesys::RequireConfiguration(std::string_view 
     return Configuration_;
 }
 
-Result<Resource*> PLCOpenXMLCodesys::RequireResource(std::string_view operation, const std::string& application) {
+Result<Resource*> PLCOpenXMLCodesys::RequireResource(std::string_view operation,
+                                                     const std::string& application) {
     if (Result<PLCOpenXML*> doc = Document(operation); !doc) return fail(doc.error());
     if (!Holds()) return nullptr;
     auto found = resources_.find(application);
     if (found == resources_.end()) {
-        return OutOfOrder(fmt::format("'{}' called for application '{}' that was not added", operation, application));
+        return OutOfOrder(
+            fmt::format("'{}' called for application '{}' that was not added", operation, application));
     }
     return found->second;
 }
@@ -103,7 +105,8 @@ Result<Resource*> PLCOpenXMLCodesys::AddApplication(const std::string& applicati
             break;
         }
         case GenerateTypeApp:
-            resource = &(*doc)->AddAddData()
+            resource = &(*doc)
+                            ->AddAddData()
                             .AddApplication(DialectName(payload_path::kApplication), kHandleImplementation)
                             .AddResource(application);
             break;
@@ -114,7 +117,8 @@ Result<Resource*> PLCOpenXMLCodesys::AddApplication(const std::string& applicati
     return resource;
 }
 
-Result<void> PLCOpenXMLCodesys::AddTasks(const std::string& application, const catalogue::PLCDefinition& definition) {
+Result<void> PLCOpenXMLCodesys::AddTasks(const std::string& application,
+                                         const catalogue::PLCDefinition& definition) {
     Result<Resource*> resource = RequireResource("AddTasks", application);
     if (!resource) return fail(resource.error());
     if (*resource == nullptr) return {};
@@ -154,7 +158,8 @@ Result<void> PLCOpenXMLCodesys::AddTask(Resource& resource, const catalogue::PLC
                        ApplicationPath(resource.name) + "/task:" + task.Name);
 }
 
-Result<void> PLCOpenXMLCodesys::AddLibraries(const std::string& application, const input::Libraries& libraries) {
+Result<void> PLCOpenXMLCodesys::AddLibraries(const std::string& application,
+                                             const input::Libraries& libraries) {
     Result<Resource*> resource = RequireResource("AddLibraries", application);
     if (!resource) return fail(resource.error());
     AddData& holder = *resource != nullptr ? (*resource)->AddAddData() : PLCOpenXML_->AddAddData();
@@ -181,9 +186,10 @@ Result<void> PLCOpenXMLCodesys::AddDevice(const catalogue::PLC& plc) {
     if (GenerateType_ != GenerateTypePLC) return {};
     Result<Configuration*> configuration = RequireConfiguration("AddDevice");
     if (!configuration) return fail(configuration.error());
-    Data& entry = (*configuration)->addData.AddDevice(
-        kDeviceDataName, kHandleDiscard, kXmlSchemaNamespace, kXmlSchemaInstanceNamespace, plc.GetDeviceType(),
-        plc.GetDeviceID(), plc.GetDeviceVersion(), dialect_.connectors);
+    Data& entry = (*configuration)
+                      ->addData.AddDevice(kDeviceDataName, kHandleDiscard, kXmlSchemaNamespace,
+                                          kXmlSchemaInstanceNamespace, plc.GetDeviceType(), plc.GetDeviceID(),
+                                          plc.GetDeviceVersion(), dialect_.connectors);
     entry.PayloadAs<Device>()->xmlns.clear();
     return {};
 }
@@ -233,7 +239,9 @@ Result<void> PLCOpenXMLCodesys::AddProjectStructure() {
         if (GenerateType_ == GenerateTypePLC) break;
     }
     ProjectStructure& structure =
-        *(*doc)->AddAddData().AddProjectData(CodesysDataName(payload_path::kProjectStructure), kHandleDiscard)
+        *(*doc)
+             ->AddAddData()
+             .AddProjectData(CodesysDataName(payload_path::kProjectStructure), kHandleDiscard)
              .PayloadAs<ProjectStructure>();
     bool first = true;
     for (const std::optional<Object>& source : sources) {

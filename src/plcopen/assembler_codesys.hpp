@@ -53,9 +53,12 @@ class PLCOpenXMLCodesys : public PLCOpenXMLBuilder {
                                        std::string_view project, std::string_view title,
                                        std::string_view version) override;
     Result<void> AddProjectStructure() override;
-    Result<void> AddTasks(const std::string& application, const catalogue::PLCDefinition& definition) override;
+    Result<void> AddTasks(const std::string& application,
+                          const catalogue::PLCDefinition& definition) override;
     Result<PLCOpenXML*> GetXML() override;
-    void SetNamespace(std::string_view library_namespace) override { Namespace = std::string(library_namespace); }
+    void SetNamespace(std::string_view library_namespace) override {
+        Namespace = std::string(library_namespace);
+    }
     Result<void> TerminateConfiguration() override;
     Result<void> TerminateResource(const std::string& application) override;
 

@@ -63,17 +63,18 @@ Result<void> PLCOpenXMLCodesys::AddGlobalVars(const dms::DMSObjects& objects, co
     const bool persistence_list = plc.ComparePersistenceMode(std::string(kPersistenceList));
 
     for (const auto& [prefix, group] : objects.GetObjectsGlobalPrefix().Items) {
-        GlobalVars& list = *resource != nullptr
-                               ? (*resource)->AddGlobalVar(prefix)
-                               : PLCOpenXML_->AddAddData()
-                                     .AddGlobalVars(DialectName(payload_path::kGlobalVars), kHandleImplementation)
-                                     .AddGlobalVar(prefix);
+        GlobalVars& list = *resource != nullptr ? (*resource)->AddGlobalVar(prefix)
+                                                : PLCOpenXML_->AddAddData()
+                                                      .AddGlobalVars(DialectName(payload_path::kGlobalVars),
+                                                                     kHandleImplementation)
+                                                      .AddGlobalVar(prefix);
         if (Result<void> started = StartGlobalList(list, application); !started) return started;
 
         std::vector<dms::DMSObjectPtr> sorted = group.Objects;
-        std::stable_sort(sorted.begin(), sorted.end(), [](const dms::DMSObjectPtr& a, const dms::DMSObjectPtr& b) {
-            return a->Name != b->Name ? a->Name < b->Name : a->Path < b->Path;
-        });
+        std::stable_sort(sorted.begin(), sorted.end(),
+                         [](const dms::DMSObjectPtr& a, const dms::DMSObjectPtr& b) {
+                             return a->Name != b->Name ? a->Name < b->Name : a->Path < b->Path;
+                         });
 
         GlobalVars retained;
         retained.SetRetain();
@@ -84,8 +85,8 @@ Result<void> PLCOpenXMLCodesys::AddGlobalVars(const dms::DMSObjects& objects, co
             if (Result<void> added = AddGlobalObject(list, target, *object, prefix); !added) return added;
         }
 
-        MixedAttrsVarList& mixed =
-            list.addData->AddMixedAttrsVarList(DialectName(payload_path::kMixedAttrsVarList), kHandleImplementation);
+        MixedAttrsVarList& mixed = list.addData->AddMixedAttrsVarList(
+            DialectName(payload_path::kMixedAttrsVarList), kHandleImplementation);
         if (!retained.variables.empty()) mixed.globalVars.push_back(BareCopy(retained));
         if (!plain.variables.empty()) mixed.globalVars.push_back(BareCopy(plain));
     }
@@ -99,8 +100,8 @@ Result<void> PLCOpenXMLCodesys::AddGlobalVars(const dms::DMSObjects& objects, co
     return {};
 }
 
-Result<void> PLCOpenXMLCodesys::AddGlobalObject(GlobalVars& list, GlobalVars& target, const dms::DMSObject& object,
-                                                const std::string& prefix) {
+Result<void> PLCOpenXMLCodesys::AddGlobalObject(GlobalVars& list, GlobalVars& target,
+                                                const dms::DMSObject& object, const std::string& prefix) {
     const std::string name = VariableName(object.Path, prefix);
     const bool left_out = dialect_.skip_general_type ? object.Type == kGeneralType : object.Type.empty();
     if (left_out) {

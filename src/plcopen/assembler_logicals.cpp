@@ -10,7 +10,8 @@ AssemblerDialect LogicalsDialect() {
     dialect.convert_task_time = false;
     dialect.skip_general_type = false;
     dialect.plain_structure_members = false;
-    dialect.connectors = {Connector{"256", "Common.PCI", "0", ""}, Connector{"769", "SafetyInterface", "1", ""}};
+    dialect.connectors = {Connector{"256", "Common.PCI", "0", ""},
+                          Connector{"769", "SafetyInterface", "1", ""}};
     return dialect;
 }
 

@@ -41,8 +41,8 @@ Result<void> PLCOpenXMLCodesys::AddProgram(const std::string& application, const
     std::optional<dms::DMSObjects> by_program;
     for (const stcode::STCode& code : codes->second) {
         Pou& pou = *resource != nullptr
-                       ? (*resource)->AddAddData().AddPou(CodesysDataName(payload_path::kPou), kHandleImplementation,
-                                                          code.Name, kProgramPouType)
+                       ? (*resource)->AddAddData().AddPou(CodesysDataName(payload_path::kPou),
+                                                          kHandleImplementation, code.Name, kProgramPouType)
                        : PLCOpenXML_->types.pous.AddPou(code.Name, kProgramPouType);
         if (Result<void> filled = AddPou(pou, application, code, objects, by_program); !filled) return filled;
     }
@@ -65,7 +65,8 @@ Result<void> PLCOpenXMLCodesys::AddPou(Pou& pou, const std::string& application,
     if (auto group = by_program->Items.find(code.Name); group != by_program->Items.end()) {
         for (const dms::DMSObjectPtr& object : group->second.Objects) {
             if (!object->HasGlobalStruct || object->Type != kFunctionBlock) continue;
-            locals.AddVariable("fb_" + object->GetObjectsPrefix(), InstanceTypeName(*object), Namespace, std::nullopt);
+            locals.AddVariable("fb_" + object->GetObjectsPrefix(), InstanceTypeName(*object), Namespace,
+                               std::nullopt);
         }
     }
 
@@ -74,9 +75,9 @@ Result<void> PLCOpenXMLCodesys::AddPou(Pou& pou, const std::string& application,
         const stcode::Type empty_type;
         const stcode::Type& type = declaration.Type ? *declaration.Type : empty_type;
         const std::string base_type = type.BaseType.value_or("");
-        Variable& variable =
-            type.Array ? locals.AddArrayVariable(name, base_type, ArrayValues(*type.Array), 0, type.Array->Size)
-                       : locals.AddVariable(name, base_type, Namespace, type.InitialValue);
+        Variable& variable = type.Array ? locals.AddArrayVariable(name, base_type, ArrayValues(*type.Array),
+                                                                  0, type.Array->Size)
+                                        : locals.AddVariable(name, base_type, Namespace, type.InitialValue);
         variable.AddDocumentation(kXhtmlNamespace, declaration.Comment);
     }
 

@@ -62,7 +62,8 @@ Result<void> AddApplicationParts(PLCOpenXMLBuilder& builder, const DocumentParts
     if (auto added = builder.AddApplication(application); !added) return fail(added.error());
     if (auto added = builder.AddTasks(application, definition); !added) return added;
     if (auto added = builder.AddGlobalVars(selected, parts.plc, application); !added) return added;
-    if (auto added = builder.AddProgram(application, selected, parts.programs, parts.plc); !added) return added;
+    if (auto added = builder.AddProgram(application, selected, parts.programs, parts.plc); !added)
+        return added;
     const std::string& vendor = definition.General.LibraryVendor.empty() ? parts.settings.CompanyName
                                                                          : definition.General.LibraryVendor;
     const input::Libraries libraries =

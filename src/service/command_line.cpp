@@ -25,8 +25,8 @@ struct OptionDecl {
 };
 
 OptionDecl Text(std::string name, std::string Options::*field, std::string help, bool secret = false) {
-    return {std::move(name), false, std::move(help), [field](Options& o) { return &(o.*field); }, nullptr,
-            secret};
+    return {std::move(name), false, std::move(help), [field](Options& o) { return &(o.*field); },
+            nullptr,         secret};
 }
 
 OptionDecl Int(std::string name, int Options::*field, std::string help) {
@@ -86,7 +86,9 @@ bool ParseDecimal(const std::string& text, int& out) {
 
 }  // namespace
 
-std::string Options::DefaultDiscoveryUsername() { return KODRUNX_DISCOVERY_USERNAME; }
+std::string Options::DefaultDiscoveryUsername() {
+    return KODRUNX_DISCOVERY_USERNAME;
+}
 
 ParseResult ParseCommandLine(const std::vector<std::string>& args, Options& options,
                              const ExtraTextOptions& extra) {
@@ -136,7 +138,8 @@ ParseResult ParseCommandLine(const std::vector<std::string>& args, Options& opti
             int number = 0;
             if (!ParseDecimal(*value, number)) {
                 return {ParseOutcome::Error,
-                        fmt::format("invalid value \"{}\" for flag -{}: parse error", *value, name), {}};
+                        fmt::format("invalid value \"{}\" for flag -{}: parse error", *value, name),
+                        {}};
             }
             *decl->number(options) = number;
         } else {
@@ -168,7 +171,9 @@ std::string Usage(const std::string& program_name, const Options& defaults) {
     return out;
 }
 
-std::string ListenAddress(const Options& options) { return options.ip + ":" + std::to_string(options.port); }
+std::string ListenAddress(const Options& options) {
+    return options.ip + ":" + std::to_string(options.port);
+}
 
 framework::Config EventServerConfig(const Options& options) {
     framework::Config config;

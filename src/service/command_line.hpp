@@ -30,7 +30,7 @@ struct Options {
     std::string riolibs_dir = "../cfg/KodrunX/RIOLibs";
     std::string discovery = "http://127.0.0.1:9090";
     std::string username = DefaultDiscoveryUsername();
-    std::string password;  // secret: no default, never printed
+    std::string password;       // secret: no default, never printed
     std::string password_file;  // a file holding the password, for what the process list must not show
     bool reproducible = false;  // name-based object ids and a fixed time in every generated file
 
@@ -41,8 +41,8 @@ enum class ParseOutcome { Run, Help, Version, Error };
 
 struct ParseResult {
     ParseOutcome outcome = ParseOutcome::Run;
-    std::string error;                // why parsing failed, for ParseOutcome::Error
-    std::vector<std::string> rest;    // arguments after the options, ignored by the service
+    std::string error;              // why parsing failed, for ParseOutcome::Error
+    std::vector<std::string> rest;  // arguments after the options, ignored by the service
 };
 
 // Text options beyond the service's own, such as those of a sub-command: name -> where its value goes.

@@ -12,7 +12,8 @@ namespace kodrun::service {
 // Answers whose values are records: the answer's own keys ascend while each record keeps its key order,
 // which a plain sorted JSON object would lose.
 // Keys of the map are written in ascending order; each value keeps its own order.
-void ReplyRecords(framework::Context& ctx, int status, const std::map<std::string, nlohmann::ordered_json>& body);
+void ReplyRecords(framework::Context& ctx, int status,
+                  const std::map<std::string, nlohmann::ordered_json>& body);
 // The text ReplyRecords sends.
 std::string RecordsText(const std::map<std::string, nlohmann::ordered_json>& body);
 

@@ -64,7 +64,8 @@ void ReportChanges(Progress& progress, const stcode::ChangeList& changes, const 
         return;
     }
     // Names come from the DMS: bytes that are no UTF-8 are replaced rather than failing the file.
-    const std::string text = changes.ToJson().dump(2, ' ', false, nlohmann::ordered_json::error_handler_t::replace);
+    const std::string text =
+        changes.ToJson().dump(2, ' ', false, nlohmann::ordered_json::error_handler_t::replace);
     if (auto written = WriteFileAtomically(*path, text + "\n"); !written) {
         progress.UpdateWarning("Changes", written.error().text);
     }
@@ -86,7 +87,9 @@ Result<GenerationResult> KodrunConfig::Generate(const catalogue::PLCGeneral& req
         return fail(error);
     };
     // Checked before every stage that writes: once the service shuts down, nothing more is written.
-    auto cancelled = [this] { return cancel_.load() ? std::optional<Error>(Error{kGenerationCancelled}) : std::nullopt; };
+    auto cancelled = [this] {
+        return cancel_.load() ? std::optional<Error>(Error{kGenerationCancelled}) : std::nullopt;
+    };
 
     auto written_time = GenerationTime(Reproducible, Now());
     if (!written_time) return stage_failed("SourceDateEpoch", written_time.error());
@@ -121,7 +124,8 @@ Result<GenerationResult> KodrunConfig::Generate(const catalogue::PLCGeneral& req
         .General = general,
         .Definition = *definition,
         .LibraryName = general.LibraryName,
-        .LibraryNamespace = catalogue::PLCLibsHandler::GetLibNamespace(general.LibraryName, general.LibraryVersion),
+        .LibraryNamespace =
+            catalogue::PLCLibsHandler::GetLibNamespace(general.LibraryName, general.LibraryVersion),
         .LibraryVersions = values->GetUsedLibVersions(),
         .ProjectName = SourceSystem->ProjectName(),
         .ProjectDir = Generator->ProjectDir(),
@@ -179,8 +183,9 @@ Result<GenerationResult> KodrunConfig::Generate(const catalogue::PLCGeneral& req
     for (const PLCOpenXMLDocument& document : documents) {
         if (auto stop = cancelled()) return stage_failed(document.label, *stop);
         iomap::IOMapBuilderList builders;
-        auto written = plcopen::GeneratePLCOpenXML(inputs, *programs, document.file_name, *plc_type, *values,
-                                                   document.kind, {}, iomap::IOMapCompletion(inputs, builders));
+        auto written =
+            plcopen::GeneratePLCOpenXML(inputs, *programs, document.file_name, *plc_type, *values,
+                                        document.kind, {}, iomap::IOMapCompletion(inputs, builders));
         if (!written) return stage_failed(document.label, written.error());
         if (document.kind == plcopen::GenerateTypeFiles) io_map_builders = std::move(builders);
     }

@@ -22,8 +22,9 @@ void PostPlatformGeneratePLC(KodrunConfig& kodrun, framework::Context& ctx) {
     auto request = catalogue::BindPLCGeneral(ctx.Body());
     if (!request) return ReplyError(ctx, request.error().text);
     if (const size_t waiting = kodrun.Worker.Waiting(); waiting >= kMaxWaitingGenerations) {
-        return ReplyRecords(ctx, 503,
-                            {{"error", fmt::format("{} generations are waiting already; try again later", waiting)}});
+        return ReplyRecords(
+            ctx, 503,
+            {{"error", fmt::format("{} generations are waiting already; try again later", waiting)}});
     }
     // The context is shared: the answer leaves from the worker when the generation ends.
     kodrun.Worker.Submit([ctx, &kodrun, general = std::move(*request)]() mutable {

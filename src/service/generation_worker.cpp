@@ -4,7 +4,9 @@ namespace kodrun::service {
 
 GenerationWorker::GenerationWorker() : thread_([this] { Run(); }) {}
 
-GenerationWorker::~GenerationWorker() { Stop(); }
+GenerationWorker::~GenerationWorker() {
+    Stop();
+}
 
 void GenerationWorker::Stop() {
     {

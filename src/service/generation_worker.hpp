@@ -10,7 +10,7 @@
 namespace kodrun::service {
 
 class GenerationWorker {
-public:
+  public:
     GenerationWorker();
     // Lets the running job finish; jobs still waiting are dropped (their requests are gone with the server).
     ~GenerationWorker();
@@ -23,7 +23,7 @@ public:
     // Jobs waiting, not counting the one running.
     size_t Waiting() const;
 
-private:
+  private:
     void Run();
 
     mutable std::mutex mutex_;

@@ -7,13 +7,13 @@
 #include <string>
 
 #include "catalogue/platform_handler.hpp"
-#include "catalogue/plc_lib_handler.hpp"
 #include "catalogue/plc_definition_handler.hpp"
+#include "catalogue/plc_lib_handler.hpp"
 #include "catalogue/plc_protocol_handler.hpp"
 #include "catalogue/plc_types_handler.hpp"
 #include "common/progress.hpp"
-#include "dms/source_system.hpp"
 #include "common/result.hpp"
+#include "dms/source_system.hpp"
 #include "service/arguments.hpp"
 #include "service/generation_worker.hpp"
 #include "target/generator_handler.hpp"
@@ -30,7 +30,7 @@ struct GenerationResult {
 inline constexpr const char* kGenerationCancelled = "generation cancelled: the service is shutting down";
 
 class KodrunConfig {
-public:
+  public:
     explicit KodrunConfig(Progress& progress) : progress_(progress) {}
     // The running generation is cancelled and waited for before anything it uses goes away.
     ~KodrunConfig() { StopGenerations(); }
@@ -75,7 +75,7 @@ public:
 
     Progress& progress() { return progress_; }
 
-private:
+  private:
     Progress& progress_;
     std::atomic<bool> cancel_{false};
 };

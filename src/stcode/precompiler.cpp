@@ -71,7 +71,8 @@ Result<STCodeList> Precompiler::GenerateProgramSTCode(const std::string& protoco
         }
         if (!modbus) continue;
         // The Modbus program's own banner, not the one the last plant program left in the builder.
-        builder.GenerateText = Banner(inputs_.Definition.General.Name, FormatDayMonthYear(inputs_.TimeWritten()));
+        builder.GenerateText =
+            Banner(inputs_.Definition.General.Name, FormatDayMonthYear(inputs_.TimeWritten()));
         auto program = GenerateModbusProgram(builder, *protocols, application, static_cast<int>(position),
                                              std::move(modbus_objects));
         if (!program) return fail(program.error());

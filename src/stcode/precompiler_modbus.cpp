@@ -74,9 +74,8 @@ Result<STCode> Precompiler::GenerateModbusProgram(Builder& builder,
     data.Namespace = inputs_.LibraryNamespace;
     data.Template = PlatformTemplateDir();
     // Every application serves on a port of its own; the DMS keeps the protocol's port for all of them.
-    auto modbus =
-        GenerateModbus(builder, inputs_.General.IP, entry->Port + position, std::move(data), kProgramType,
-                       inputs_.Reporter);
+    auto modbus = GenerateModbus(builder, inputs_.General.IP, entry->Port + position, std::move(data),
+                                 kProgramType, inputs_.Reporter);
     if (!modbus) return fail(modbus.error());
 
     const std::string user = application.Delimiter + application.Name;

@@ -71,7 +71,8 @@ class ValueBuilder {
     bool boolean(bool value) { return Add(Value(value)); }
     bool number_integer(std::int64_t value) { return Add(Value(value)); }
     bool number_unsigned(std::uint64_t value) {
-        if (value <= static_cast<std::uint64_t>(INT64_MAX)) return Add(Value(static_cast<std::int64_t>(value)));
+        if (value <= static_cast<std::uint64_t>(INT64_MAX))
+            return Add(Value(static_cast<std::int64_t>(value)));
         return Add(Value(value));
     }
     bool number_float(double value, const std::string&) { return Add(Value(value)); }

@@ -76,13 +76,16 @@ TEST(FormatDuration, UnitsAndLeadingZeroUnitsLeftOut) {
 }
 
 class TimeTexts : public ::testing::Test {
-protected:
+  protected:
     void SetUp() override {
         const char* tz = std::getenv("TZ");
         saved_ = tz ? std::optional<std::string>(tz) : std::nullopt;
     }
     void TearDown() override {
-        if (saved_) setenv("TZ", saved_->c_str(), 1); else unsetenv("TZ");
+        if (saved_)
+            setenv("TZ", saved_->c_str(), 1);
+        else
+            unsetenv("TZ");
         tzset();
     }
     static void UseZone(const char* zone) {

@@ -33,12 +33,26 @@ TEST(DmsCodecPaths, DecodingGivesWhatTheTreeCodecGives) {
         // Forms the fast reader leaves to the library's: escapes, numbers at the edges, bad syntax.
         R"({"get":[{"path":"\u00e9\ud83d\ude00\/\b","value":[-9223372036854775809,18446744073709551616,)"
         R"(1e-400,-0,0.5e+3,2E2]}]})",
-        R"({"get":[{"value":1e400}]})", R"({"get":[{"value":01}]})", R"({"get":[{"value":.5}]})",
-        R"({"get":[{"value":tru}]})", R"({"get":[{"path":"a)" "\x01" R"("}]})", R"({"get":[{,}]})",
-        R"({"get":[{"path":"A"},]})", R"({"get":[{"path" "A"}]})", " {\"get\" : [ ] , \"set\":[{ }] } \n",
-        std::string(2000, '[') + std::string(2000, ']'), "{\"tag\":{\"cmd\":" + std::string(3000, '[') + "1" + std::string(3000, ']') + "}}",
+        R"({"get":[{"value":1e400}]})",
+        R"({"get":[{"value":01}]})",
+        R"({"get":[{"value":.5}]})",
+        R"({"get":[{"value":tru}]})",
+        R"({"get":[{"path":"a)"
+        "\x01"
+        R"("}]})",
+        R"({"get":[{,}]})",
+        R"({"get":[{"path":"A"},]})",
+        R"({"get":[{"path" "A"}]})",
+        " {\"get\" : [ ] , \"set\":[{ }] } \n",
+        std::string(2000, '[') + std::string(2000, ']'),
+        "{\"tag\":{\"cmd\":" + std::string(3000, '[') + "1" + std::string(3000, ']') + "}}",
         // Not a body at all.
-        "", "[1]", "null", R"({"get":[)", R"({"get":[]} trailing)", "{\"get\":[{\"path\":\"\xff\"}]}",
+        "",
+        "[1]",
+        "null",
+        R"({"get":[)",
+        R"({"get":[]} trailing)",
+        "{\"get\":[{\"path\":\"\xff\"}]}",
     };
     for (const auto& body : bodies) {
         Response direct;
@@ -66,8 +80,15 @@ TEST(DmsCodecPaths, DecodingGivesWhatTheTreeCodecGives) {
 
 TEST(DmsCodecPaths, EncodingGivesTheTreeCodecsBytesAndErrors) {
     const std::vector<std::string> texts = {
-        "plain", "", "q\"b\\s/", std::string("c\x01\x1f\b\f\n\r\t\x7f", 11), "\xc3\xa9\xe2\x82\xac\xf0\x9f\x98\x80",
-        "bad \xff byte", "cut \xe2\x82", "overlong \xc0\xaf", "surrogate \xed\xa0\x80",
+        "plain",
+        "",
+        "q\"b\\s/",
+        std::string("c\x01\x1f\b\f\n\r\t\x7f", 11),
+        "\xc3\xa9\xe2\x82\xac\xf0\x9f\x98\x80",
+        "bad \xff byte",
+        "cut \xe2\x82",
+        "overlong \xc0\xaf",
+        "surrogate \xed\xa0\x80",
     };
     for (const auto& text : texts) {
         Request request;

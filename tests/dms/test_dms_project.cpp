@@ -3,9 +3,9 @@
 
 #include <fmt/format.h>
 
-#include "fake_http_server.hpp"
 #include "common/progress_recorder.hpp"
 #include "dms/dms_project.hpp"
+#include "fake_http_server.hpp"
 
 namespace kodrun::dms {
 namespace {

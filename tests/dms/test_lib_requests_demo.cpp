@@ -36,13 +36,13 @@ TEST(DemoLibraryCatalogue, LoadsAndDerivesReadsOfEveryItemKind) {
     const auto read = [&](const std::string& path) {
         return std::find(paths.begin(), paths.end(), path) != paths.end();
     };
-    EXPECT_TRUE(read("CODESYS DemoPLC:Ahu1:AnalogInput:Limits:Hi"));         // structure member
-    EXPECT_TRUE(read("CODESYS DemoPLC:Ahu1:AnalogInput:Raw:PAR_IN"));        // parameter
-    EXPECT_TRUE(read("CODESYS DemoPLC:Ahu1:AirValve:Curve:Curve[4]"));       // array element
+    EXPECT_TRUE(read("CODESYS DemoPLC:Ahu1:AnalogInput:Limits:Hi"));                    // structure member
+    EXPECT_TRUE(read("CODESYS DemoPLC:Ahu1:AnalogInput:Raw:PAR_IN"));                   // parameter
+    EXPECT_TRUE(read("CODESYS DemoPLC:Ahu1:AirValve:Curve:Curve[4]"));                  // array element
     EXPECT_TRUE(read("CODESYS DemoPLC:Ahu1:AirValve:Stroke_Limits:Stroke_Limits[1]"));  // "_" kept
-    EXPECT_TRUE(read("CODESYS DemoPLC:Ahu1:AirValve:Source"));               // map PAR_DATA
-    EXPECT_TRUE(read("CODESYS DemoPLC:Ahu1:TimeSchedule:Release:PAR_OUT"));  // output parameter
-    EXPECT_TRUE(read("CODESYS DemoPLC:Ahu1:Pump:Diag:Enable"));              // platform filter
+    EXPECT_TRUE(read("CODESYS DemoPLC:Ahu1:AirValve:Source"));                          // map PAR_DATA
+    EXPECT_TRUE(read("CODESYS DemoPLC:Ahu1:TimeSchedule:Release:PAR_OUT"));             // output parameter
+    EXPECT_TRUE(read("CODESYS DemoPLC:Ahu1:Pump:Diag:Enable"));                         // platform filter
     EXPECT_FALSE(read("TWINCAT DemoPLC:Ahu1:Pump:Diag:Enable"));
     EXPECT_FALSE(read("CODESYS DemoPLC:Ahu1:TimeSchedule:Holidays"));  // ignored
     EXPECT_FALSE(read("CODESYS DemoPLC:Ahu1:Pump:Running"));           // output value

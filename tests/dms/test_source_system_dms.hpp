@@ -15,9 +15,9 @@
 
 #include <nlohmann/json.hpp>
 
-#include "fake_http_server.hpp"
 #include "catalogue/plc_general.hpp"
 #include "dms/value_text.hpp"
+#include "fake_http_server.hpp"
 
 namespace kodrun::dms::test_dms {
 

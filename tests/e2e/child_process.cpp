@@ -33,14 +33,18 @@ ServiceProcess::~ServiceProcess() {
     if (running) impl_->child.wait(ignored);
 }
 
-void ServiceProcess::Interrupt() { ::kill(impl_->child.id(), SIGINT); }
+void ServiceProcess::Interrupt() {
+    ::kill(impl_->child.id(), SIGINT);
+}
 
 std::optional<int> ServiceProcess::WaitExit(std::chrono::milliseconds limit) {
     if (!impl_->child.wait_for(limit)) return std::nullopt;
     return impl_->child.exit_code();
 }
 
-bool ServiceProcess::Running() { return impl_->child.running(); }
+bool ServiceProcess::Running() {
+    return impl_->child.running();
+}
 
 std::optional<std::string> SchemaProblems(const std::filesystem::path& document) {
     const auto schema = SourceDir() / ".." / "shared" / "schemas" / "tc6_xml_v201.xsd";
@@ -66,7 +70,11 @@ std::filesystem::path FindProgram(const std::string& name) {
     return bp::search_path(name).string();
 }
 
-std::filesystem::path BinaryDir() { return KODRUN_BINARY_DIR; }
-std::filesystem::path SourceDir() { return KODRUN_SOURCE_DIR; }
+std::filesystem::path BinaryDir() {
+    return KODRUN_BINARY_DIR;
+}
+std::filesystem::path SourceDir() {
+    return KODRUN_SOURCE_DIR;
+}
 
 }  // namespace kodrun::e2e

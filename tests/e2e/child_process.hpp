@@ -11,7 +11,7 @@
 namespace kodrun::e2e {
 
 class ServiceProcess {
-public:
+  public:
     // Starts the build folder's `program` (or `program` itself when it is an absolute path) with args in
     // `dir`; stdout and stderr go to dir/<program's file name>.out and dir/<program's file name>.err. The
     // destructor ends the program and every process it started.
@@ -25,7 +25,7 @@ public:
     std::optional<int> WaitExit(std::chrono::milliseconds limit);
     bool Running();
 
-private:
+  private:
     struct Impl;
     std::unique_ptr<Impl> impl_;
 };

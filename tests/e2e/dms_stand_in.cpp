@@ -39,10 +39,17 @@ std::vector<json> DmsStandIn::Requests() const {
 }
 
 json DemoRequest(const std::string& endpoint) {
-    return {{"platform", "CODESYS"},    {"name", "PLC1"},          {"ip", "10.0.0.2"},
-            {"subnet", "255.255.255.0"}, {"gateway", "10.0.0.1"},   {"port", 11740},
-            {"plcType", "DemoControl S"}, {"protocol", "Modbus"},    {"libraryName", "NorvikLib"},
-            {"libraryVersion", "1.0.0"},  {"source", {{"endpoint", endpoint}}}};
+    return {{"platform", "CODESYS"},
+            {"name", "PLC1"},
+            {"ip", "10.0.0.2"},
+            {"subnet", "255.255.255.0"},
+            {"gateway", "10.0.0.1"},
+            {"port", 11740},
+            {"plcType", "DemoControl S"},
+            {"protocol", "Modbus"},
+            {"libraryName", "NorvikLib"},
+            {"libraryVersion", "1.0.0"},
+            {"source", {{"endpoint", endpoint}}}};
 }
 
 }  // namespace kodrun::e2e

@@ -17,14 +17,14 @@ std::filesystem::path DemoPlant();
 
 // The DMS stand-in serving a plant (the demo plant unless named) on a free port, with its request log.
 class DmsStandIn {
-public:
+  public:
     explicit DmsStandIn(const std::filesystem::path& plant = DemoPlant());
     // 0 when the stand-in did not start.
     uint16_t Port() const { return port_; }
     std::string Endpoint() const { return "http://127.0.0.1:" + std::to_string(port_) + "/json_data"; }
     std::vector<nlohmann::json> Requests() const;
 
-private:
+  private:
     TempDir dir_;
     std::unique_ptr<ServiceProcess> process_;
     uint16_t port_ = 0;

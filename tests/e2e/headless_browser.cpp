@@ -1,9 +1,9 @@
 #include "headless_browser.hpp"
 
+#include <unistd.h>
 #include <cstdlib>
 #include <fstream>
 #include <thread>
-#include <unistd.h>
 
 #include <restinio/utils/base64.hpp>
 
@@ -90,9 +90,11 @@ Result<std::unique_ptr<HeadlessBrowser>> HeadlessBrowser::Start(const std::files
     return std::make_unique<HeadlessBrowser>(std::move(profile), std::move(process), std::move(*devtools));
 }
 
-Result<json> HeadlessBrowser::Call(const std::string& method, const json& params, std::chrono::milliseconds limit) {
+Result<json> HeadlessBrowser::Call(const std::string& method, const json& params,
+                                   std::chrono::milliseconds limit) {
     const int id = next_id_++;
-    if (auto sent = devtools_->SendText(json{{"id", id}, {"method", method}, {"params", params}}.dump()); !sent) {
+    if (auto sent = devtools_->SendText(json{{"id", id}, {"method", method}, {"params", params}}.dump());
+        !sent) {
         return fail("{}: {}", method, sent.error().text);
     }
     const auto deadline = Clock::now() + limit;
@@ -132,15 +134,17 @@ Result<void> HeadlessBrowser::Navigate(const std::string& url, std::chrono::mill
     const auto deadline = Clock::now() + limit;
     auto navigated = Call("Page.navigate", {{"url", url}}, limit);
     if (!navigated) return fail(navigated.error());
-    if (navigated->contains("errorText")) return fail("loading {}: {}", url, (*navigated)["errorText"].dump());
+    if (navigated->contains("errorText"))
+        return fail("loading {}: {}", url, (*navigated)["errorText"].dump());
     return WaitFor("document.readyState === 'complete' && location.href !== 'about:blank'", Left(deadline));
 }
 
 Result<void> HeadlessBrowser::WaitFor(const std::string& condition, std::chrono::milliseconds limit) {
     // The page checks the condition itself every 20 ms, so that a check does not wait on a round trip.
     const std::string poll = "new Promise((resolve) => { const end = performance.now() + " +
-                             std::to_string(limit.count()) + "; const check = () => { let met = false; try { met = !!(" +
-                             condition + "); } catch (e) {} if (met || performance.now() > end) resolve(met); " +
+                             std::to_string(limit.count()) +
+                             "; const check = () => { let met = false; try { met = !!(" + condition +
+                             "); } catch (e) {} if (met || performance.now() > end) resolve(met); " +
                              "else setTimeout(check, 20); }; check(); })";
     const auto deadline = Clock::now() + limit + 5s;
     std::string last_error;

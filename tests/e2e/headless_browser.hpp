@@ -22,7 +22,7 @@ namespace kodrun::e2e {
 std::filesystem::path FindChromium();
 
 class HeadlessBrowser {
-public:
+  public:
     // Starts the browser with a fresh profile and attaches to its page.
     static Result<std::unique_ptr<HeadlessBrowser>> Start(const std::filesystem::path& program);
     ~HeadlessBrowser();
@@ -42,7 +42,7 @@ public:
     HeadlessBrowser(TempDir profile, std::unique_ptr<ServiceProcess> process,
                     std::unique_ptr<test_support::WsTestClient> devtools);
 
-private:
+  private:
     Result<nlohmann::json> Call(const std::string& method, const nlohmann::json& params,
                                 std::chrono::milliseconds limit);
 

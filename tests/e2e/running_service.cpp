@@ -73,7 +73,6 @@ void LayOutCloneFolder(const std::filesystem::path& root) {
                                     root / "build" / "kodrunx-codesys-sim");
 }
 
-
 RunningService::RunningService(const std::string& name, std::vector<std::string> extra_args,
                                uint16_t discovery_port)
     : dir_(name) {

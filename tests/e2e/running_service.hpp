@@ -17,23 +17,23 @@ namespace kodrun::e2e {
 
 // A fresh folder under the temporary folder, removed by the destructor.
 class TempDir {
-public:
+  public:
     explicit TempDir(const std::string& name);
     ~TempDir();
     const std::filesystem::path& Path() const { return path_; }
 
-private:
+  private:
     std::filesystem::path path_;
 };
 
 // A loopback port held by a bound socket that does not listen: connections to it are refused until a
 // stand-in takes the port over (both sockets allow address reuse), and no one else is handed it meanwhile.
 class ReservedPort {
-public:
+  public:
     ReservedPort();
     uint16_t Port() const { return port_; }
 
-private:
+  private:
     asio::io_context io_;
     asio::ip::tcp::socket socket_;
     uint16_t port_ = 0;
@@ -56,11 +56,10 @@ std::optional<std::string> WaitForLine(const std::filesystem::path& file, const 
 // CODESYS stand-in that the demo PLC types start from the working folder.
 void LayOutCloneFolder(const std::filesystem::path& root);
 
-
 // The service as a user starts it: from a build folder beside the bundled configuration, logging at
 // debug level into build/kodrunx.log.
 class RunningService {
-public:
+  public:
     RunningService(const std::string& name, std::vector<std::string> extra_args, uint16_t discovery_port);
 
     ServiceProcess& Process() { return *process_; }
@@ -70,7 +69,7 @@ public:
     std::string Stderr() const;
     std::filesystem::path Root() const { return dir_.Path(); }
 
-private:
+  private:
     TempDir dir_;
     std::unique_ptr<ServiceProcess> process_;
 };

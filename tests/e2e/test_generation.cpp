@@ -31,7 +31,7 @@ using json = nlohmann::json;
 using namespace std::chrono_literals;
 
 class GenerationTest : public ::testing::Test {
-protected:
+  protected:
     static void SetUpTestSuite() {
         dms_ = new DmsStandIn();
         ASSERT_NE(dms_->Port(), 0) << "the DMS stand-in did not start";
@@ -48,7 +48,8 @@ protected:
     static void TearDownTestSuite() {
         // The service ends the CODESYS stand-in it started when it shuts down (each test case runs in a
         // process of its own, so only where a generation of this process reached CODESYS).
-        const bool started_codesys = service_->Log().find("script engine and run script") != std::string::npos;
+        const bool started_codesys =
+            service_->Log().find("script engine and run script") != std::string::npos;
         service_->Process().Interrupt();
         EXPECT_EQ(service_->Process().WaitExit(20s), std::optional<int>(0));
         if (started_codesys) {
@@ -63,8 +64,8 @@ protected:
 
     static test_support::HttpReply Generate(const std::string& body) {
         auto reply = test_support::SendHttp(
-            "127.0.0.1", port_, {"POST", "/v1/platforms/generatePLC", {{"Content-Type", "application/json"}}, body},
-            120s);
+            "127.0.0.1", port_,
+            {"POST", "/v1/platforms/generatePLC", {{"Content-Type", "application/json"}}, body}, 120s);
         EXPECT_TRUE(reply) << reply.error().text;
         return reply ? *reply : test_support::HttpReply{};
     }
@@ -98,7 +99,8 @@ TEST_F(GenerationTest, RefusedRequestsAnswer400WithTheStageError) {
     auto dms_down = request;
     dms_down["source"]["endpoint"] = "http://127.0.0.1:" + std::to_string(closed.Port()) + "/json_data";
     const Case cases[] = {
-        {"empty body", json::object(), "Key: 'PLCGeneral.Platform' Error:Field validation for 'Platform'", ""},
+        {"empty body", json::object(), "Key: 'PLCGeneral.Platform' Error:Field validation for 'Platform'",
+         ""},
         {"unknown platform", with("platform", "NOPE"), "no types found for platform 'NOPE'",
          "GetPLCType: no types found for platform 'NOPE'"},
         {"unknown type", with("plcType", "Nope"), "type 'Nope' not found for platform 'CODESYS'",
@@ -127,7 +129,8 @@ TEST_F(GenerationTest, DemoPlantGetsItsProgramsModbusAddressingAndPLCopenDocumen
     EXPECT_EQ(answer["result"]["general"]["name"], "PLC1");
     EXPECT_EQ(answer["result"]["plcTasks"].size(), 1u) << answer["result"];
     EXPECT_EQ(answer["status"], "Generate type: 'DemoControl S' on platform: 'CODESYS', tasks count: '" +
-                                    std::to_string(answer["result"].value("tasks", json::array()).size()) + "'");
+                                    std::to_string(answer["result"].value("tasks", json::array()).size()) +
+                                    "'");
     // RFC 3339 with the zone: "2026-12-21T05:01:02.5+01:00" or "...Z".
     const std::string timestamp = answer["timestamp"];
     EXPECT_EQ(timestamp[10], 'T') << timestamp;
@@ -165,7 +168,8 @@ TEST_F(GenerationTest, DemoPlantGetsItsProgramsModbusAddressingAndPLCopenDocumen
     EXPECT_EQ(mapped.size(), points);
 
     // The three PLCopen XML documents of the one application, each a whole document.
-    for (const char* name : {"PLCOpenXMLImportPLC.xml", "PLCOpenXMLImportApp.xml", "PLCOpenXMLImportPLC1.xml"}) {
+    for (const char* name :
+         {"PLCOpenXMLImportPLC.xml", "PLCOpenXMLImportApp.xml", "PLCOpenXMLImportPLC1.xml"}) {
         std::ifstream file(project / "cfg" / name, std::ios::binary);
         ASSERT_TRUE(file) << name;
         const std::string text((std::istreambuf_iterator<char>(file)), std::istreambuf_iterator<char>());
@@ -174,11 +178,11 @@ TEST_F(GenerationTest, DemoPlantGetsItsProgramsModbusAddressingAndPLCopenDocumen
         // The IO mapping of the demo: a program per device program, the gateway of the serial line in the
         // first serial program, the slot lists in "In-Outputs", the device library, and the coupler's IP
         // address in apostrophes that reach the file as such.
-        for (const char* part : {"<pou name=\"NorvikIOCoupler\" pouType=\"program\">", "\"NorvikIOMeters\"",
-                                 "\"NorvikIOSerial\"", "<variable name=\"fb_Gateway\">",
-                                 "<globalVars name=\"RIO1\">", "<globalVars name=\"IOSerial\">",
-                                 "<Folder Name=\"In-Outputs\">", "DemoRIO, 1.2.0 (Norvik Automation)",
-                                 "fb_Room2.Master := ADR(IOSerial.Gateway.Client);"}) {
+        for (const char* part :
+             {"<pou name=\"NorvikIOCoupler\" pouType=\"program\">", "\"NorvikIOMeters\"",
+              "\"NorvikIOSerial\"", "<variable name=\"fb_Gateway\">", "<globalVars name=\"RIO1\">",
+              "<globalVars name=\"IOSerial\">", "<Folder Name=\"In-Outputs\">",
+              "DemoRIO, 1.2.0 (Norvik Automation)", "fb_Room2.Master := ADR(IOSerial.Gateway.Client);"}) {
             EXPECT_NE(text.find(part), std::string::npos) << name << " lacks " << part;
         }
         // The application document is the one merged with the CODESYS export and written again, where
@@ -225,7 +229,8 @@ TEST_F(GenerationTest, DemoPlantGetsItsProgramsModbusAddressingAndPLCopenDocumen
         if (exchange.empty()) {
             EXPECT_EQ(record.value("address", ""), "127.0.0.1:" + std::to_string(port_)) << line;
         }
-        exchange.push_back(record.value("writer", "") + " " + record.value("functionCall", record.value("message", "")));
+        exchange.push_back(record.value("writer", "") + " " +
+                           record.value("functionCall", record.value("message", "")));
     }
     const std::vector<std::string> handshake = {"codesys-sim idle", "codegenerator generate",
                                                 "codesys-sim export file", "codegenerator import file",
@@ -288,7 +293,8 @@ TEST_F(GenerationTest, DemoDocumentsHoldProgramsAPLCCanCompile) {
     ASSERT_EQ(programs.size(), 3u);  // Fast, Normal, Background
     const std::set<std::string> in_outs = DemoInOuts();
     const auto cfg = service_->Root() / "proj" / "DemoPlant" / "cfg";
-    for (const char* name : {"PLCOpenXMLImportPLC.xml", "PLCOpenXMLImportApp.xml", "PLCOpenXMLImportPLC1.xml"}) {
+    for (const char* name :
+         {"PLCOpenXMLImportPLC.xml", "PLCOpenXMLImportApp.xml", "PLCOpenXMLImportPLC1.xml"}) {
         SCOPED_TRACE(name);
         std::ifstream file(cfg / name, std::ios::binary);
         const std::string text((std::istreambuf_iterator<char>(file)), std::istreambuf_iterator<char>());
@@ -304,12 +310,15 @@ TEST_F(GenerationTest, DemoDocumentsHoldProgramsAPLCCanCompile) {
             const plcopen::Pou& pou = *pous[program];
             ASSERT_TRUE(pou.body) << program << " has no body";
             for (const std::string& object : objects) {
-                EXPECT_NE(pou.body->st.xhtml.text.find(object), std::string::npos) << program << " " << object;
+                EXPECT_NE(pou.body->st.xhtml.text.find(object), std::string::npos)
+                    << program << " " << object;
             }
         }
         // The time schedules run through instances of their program.
-        const std::vector<std::string> normal_calls = plcopen::CalledInstances(pous["Normal"]->body->st.xhtml.text);
-        EXPECT_NE(std::find(normal_calls.begin(), normal_calls.end(), "fb_Heating_TS_Heating"), normal_calls.end());
+        const std::vector<std::string> normal_calls =
+            plcopen::CalledInstances(pous["Normal"]->body->st.xhtml.text);
+        EXPECT_NE(std::find(normal_calls.begin(), normal_calls.end(), "fb_Heating_TS_Heating"),
+                  normal_calls.end());
         for (const plcopen::UndeclaredInstance& undeclared : plcopen::FindUndeclaredInstances(*document)) {
             ADD_FAILURE() << undeclared.program << " calls the undeclared " << undeclared.instance;
         }
@@ -541,7 +550,7 @@ DmsExchange ExchangeOf(const json& request) {
 
 // A DMS that answers as the stand-in does, except where the fault changes an answer.
 class FaultyDms {
-public:
+  public:
     using Fault = std::function<std::optional<test_support::FakeResponse>(DmsExchange, std::string& answer)>;
     FaultyDms(std::string real_endpoint, Fault fault)
         : server_([real_endpoint, fault](const test_support::FakeRequest& request) {
@@ -552,7 +561,7 @@ public:
           }) {}
     std::string Endpoint() const { return server_.BaseUrl() + "/json_data"; }
 
-private:
+  private:
     test_support::FakeHttpServer server_;
 };
 

@@ -17,7 +17,7 @@ using namespace std::chrono_literals;
 using test_support::FakeHttpServer;
 
 class ServiceTest : public ::testing::Test {
-protected:
+  protected:
     static void SetUpTestSuite() {
         discovery_ = DiscoveryStandIn().release();
         service_ = new RunningService("service", {}, discovery_->Port());
@@ -62,8 +62,9 @@ TEST_F(ServiceTest, RegistersAtDiscoveryWithTheRealPort) {
     EXPECT_EQ(login["password"], kPassword);
     EXPECT_EQ(requests[1].target, "/discovery");
     EXPECT_EQ(requests[1].Header("Authorization"), "tok-e2e");
-    EXPECT_EQ(requests[1].body, R"({"slug":"KodrunX","url":"http://[::]:)" + std::to_string(port_) +
-                                    R"(","modifier":null,"authenticator":"standard","public":[],"type":"service"})");
+    EXPECT_EQ(requests[1].body,
+              R"({"slug":"KodrunX","url":"http://[::]:)" + std::to_string(port_) +
+                  R"(","modifier":null,"authenticator":"standard","public":[],"type":"service"})");
 }
 
 TEST_F(ServiceTest, CatalogueRoutes) {
@@ -108,15 +109,18 @@ TEST_F(ServiceTest, CatalogueRoutes) {
 }
 
 TEST_F(ServiceTest, CorsHeadersAndPreflight) {
-    auto reply = test_support::SendHttp("127.0.0.1", port_, {"GET", "/v1/platforms", {{"Origin", "http://ui.local"}}, ""});
+    auto reply = test_support::SendHttp("127.0.0.1", port_,
+                                        {"GET", "/v1/platforms", {{"Origin", "http://ui.local"}}, ""});
     ASSERT_TRUE(reply);
     EXPECT_EQ(reply->Header("Access-Control-Allow-Origin"), "http://ui.local");
     EXPECT_EQ(reply->Header("Access-Control-Allow-Credentials"), "true");
 
-    auto preflight = test_support::SendHttp(
-        "127.0.0.1", port_,
-        {"OPTIONS", "/v1/platforms/generatePLC",
-         {{"Origin", "http://ui.local"}, {"Access-Control-Request-Method", "POST"}}, ""});
+    auto preflight =
+        test_support::SendHttp("127.0.0.1", port_,
+                               {"OPTIONS",
+                                "/v1/platforms/generatePLC",
+                                {{"Origin", "http://ui.local"}, {"Access-Control-Request-Method", "POST"}},
+                                ""});
     ASSERT_TRUE(preflight);
     EXPECT_LT(preflight->status, 300);
     EXPECT_EQ(preflight->Header("Access-Control-Allow-Methods"), "GET,POST,PUT,PATCH,DELETE,HEAD,OPTIONS");
@@ -138,7 +142,8 @@ TEST_F(ServiceTest, StatusTablesShowTheServiceAndItsStates) {
     ASSERT_GE(seen.size(), 3u);
     EXPECT_EQ(seen[0]["event"], "init");
     EXPECT_EQ(seen[0]["statusTitle"], "KodrunX");
-    EXPECT_EQ(seen[1]["rows"][0]["cells"][0]["options"][0], json({{"text", "Show process output"}, {"id", "generator"}}));
+    EXPECT_EQ(seen[1]["rows"][0]["cells"][0]["options"][0],
+              json({{"text", "Show process output"}, {"id", "generator"}}));
     EXPECT_EQ(seen[2]["rows"][0]["rowId"], "KodrunX");
     EXPECT_EQ(seen[2]["rows"][0]["cells"][0]["content"], "Idle");
 
@@ -165,7 +170,8 @@ TEST_F(ServiceTest, StatusTablesShowTheServiceAndItsStates) {
     EXPECT_TRUE(found);
     auto states = Get("/v1/external/generate/state");
     ASSERT_TRUE(states);
-    EXPECT_NE(states->body.find(R"({"Message":"from outside","Timestamp":5})"), std::string::npos) << states->body;
+    EXPECT_NE(states->body.find(R"({"Message":"from outside","Timestamp":5})"), std::string::npos)
+        << states->body;
 
     auto bad = Post("/v1/external/generate/state", "[1]");
     ASSERT_TRUE(bad);

@@ -2,8 +2,8 @@
 #include <optional>
 #include <thread>
 
-#include <asio.hpp>
 #include <gtest/gtest.h>
+#include <asio.hpp>
 #include <nlohmann/json.hpp>
 
 #include "running_service.hpp"
@@ -102,10 +102,11 @@ TEST(ServiceFaults, ShutdownDuringAHungDmsRequestCancelsTheGeneration) {
     ASSERT_TRUE(discovery->WaitForRequests(2, 20s)) << service.Stderr();
     const uint16_t port = PortOfRegistration(*discovery);
 
-    json request = {{"platform", "CODESYS"},     {"name", "PLC1"},        {"ip", "10.0.0.2"},
-                    {"subnet", "255.255.255.0"}, {"gateway", "10.0.0.1"}, {"port", 11740},
-                    {"plcType", "DemoControl S"}, {"protocol", "Modbus"}, {"libraryVersion", "1.0.0"},
-                    {"source", {{"endpoint", dms.BaseUrl() + "/json_data"}}}};
+    json request = {{"platform", "CODESYS"},      {"name", "PLC1"},
+                    {"ip", "10.0.0.2"},           {"subnet", "255.255.255.0"},
+                    {"gateway", "10.0.0.1"},      {"port", 11740},
+                    {"plcType", "DemoControl S"}, {"protocol", "Modbus"},
+                    {"libraryVersion", "1.0.0"},  {"source", {{"endpoint", dms.BaseUrl() + "/json_data"}}}};
     std::optional<Result<test_support::HttpReply>> answer;
     std::thread client([&] {
         answer = test_support::SendHttp("127.0.0.1", port,
@@ -122,7 +123,8 @@ TEST(ServiceFaults, ShutdownDuringAHungDmsRequestCancelsTheGeneration) {
     const std::string log = service.Log();
     const size_t end = log.find("End ####");
     ASSERT_NE(end, std::string::npos) << log;
-    EXPECT_EQ(log.find("\n", log.find('\n', end) + 1), std::string::npos) << "lines after End: " << log.substr(end);
+    EXPECT_EQ(log.find("\n", log.find('\n', end) + 1), std::string::npos)
+        << "lines after End: " << log.substr(end);
     EXPECT_FALSE(std::filesystem::exists(service.Root() / "proj"));
 }
 
@@ -142,17 +144,18 @@ TEST(ServiceFaults, AbandonedQueuedGenerationsAreDroppedAndTheQueueIsBounded) {
     ASSERT_TRUE(discovery->WaitForRequests(2, 20s)) << service.Stderr();
     const uint16_t port = PortOfRegistration(*discovery);
     auto body = [](const std::string& endpoint) {
-        return json{{"platform", "CODESYS"},     {"name", "PLC1"},        {"ip", "10.0.0.2"},
-                    {"subnet", "255.255.255.0"}, {"gateway", "10.0.0.1"}, {"port", 11740},
-                    {"plcType", "DemoControl S"}, {"protocol", "Modbus"}, {"libraryVersion", "1.0.0"},
-                    {"source", {{"endpoint", endpoint}}}}
+        return json{{"platform", "CODESYS"},      {"name", "PLC1"},
+                    {"ip", "10.0.0.2"},           {"subnet", "255.255.255.0"},
+                    {"gateway", "10.0.0.1"},      {"port", 11740},
+                    {"plcType", "DemoControl S"}, {"protocol", "Modbus"},
+                    {"libraryVersion", "1.0.0"},  {"source", {{"endpoint", endpoint}}}}
             .dump();
     };
 
     // The first generation hangs on its DMS; the ones behind it come from clients that leave at once.
     std::thread first([&] {
-        test_support::SendHttp("127.0.0.1", port, {"POST", "/v1/platforms/generatePLC", {}, body(held->BaseUrl())},
-                               60s);
+        test_support::SendHttp("127.0.0.1", port,
+                               {"POST", "/v1/platforms/generatePLC", {}, body(held->BaseUrl())}, 60s);
     });
     ASSERT_TRUE(held->WaitForRequests(1, 20s));
     const std::string abandoned = body(later_dms.BaseUrl());
@@ -172,7 +175,8 @@ TEST(ServiceFaults, AbandonedQueuedGenerationsAreDroppedAndTheQueueIsBounded) {
                                             {"POST", "/v1/platforms/generatePLC", {}, abandoned}, 500ms);
         if (probe && probe->status == 503) {
             refused = true;
-            EXPECT_EQ(json::parse(probe->body)["error"], "8 generations are waiting already; try again later");
+            EXPECT_EQ(json::parse(probe->body)["error"],
+                      "8 generations are waiting already; try again later");
         }
     }
     EXPECT_TRUE(refused) << "the queue of waiting generations never filled";
@@ -193,8 +197,8 @@ TEST(ServiceFaults, AbandonedQueuedGenerationsAreDroppedAndTheQueueIsBounded) {
     test_support::FakeHttpServer last_dms([](const test_support::FakeRequest&) {
         return test_support::FakeResponse{500, "", false};
     });
-    auto after = test_support::SendHttp("127.0.0.1", port,
-                                        {"POST", "/v1/platforms/generatePLC", {}, body(last_dms.BaseUrl())}, 60s);
+    auto after = test_support::SendHttp(
+        "127.0.0.1", port, {"POST", "/v1/platforms/generatePLC", {}, body(last_dms.BaseUrl())}, 60s);
     ASSERT_TRUE(after) << after.error().text;
     EXPECT_EQ(after->status, 400);
     EXPECT_FALSE(last_dms.Requests().empty());

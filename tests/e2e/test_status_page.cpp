@@ -117,7 +117,7 @@ window.addEventListener('unhandledrejection', (e) => __thrown.push(String(e.reas
 )";
 
 class StatusPageTest : public ::testing::Test {
-protected:
+  protected:
     static void SetUpTestSuite() {
         chromium_ = FindChromium();
         if (chromium_.empty()) return;
@@ -125,7 +125,8 @@ protected:
         ASSERT_NE(dms_->Port(), 0) << "the DMS stand-in did not start";
         discovery_ = DiscoveryStandIn().release();
         // Cross-origin calls are allowed from elsewhere only: the page works as the service's own origin.
-        service_ = new RunningService("page", {"-allow-origins", "https://panel.example"}, discovery_->Port());
+        service_ =
+            new RunningService("page", {"-allow-origins", "https://panel.example"}, discovery_->Port());
         port_ = StartedPort(*service_, *discovery_);
         auto browser = HeadlessBrowser::Start(chromium_);
         ASSERT_TRUE(browser) << browser.error().text;
@@ -170,15 +171,15 @@ protected:
         ASSERT_TRUE(browser_->Navigate(PageUrl()));
         WaitFor("document.getElementById('connection').dataset.state === 'live'");
         const auto has_option = [](const std::string& id, const json& value) {
-            return "[...document.querySelectorAll('#" + id + " option')].some((o) => o.value === " + value.dump() +
-                   ")";
+            return "[...document.querySelectorAll('#" + id +
+                   " option')].some((o) => o.value === " + value.dump() + ")";
         };
         WaitFor(has_option("f-platform", request["platform"]) + " && " +
                 has_option("f-plcType", request["plcType"]) + " && " +
                 has_option("f-libraryVersion", request["libraryVersion"]));
         json fields = json::object();
-        for (const char* key : {"platform", "plcType", "libraryName", "libraryVersion", "name", "ip", "subnet",
-                                "gateway", "protocol"}) {
+        for (const char* key : {"platform", "plcType", "libraryName", "libraryVersion", "name", "ip",
+                                "subnet", "gateway", "protocol"}) {
             fields[std::string("f-") + key] = request[key];
         }
         fields["f-port"] = std::to_string(request["port"].get<int>());
@@ -189,9 +190,11 @@ protected:
                                 "if (e.value !== value) unset.push(id); } "
                                 "document.getElementById('f-submit').click(); return unset; })()");
         EXPECT_EQ(unset, json::array()) << "fields the form did not take";
-        WaitFor("!document.getElementById('f-submit').disabled && "
-                "(!document.getElementById('form-error').hidden || !document.getElementById('form-result').hidden)",
-                120s);
+        WaitFor(
+            "!document.getElementById('f-submit').disabled && "
+            "(!document.getElementById('form-error').hidden || "
+            "!document.getElementById('form-result').hidden)",
+            120s);
     }
 
     // The state the service reports last, once the page shows it as its last row.
@@ -202,7 +205,8 @@ protected:
         EXPECT_FALSE(list.empty());
         const json last = list.empty() ? json::object() : list.back();
         const std::string rendered_last =
-            "(() => { const row = [...document.querySelectorAll('#state-rows .row')].pop(); if (!row) return null; "
+            "(() => { const row = [...document.querySelectorAll('#state-rows .row')].pop(); if (!row) return "
+            "null; "
             "const cells = row.querySelectorAll('.cell'); return {error: cells[2].textContent, "
             "message: cells[1].textContent, ms: Number(cells[0].dataset.ms)}; })()";
         // Keys in the order JSON.stringify writes the page's object.
@@ -243,8 +247,9 @@ TEST_F(StatusPageTest, DemoGenerationStartedFromTheFormEndsWithGenerateFinished)
     EXPECT_EQ(last.value("Message", "").rfind("Generate finished in ", 0), 0u) << last;
 
     // Every stage the generation went through, in order, and none of them failed.
-    const json stages = Eval("[...document.querySelectorAll('#stages li')].map((li) => "
-                             "[li.querySelector('.stage-name').textContent, li.dataset.state])");
+    const json stages = Eval(
+        "[...document.querySelectorAll('#stages li')].map((li) => "
+        "[li.querySelector('.stage-name').textContent, li.dataset.state])");
     ASSERT_GE(stages.size(), 5u) << stages;
     const std::vector<std::string> first_stages = {"Initialisation", "Reading objects", "Reading values",
                                                    "Precompiling", "Generate PLCOpenXML"};
@@ -267,9 +272,12 @@ TEST_F(StatusPageTest, GenerationWithTheDmsDownShowsTheErrorAtTheFormAndInTheTab
     const json last = LastStateAsRendered();
     EXPECT_EQ(last.value("Message", ""), "Finished with error");
     WaitFor("document.getElementById('result').dataset.outcome === 'error'");
-    EXPECT_EQ(Eval("document.getElementById('result').textContent"), "Finished with error: " + last.value("Error", ""));
+    EXPECT_EQ(Eval("document.getElementById('result').textContent"),
+              "Finished with error: " + last.value("Error", ""));
     EXPECT_EQ(last.value("Error", "").rfind("SourceSystem.Init: Post", 0), 0u) << last;
-    EXPECT_EQ(Eval("[...document.querySelectorAll('#state-rows .row')].pop().classList.contains('row-error')"), true);
+    EXPECT_EQ(
+        Eval("[...document.querySelectorAll('#state-rows .row')].pop().classList.contains('row-error')"),
+        true);
     EXPECT_EQ(Eval("[...document.querySelectorAll('#stages li')].map((li) => li.dataset.state)"),
               json({"error"}));
     WaitFor("document.querySelector('#overview .status-error') !== null");
@@ -289,27 +297,31 @@ TEST_F(StatusPageTest, ARefusedRequestShowsTheErrorAndStartsNothing) {
 
 TEST_F(StatusPageTest, ShowsTheDisconnectAndReconnectsWhenTheServiceRestarts) {
     auto discovery = DiscoveryStandIn();
-    auto service = std::make_unique<RunningService>("page-restart", std::vector<std::string>{}, discovery->Port());
+    auto service =
+        std::make_unique<RunningService>("page-restart", std::vector<std::string>{}, discovery->Port());
     ASSERT_TRUE(discovery->WaitForRequests(2, 20s)) << "the service did not register";
     // The second start takes the port the first one bound, as a restarted service would.
     const uint16_t port = service->WaitServingPort(20s);
     ASSERT_NE(port, 0);
     const std::vector<std::string> args = {"-port", std::to_string(port)};
     ASSERT_TRUE(browser_->Navigate("http://127.0.0.1:" + std::to_string(port) + "/"));
-    WaitFor("document.getElementById('connection').dataset.state === 'live' && "
-            "document.getElementById('overview').textContent.includes('Idle')");
+    WaitFor(
+        "document.getElementById('connection').dataset.state === 'live' && "
+        "document.getElementById('overview').textContent.includes('Idle')");
 
     service->Process().Interrupt();
     ASSERT_TRUE(service->Process().WaitExit(10s));
     service.reset();
-    WaitFor("document.getElementById('connection').dataset.state === 'disconnected' && "
-            "document.getElementById('connection').textContent.startsWith('Disconnected')");
+    WaitFor(
+        "document.getElementById('connection').dataset.state === 'disconnected' && "
+        "document.getElementById('connection').textContent.startsWith('Disconnected')");
 
     service = std::make_unique<RunningService>("page-restart", args, discovery->Port());
     ASSERT_TRUE(discovery->WaitForRequests(4, 20s)) << "the service did not start again";
-    WaitFor("document.getElementById('connection').dataset.state === 'live' && "
-            "document.getElementById('overview').textContent.includes('Idle')",
-            30s);
+    WaitFor(
+        "document.getElementById('connection').dataset.state === 'live' && "
+        "document.getElementById('overview').textContent.includes('Idle')",
+        30s);
 }
 
 }  // namespace

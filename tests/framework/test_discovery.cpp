@@ -67,7 +67,7 @@ std::string ReadAll(const fs::path& file) {
 
 // "error" events, awaitable.
 class ErrorEvents {
-public:
+  public:
     explicit ErrorEvents(EventEmitter& bus) : bus_(bus) {
         stop_ = bus.Subscribe("error", [this](const std::any& value) {
             std::lock_guard lock(mutex_);
@@ -86,7 +86,7 @@ public:
         return errors_.size();
     }
 
-private:
+  private:
     EventEmitter& bus_;
     StopSignal stop_;
     std::mutex mutex_;
@@ -95,7 +95,7 @@ private:
 };
 
 class DiscoveryTest : public ::testing::Test {
-protected:
+  protected:
     void SetUp() override {
         log_file_ = fs::temp_directory_path() /
                     ("kodrun_discovery_" + std::to_string(std::random_device{}()) + ".log");

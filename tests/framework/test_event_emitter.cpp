@@ -30,7 +30,7 @@ constexpr auto kPatience = 10s;
 
 // The values a callback saw, awaitable.
 class Collector {
-public:
+  public:
     void Add(int value) {
         std::lock_guard lock(mutex_);
         values_.push_back(value);
@@ -48,7 +48,7 @@ public:
         return [this](const std::any& value) { Add(std::any_cast<int>(value)); };
     }
 
-private:
+  private:
     std::mutex mutex_;
     std::condition_variable changed_;
     std::vector<int> values_;
@@ -56,7 +56,7 @@ private:
 
 // A one-way door between threads.
 class Gate {
-public:
+  public:
     void Open() {
         std::lock_guard lock(mutex_);
         open_ = true;
@@ -67,7 +67,7 @@ public:
         return changed_.wait_for(lock, kPatience, [&] { return open_; });
     }
 
-private:
+  private:
     std::mutex mutex_;
     std::condition_variable changed_;
     bool open_ = false;

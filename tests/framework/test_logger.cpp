@@ -43,7 +43,7 @@ std::vector<fs::path> FilesIn(const fs::path& folder) {
 
 // A fresh folder per test; the process clock and program name are put back afterwards.
 class LoggerTest : public ::testing::Test {
-protected:
+  protected:
     void SetUp() override {
         const auto* info = ::testing::UnitTest::GetInstance()->current_test_info();
         folder_ = fs::temp_directory_path() / ("kodrun_logger_" + std::string(info->name()) + "_" +
@@ -126,7 +126,8 @@ TEST_F(LoggerTest, LineHoldsExactlyTheFourKeysInOrder) {
 }
 
 TEST(LoggerCaller, KeepsTheLastFolderAndTheFileName) {
-    EXPECT_EQ(CallerText("/home/builder/kodrunx/src/framework/event_server.cpp", 12), "framework/event_server.cpp:12");
+    EXPECT_EQ(CallerText("/home/builder/kodrunx/src/framework/event_server.cpp", 12),
+              "framework/event_server.cpp:12");
     EXPECT_EQ(CallerText("C:\\build\\src\\service\\startup.cpp", 3), "service\\startup.cpp:3");
     EXPECT_EQ(CallerText("service/startup.cpp", 4), "service/startup.cpp:4");
     EXPECT_EQ(CallerText("startup.cpp", 5), "startup.cpp:5");
@@ -134,7 +135,7 @@ TEST(LoggerCaller, KeepsTheLastFolderAndTheFileName) {
 
 // The sink alone, with a byte limit small enough to rotate often and lines of exactly 100 bytes.
 class RotationTest : public LoggerTest {
-protected:
+  protected:
     void Log(const std::shared_ptr<RotatingFileSink>& sink, char fill) {
         spdlog::logger logger("rotation", sink);
         logger.log(spdlog::level::info, std::string(99, fill));

@@ -18,7 +18,7 @@ using json = nlohmann::json;
 using namespace std::chrono_literals;
 
 class RecordingClient : public StatusClient {
-public:
+  public:
     const std::string& Token() const override { return token_; }
     void Emit(std::string message) override {
         std::lock_guard lock(mutex_);
@@ -41,7 +41,7 @@ public:
         return event;
     }
 
-private:
+  private:
     std::string token_ = "client";
     std::mutex mutex_;
     std::condition_variable arrived_;
@@ -49,7 +49,7 @@ private:
 };
 
 class ProgressReporterTest : public ::testing::Test {
-protected:
+  protected:
     void SetUp() override {
         dir_ = std::filesystem::temp_directory_path() /
                ("kodrun-reporter-" + std::to_string(::testing::UnitTest::GetInstance()->random_seed()) + "-" +
@@ -70,7 +70,8 @@ protected:
 
     std::shared_ptr<RecordingClient> Subscribe(const std::string& status_id) {
         auto client = std::make_shared<RecordingClient>();
-        status_server_->Tables().HandleMessage(client, json{{"command", "subscribe"}, {"statusId", status_id}}.dump());
+        status_server_->Tables().HandleMessage(
+            client, json{{"command", "subscribe"}, {"statusId", status_id}}.dump());
         EXPECT_EQ(client->NextEvent()["event"], "init");
         return client;
     }
@@ -131,9 +132,10 @@ TEST_F(ProgressReporterTest, OverviewSubscriberGetsDetailCellThenCurrentStatus) 
     auto client = Subscribe("");
     auto detail = client->NextEvent();
     EXPECT_EQ(detail["rows"][0]["rowId"], "KodrunX");
-    EXPECT_EQ(detail["rows"][0]["cells"],
-              json::parse(R"([{"columnIndex":3,"format":"subStates","status":"none",)"
-                          R"("options":[{"text":"Show process output","id":"generator"}],"content":"Select"}])"));
+    EXPECT_EQ(
+        detail["rows"][0]["cells"],
+        json::parse(R"([{"columnIndex":3,"format":"subStates","status":"none",)"
+                    R"("options":[{"text":"Show process output","id":"generator"}],"content":"Select"}])"));
     auto cells = client->NextEvent()["rows"][0]["cells"];
     ASSERT_EQ(cells.size(), 3u);
     EXPECT_EQ(cells[0]["content"], "Idle");

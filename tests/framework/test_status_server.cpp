@@ -14,7 +14,7 @@ using namespace std::chrono_literals;
 
 // The status server's Run blocks like Listen; it runs on a thread of its own here.
 class RunningStatusServer {
-public:
+  public:
     explicit RunningStatusServer(const std::string& name) {
         server_ = std::move(*StatusServer::NewServer(test_support::LoopbackConfig(name)));
         server_->RegisterStatus("generator", "Generator", {"Timestamp", "Message", "Error"}, false);
@@ -27,7 +27,7 @@ public:
     StatusServer& operator*() { return *server_; }
     StatusServer* operator->() { return server_.get(); }
 
-private:
+  private:
     std::unique_ptr<StatusServer> server_;
     std::thread thread_;
 };

@@ -15,7 +15,7 @@ using json = nlohmann::json;
 using namespace std::chrono_literals;
 
 class FakeClient : public StatusClient {
-public:
+  public:
     explicit FakeClient(std::string token) : token_(std::move(token)) {}
     const std::string& Token() const override { return token_; }
     void Emit(std::string message) override {
@@ -45,7 +45,7 @@ public:
 
     std::atomic<bool> closed{false};
 
-private:
+  private:
     std::string token_;
     std::mutex mutex_;
     std::condition_variable arrived_;
@@ -58,7 +58,7 @@ struct Published {
 };
 
 class StatusTablesTest : public ::testing::Test {
-protected:
+  protected:
     StatusTablesTest()
         : tables([this](const std::string& topic, std::any payload) {
               std::lock_guard lock(mutex);
@@ -80,8 +80,9 @@ protected:
 TEST_F(StatusTablesTest, SubscribeSendsInitAndAsksProducerForRows) {
     auto client = std::make_shared<FakeClient>("t1");
     tables.HandleMessage(client, R"({"command":"subscribe","statusId":""})");
-    EXPECT_EQ(client->NextText(), R"({"events":[{"event":"init","statusId":"","statusTitle":"KodrunX","isStatic":true,)"
-                              R"("columnHeaders":[{"title":"Status","index":0},{"title":"Information","index":1}]}]})");
+    EXPECT_EQ(client->NextText(),
+              R"({"events":[{"event":"init","statusId":"","statusTitle":"KodrunX","isStatic":true,)"
+              R"("columnHeaders":[{"title":"Status","index":0},{"title":"Information","index":1}]}]})");
     std::lock_guard lock(mutex);
     ASSERT_EQ(published.size(), 1u);
     EXPECT_EQ(published[0].topic, "sigInitAllCells");
@@ -135,11 +136,12 @@ TEST_F(StatusTablesTest, CellEncoding) {
     tables.ChangeRowValues("", "KodrunX",
                            {Cell{3, "subStates", "none", {Content{"Show process output", "generator"}}},
                             Cell{2, "timestamp", "none", {Content{1234, ""}}}, Cell{0, "string", "ok", {}}});
-    EXPECT_EQ(client->NextText(), R"({"events":[{"event":"rows","statusId":"","rows":[{"rowId":"KodrunX","cells":[)"
-                          R"({"columnIndex":3,"format":"subStates","status":"none","options":)"
-                          R"([{"text":"Show process output","id":"generator"}],"content":"Select"},)"
-                          R"({"columnIndex":2,"format":"timestamp","status":"none","options":null,"content":1234},)"
-                          R"({"columnIndex":0,"format":"string","status":"ok","options":null,"content":""}]}]}]})");
+    EXPECT_EQ(client->NextText(),
+              R"({"events":[{"event":"rows","statusId":"","rows":[{"rowId":"KodrunX","cells":[)"
+              R"({"columnIndex":3,"format":"subStates","status":"none","options":)"
+              R"([{"text":"Show process output","id":"generator"}],"content":"Select"},)"
+              R"({"columnIndex":2,"format":"timestamp","status":"none","options":null,"content":1234},)"
+              R"({"columnIndex":0,"format":"string","status":"ok","options":null,"content":""}]}]}]})");
 }
 
 TEST_F(StatusTablesTest, UnwatchedRowsAreDroppedAndDisconnectEndsTheTable) {

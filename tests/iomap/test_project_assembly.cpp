@@ -118,7 +118,8 @@ TEST_F(ProjectAssembly, IOTasksJoinOnlyAResourceNamedApplication) {
         EXPECT_EQ(fast.priority, 5);
         ASSERT_EQ(fast.pouInstances.size(), 1u);
         EXPECT_EQ(fast.pouInstances.begin()->name, "NorvikIO");
-        const plcopen::TaskSettings& settings = *fast.addData.data.begin()->PayloadAs<plcopen::TaskSettings>();
+        const plcopen::TaskSettings& settings =
+            *fast.addData.data.begin()->PayloadAs<plcopen::TaskSettings>();
         EXPECT_EQ(settings.KindOfTask, "Cyclic");
         EXPECT_EQ(settings.Interval, "t#500ms");
         EXPECT_EQ(settings.IntervalUnit, "ms");

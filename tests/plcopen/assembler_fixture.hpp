@@ -118,9 +118,9 @@ inline void Assemble(PLCOpenXMLBuilder& builder, const catalogue::PLC& plc, cons
         ASSERT_TRUE(builder.AddGlobalVars(selected, plc, application));
         Result<void> program = builder.AddProgram(application, selected, codes, plc);
         ASSERT_TRUE(program) << program.error().text;
-        ASSERT_TRUE(builder.AddLibraries(application, {input::Library{"#IoStandard", "IoStandard",
-                                                                       "IoStandard, 3.5.17.0 (System)", "", false,
-                                                                       false, true, true}}));
+        ASSERT_TRUE(builder.AddLibraries(
+            application, {input::Library{"#IoStandard", "IoStandard", "IoStandard, 3.5.17.0 (System)", "",
+                                         false, false, true, true}}));
         ASSERT_TRUE(builder.TerminateResource(application));
         ASSERT_TRUE(builder.AddDevice(plc));
         ASSERT_TRUE(builder.TerminateConfiguration());

@@ -140,11 +140,12 @@ TEST_F(Assembler, TaskSettingsOfCyclicAndFreewheelingTasks) {
 TEST_F(Assembler, TaskInstancesAndSettingsText) {
     PLCOpenXMLCodesys builder(GenerateTypePLC, server_);
     const std::string text = Build(builder).Encode();
-    EXPECT_NE(text.find(R"(<task name="Main" interval="PT0.1S" priority="1">)"
-                        R"(<pouInstance name="Prog1" typeName=""><documentation>)"
-                        R"(<xhtml xmlns="http://www.w3.org/1999/xhtml"></xhtml></documentation></pouInstance>)"
-                        R"(<pouInstance name="Prog2" typeName="">)"),
-              std::string::npos);
+    EXPECT_NE(
+        text.find(R"(<task name="Main" interval="PT0.1S" priority="1">)"
+                  R"(<pouInstance name="Prog1" typeName=""><documentation>)"
+                  R"(<xhtml xmlns="http://www.w3.org/1999/xhtml"></xhtml></documentation></pouInstance>)"
+                  R"(<pouInstance name="Prog2" typeName="">)"),
+        std::string::npos);
 }
 
 TEST_F(Assembler, TaskTimeErrorStopsAtTheFailingTask) {
@@ -163,7 +164,11 @@ TEST_F(Assembler, TaskTimeErrorStopsAtTheFailingTask) {
     ASSERT_FALSE(result);
     EXPECT_EQ(result.error(), expected.error());
     EXPECT_EQ((*builder.AddApplication("A2"))->name, "A2");
-    EXPECT_EQ(builder.GetXML().value()->instances.configurations.configurations.front().resources.front().tasks.size(),
+    EXPECT_EQ(builder.GetXML()
+                  .value()
+                  ->instances.configurations.configurations.front()
+                  .resources.front()
+                  .tasks.size(),
               1u);
 }
 
@@ -176,10 +181,12 @@ TEST_F(Assembler, DeviceAndLibrariesText) {
                         R"(<Version>3.5.17.0</Version></DeviceIdentification><Connector>)"),
               std::string::npos)
         << text;
-    EXPECT_NE(text.find(R"(<Library Name="#IoStandard" Namespace="IoStandard" )"
-                        R"(HideWhenReferencedAsDependency="false" PublishSymbolsInContainer="false" )"
-                        R"x(SystemLibrary="true" LinkAllContent="true" DefaultResolution="IoStandard, 3.5.17.0 (System)">)x"),
-              std::string::npos)
+    EXPECT_NE(
+        text.find(
+            R"(<Library Name="#IoStandard" Namespace="IoStandard" )"
+            R"(HideWhenReferencedAsDependency="false" PublishSymbolsInContainer="false" )"
+            R"x(SystemLibrary="true" LinkAllContent="true" DefaultResolution="IoStandard, 3.5.17.0 (System)">)x"),
+        std::string::npos)
         << text;
 }
 
@@ -187,15 +194,16 @@ TEST_F(Assembler, LogicalsShortensItsDataNamesAndWritesTwoConnectors) {
     PLCOpenXMLLogicals builder(GenerateTypePLC, server_);
     PLCOpenXML& doc = Build(builder);
     EXPECT_EQ(doc.xmlns, "http://www.plcopen.org/xml/tc6_0201");
-    EXPECT_EQ(DataNames(doc.contentHeader.addData), (std::vector<std::string>{"plcopenxml/projectinformation"}));
+    EXPECT_EQ(DataNames(doc.contentHeader.addData),
+              (std::vector<std::string>{"plcopenxml/projectinformation"}));
     Configuration& configuration = doc.instances.configurations.configurations.front();
     EXPECT_EQ(DataNames(configuration.addData),
               (std::vector<std::string>{"Device", "configurations", "plcopenxml/objectid", "Device",
                                         "configurations", "plcopenxml/objectid"}));
     Resource& resource = configuration.resources.front();
-    EXPECT_EQ(DataNames(resource.addData), (std::vector<std::string>{Full(payload_path::kPou),
-                                                                     Full(payload_path::kLibraries),
-                                                                     "plcopenxml/objectid"}));
+    EXPECT_EQ(DataNames(resource.addData),
+              (std::vector<std::string>{Full(payload_path::kPou), Full(payload_path::kLibraries),
+                                        "plcopenxml/objectid"}));
     EXPECT_EQ(DataNames(resource.tasks[0].addData),
               (std::vector<std::string>{"plcopenxml/tasksettings", "plcopenxml/objectid"}));
     EXPECT_EQ(DataNames(resource.globalVars[0].addData),

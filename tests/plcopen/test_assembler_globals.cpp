@@ -78,7 +78,12 @@ struct PersistenceCase {
 TEST_F(GlobalLists, PersistenceModeSplitsVariablesIntoSubLists) {
     const std::vector<PersistenceCase> cases{
         {"persistence list", "PersistenceList", GenerateTypePLC, {"Boiler1"}, {"Boiler2"}, true},
-        {"persistence list in an app document", "PersistenceList", GenerateTypeApp, {"Boiler1"}, {"Boiler2"}, false},
+        {"persistence list in an app document",
+         "PersistenceList",
+         GenerateTypeApp,
+         {"Boiler1"},
+         {"Boiler2"},
+         false},
         {"other mode", "Retain", GenerateTypePLC, {}, {"Boiler1", "Boiler2"}, false},
         {"no mode", std::nullopt, GenerateTypePLC, {}, {"Boiler1", "Boiler2"}, false},
     };
@@ -120,8 +125,9 @@ TEST_F(GlobalLists, PersistenceModeSplitsVariablesIntoSubLists) {
             EXPECT_EQ(persistent.persistent, true);
             EXPECT_TRUE(persistent.variables.empty());
             EXPECT_EQ(persistent.documentation->xhtml.text, area.documentation->xhtml.text);
-            EXPECT_EQ(DataNames(persistent.addData),
-                      (std::vector<std::string>{Full(payload_path::kAttributes), Full(payload_path::kObjectId)}));
+            EXPECT_EQ(
+                DataNames(persistent.addData),
+                (std::vector<std::string>{Full(payload_path::kAttributes), Full(payload_path::kObjectId)}));
         }
     }
 }
@@ -147,9 +153,9 @@ TEST_F(GlobalLists, SubListCopiesAreExactCopiesOfTheListVariables) {
 
 TEST_F(GlobalLists, GeneralTypeObjectsAreLoggedAndLeftOut) {
     PLCOpenXMLCodesys builder(GenerateTypePLC, server_);
-    Resource& resource =
-        BuildA1(builder, MakeObjects({{"A1", "Area:Boiler1", "Boiler", "*"}, {"A1", "Area:Boiler2", "Boiler", "*"}}),
-                MakePLC("PersistenceList"));
+    Resource& resource = BuildA1(
+        builder, MakeObjects({{"A1", "Area:Boiler1", "Boiler", "*"}, {"A1", "Area:Boiler2", "Boiler", "*"}}),
+        MakePLC("PersistenceList"));
     const GlobalVars& area = resource.globalVars[0];
     EXPECT_EQ(area.name, "Area");
     EXPECT_TRUE(area.variables.empty());
@@ -204,7 +210,8 @@ TEST_F(GlobalLists, StructureValuesBecomeNestedMembers) {
         bool logicals;
         std::vector<std::string> members;
     };
-    for (const Case& c : {Case{false, {"Cmd_On", "Cmd_Limits"}}, Case{true, {"Cmd:On", "Cmd:Hidden", "Cmd:Limits"}}}) {
+    for (const Case& c :
+         {Case{false, {"Cmd_On", "Cmd_Limits"}}, Case{true, {"Cmd:On", "Cmd:Hidden", "Cmd:Limits"}}}) {
         SCOPED_TRACE(c.logicals ? "logicals" : "codesys");
         std::unique_ptr<PLCOpenXMLCodesys> builder =
             c.logicals ? std::make_unique<PLCOpenXMLLogicals>(GenerateTypePLC, server_)
@@ -232,8 +239,8 @@ TEST_F(GlobalLists, StructureValuesBecomeNestedMembers) {
 TEST_F(GlobalLists, FilesDocumentCarriesListsAsProjectPayloads) {
     PLCOpenXMLCodesys builder(GenerateTypeFiles, server_);
     builder.AddHeader("", "", "", "", "");
-    ASSERT_TRUE(builder.AddGlobalVars(MakeObjects({{"A1", "Area:Boiler1", "Boiler"}}), MakePLC("PersistenceList"),
-                                      "A1"));
+    ASSERT_TRUE(builder.AddGlobalVars(MakeObjects({{"A1", "Area:Boiler1", "Boiler"}}),
+                                      MakePLC("PersistenceList"), "A1"));
     PLCOpenXML& doc = **builder.GetXML();
     ASSERT_EQ(DataNames(doc.addData), (std::vector<std::string>{Full(payload_path::kGlobalVars)}));
     const GlobalVars& list = *doc.addData->data[0].PayloadAs<GlobalVars>();

@@ -21,7 +21,8 @@ stcode::Vars Declaration(std::string name, std::string base_type, std::string pr
 
 class Programs : public FixedTime {
   protected:
-    Result<void> Add(PLCOpenXMLCodesys& builder, const stcode::STCodeList& codes, const dms::DMSObjects& objects) {
+    Result<void> Add(PLCOpenXMLCodesys& builder, const stcode::STCodeList& codes,
+                     const dms::DMSObjects& objects) {
         builder.SetNamespace("NorvikLib_1_0_5");
         builder.AddHeader("", "", "", "", "");
         EXPECT_TRUE(builder.AddConfiguration("PLC1"));
@@ -29,8 +30,10 @@ class Programs : public FixedTime {
         return builder.AddProgram("A1", objects, codes, MakePLC());
     }
     static Pou& FirstPou(PLCOpenXMLCodesys& builder) {
-        return *(**builder.GetXML()).instances.configurations.configurations.front().resources.front().addData->data
-                    .front()
+        return *(**builder.GetXML())
+                    .instances.configurations.configurations.front()
+                    .resources.front()
+                    .addData->data.front()
                     .PayloadAs<Pou>();
     }
 };
@@ -72,7 +75,8 @@ TEST_F(Programs, DeclarationsArraysPrefixesAndInstances) {
     EXPECT_EQ(array.dimension.lower, 0);
     EXPECT_EQ(array.dimension.upper, 10);
     std::vector<std::string> initial;
-    for (const Value& value : locals[1].initialValue->arrayValue->values) initial.push_back(value.simpleValue->value);
+    for (const Value& value : locals[1].initialValue->arrayValue->values)
+        initial.push_back(value.simpleValue->value);
     EXPECT_EQ(initial, (std::vector<std::string>{"1", "1", "0"}));
     EXPECT_EQ(locals[1].documentation->xhtml.text, "about values");
 

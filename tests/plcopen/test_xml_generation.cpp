@@ -143,7 +143,8 @@ TEST_F(Driver, WholeAndApplicationDocumentsAreOneFileAndPlainFilesOnePerApplicat
 TEST_F(Driver, TheCompletionSeesEachApplicationOfEachDocumentBeforeItIsWrittenAndItsErrorWritesNothing) {
     DefaultLibraryVendor(definition_);
     std::vector<std::string> seen;
-    const DocumentCompletion record = [&](const std::string& application, PLCOpenXML& document, GenerateType kind) {
+    const DocumentCompletion record = [&](const std::string& application, PLCOpenXML& document,
+                                          GenerateType kind) {
         // The project structure is in place: the completion may merge into it.
         EXPECT_NE(document.GetProjectStructure(), nullptr);
         seen.push_back(application + "/" + std::to_string(static_cast<int>(kind)));

@@ -5,13 +5,15 @@
 #include "service/arguments.hpp"
 #include "service/command_line.hpp"
 #include "service/discovery_password.hpp"
-#include "temp_folder.hpp"
 #include "service/version.hpp"
+#include "temp_folder.hpp"
 
 namespace kodrun::service {
 namespace {
 
-ParseResult Parse(std::vector<std::string> args, Options& options) { return ParseCommandLine(args, options); }
+ParseResult Parse(std::vector<std::string> args, Options& options) {
+    return ParseCommandLine(args, options);
+}
 
 TEST(CommandLine, DefaultsComposeTheListenAddressAndConfig) {
     Options options;
@@ -43,12 +45,13 @@ TEST(CommandLine, OptionForms) {
                          "-srv_port_status_api", "7", "-plcdef=", "-ip=10.0.0.1", "rest", "-port", "1"},
                         options);
     ASSERT_EQ(result.outcome, ParseOutcome::Run) << result.error;
-    EXPECT_EQ(ListenAddress(options), "10.0.0.1:8080");  // a repeated option: the last one wins
+    EXPECT_EQ(ListenAddress(options), "10.0.0.1:8080");     // a repeated option: the last one wins
     EXPECT_EQ(options.allow_origins, "http://a,http://b");  // not split
     EXPECT_EQ(EventServerConfig(options).AllowOrigins.size(), 1u);
     EXPECT_EQ(options.service, "S");
     EXPECT_EQ(options.plcdef, "");
-    EXPECT_EQ(result.rest, (std::vector<std::string>{"rest", "-port", "1"}));  // stops at the first non-option
+    EXPECT_EQ(result.rest,
+              (std::vector<std::string>{"rest", "-port", "1"}));  // stops at the first non-option
 
     Options after_dashes;
     auto dashes = Parse({"--", "-port", "x"}, after_dashes);
@@ -130,12 +133,30 @@ TEST(CommandLine, UsageListsEveryOptionWithDefaultButNeverThePassword) {
     Options options;
     ASSERT_EQ(Parse({"-password", "s3cret-value"}, options).outcome, ParseOutcome::Run);
     std::string usage = Usage("kodrunx");
-    for (const char* name : {"service", "ip", "port", "srv_port_status_api", "allow-origins", "plcdef", "plctype",
-                             "platforms", "plclibs", "project", "protocols", "templates", "log-path", "log-type",
-                             "iobuilder-config", "riolibs-dir", "discovery", "username", "password", "web"}) {
+    for (const char* name : {"service",
+                             "ip",
+                             "port",
+                             "srv_port_status_api",
+                             "allow-origins",
+                             "plcdef",
+                             "plctype",
+                             "platforms",
+                             "plclibs",
+                             "project",
+                             "protocols",
+                             "templates",
+                             "log-path",
+                             "log-type",
+                             "iobuilder-config",
+                             "riolibs-dir",
+                             "discovery",
+                             "username",
+                             "password",
+                             "web"}) {
         EXPECT_NE(usage.find(std::string("  -") + name + " "), std::string::npos) << name;
     }
-    EXPECT_NE(usage.find("path of plc definition (default \"../cfg/KodrunX/PLCDefinitions\")"), std::string::npos);
+    EXPECT_NE(usage.find("path of plc definition (default \"../cfg/KodrunX/PLCDefinitions\")"),
+              std::string::npos);
     EXPECT_NE(usage.find("port of codegenerator, default auto port (default 0)"), std::string::npos);
     EXPECT_EQ(usage.find("s3cret-value"), std::string::npos);
 }
@@ -167,7 +188,9 @@ TEST(DiscoveryPassword, ComesFromTheOptionTheFileOrTheEnvironment) {
         if (name == kPasswordVariable) return "from-environment";
         return std::nullopt;
     };
-    const EnvironmentLookup empty = [](const std::string&) -> std::optional<std::string> { return std::nullopt; };
+    const EnvironmentLookup empty = [](const std::string&) -> std::optional<std::string> {
+        return std::nullopt;
+    };
     struct Case {
         std::vector<std::string> args;
         const EnvironmentLookup* environment;

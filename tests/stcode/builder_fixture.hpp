@@ -2,9 +2,9 @@
 // A declaration root and template folder in a temporary folder, and objects to generate from.
 #include <string>
 
-#include "temp_folder.hpp"
 #include "common/progress_recorder.hpp"
 #include "stcode/builder.hpp"
+#include "temp_folder.hpp"
 
 namespace kodrun::stcode::test {
 

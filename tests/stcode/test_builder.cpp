@@ -72,9 +72,8 @@ TEST_F(BuilderTest, DeclaresTheTemporariesOfThePlatformUnderTheObjectPrefix) {
     }
     // The boiler's single temporary takes the object's temp prefix; the pump's two add their own names,
     // so no name is declared twice in the program.
-    EXPECT_EQ(declared,
-              (std::vector<std::string>{"vl_Area_K1 tHeat REAL", "vl_Area_Sub_P1_tRun tRun BOOL",
-                                        "vl_Area_Sub_P1_tValues tValues NorvikLib.ST_Value[10]"}));
+    EXPECT_EQ(declared, (std::vector<std::string>{"vl_Area_K1 tHeat REAL", "vl_Area_Sub_P1_tRun tRun BOOL",
+                                                  "vl_Area_Sub_P1_tValues tValues NorvikLib.ST_Value[10]"}));
     EXPECT_TRUE(progress.OfKind("warning").empty());
 }
 

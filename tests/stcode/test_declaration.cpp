@@ -44,8 +44,8 @@ TEST(Declaration, BothReadersOfALibraryFileFilterAnItemByTheSamePlatformList) {
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.keys);
-        const std::string text = "general: {name: Boiler}\ntemps:\n  - {name: tRun, type: {baseType: INT}, " +
-                                 c.keys + "}\n";
+        const std::string text =
+            "general: {name: Boiler}\ntemps:\n  - {name: tRun, type: {baseType: INT}, " + c.keys + "}\n";
         const catalogue::PLCLib lib = catalogue::DecodePLCLib(YAML::Load(text));
         const Declaration declaration = DecodeDeclaration(YAML::Load(text));
         ASSERT_EQ(lib.VarTemp.size(), 1u);

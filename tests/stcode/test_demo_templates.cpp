@@ -58,8 +58,8 @@ std::vector<Object> DemoObjects() {
 
     // The position command linked to another object's variable rather than to an output address.
     Object mixer = MakeObject("AirValve", "Ventilation:Mixer");
-    mixer.AddParameters(ParameterKind::PAR_DATA, Link("Ventilation.Mixer.Out_Position", "Output", "int", "int",
-                                                      "Ventilation.Actuators.Mixer"));
+    mixer.AddParameters(ParameterKind::PAR_DATA, Link("Ventilation.Mixer.Out_Position", "Output", "int",
+                                                      "int", "Ventilation.Actuators.Mixer"));
     return {pump, schedule, temperature, damper, mixer};
 }
 
@@ -226,7 +226,8 @@ inOutputs:
 )");
     Builder builder(Root(), progress);
     Object dosing = MakeObject("Dosing", "Area:D1");
-    dosing.AddParameters(ParameterKind::PAR_TEMP, Link("Area:D1:tLevel", "Temp", "int", "int", "Area.Tank.Level"));
+    dosing.AddParameters(ParameterKind::PAR_TEMP,
+                         Link("Area:D1:tLevel", "Temp", "int", "int", "Area.Tank.Level"));
     dosing.AddParameters(ParameterKind::PAR_DATA,
                          Link("Area.D1.Valve_Pos", "InOut", "int", "int", "Area.Actuators.Valve"));
     auto code = builder.Generate(DemoProgram({dosing}, "Normal", kTemplateDir + "/program.tmpl"), "PROGRAM");
@@ -262,7 +263,8 @@ TEST_F(MeterTemplates, ModbusProgramUsesTheAddressesTheGeneratorWritesBack) {
              "pDWord := ADR(InputRegisters[2]);\npDWord^ := TO_DWORD(Area.M1.Energy);\n",
              "pDWord := ADR(HoldingRegisters[2]);\npCompareDWord := ADR(CompareHoldingRegisters[2]);\n"
              "pReal := ADR(HoldingRegisters[2]);\nIF pDWord^ <> pCompareDWord^ THEN\n"
-             "    Area.M1.Factor := pReal^;\nEND_IF;\npReal^ := Area.M1.Factor;\npCompareDWord^ := pDWord^;\n",
+             "    Area.M1.Factor := pReal^;\nEND_IF;\npReal^ := Area.M1.Factor;\npCompareDWord^ := "
+             "pDWord^;\n",
              "DiscreteInput[3] := Area.M2.Alarms[0];",
              "pWord := ADR(InputRegisters[6]);\npWord^ := TO_WORD(Area.M2.Temp);",
              "pDWord := ADR(InputRegisters[8]);\npDWord^ := TO_DWORD(Area.M2.Energy);",

@@ -3,10 +3,10 @@
 
 #include <yaml-cpp/yaml.h>
 
-#include "temp_folder.hpp"
 #include "declaration_fixture.hpp"
 #include "stcode/declaration_file.hpp"
 #include "stcode/st_code.hpp"
+#include "temp_folder.hpp"
 
 namespace kodrun::stcode {
 namespace {

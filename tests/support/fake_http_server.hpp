@@ -46,7 +46,7 @@ struct FakeResponse {
 };
 
 class FakeHttpServer {
-public:
+  public:
     using Handler = std::function<FakeResponse(const FakeRequest&)>;
 
     // Port 0 lets the system choose one.
@@ -90,9 +90,9 @@ public:
         return arrived_.wait_for(lock, limit, [&] { return requests_.size() >= count; });
     }
 
-private:
+  private:
     class Connection : public std::enable_shared_from_this<Connection> {
-    public:
+      public:
         Connection(asio::ip::tcp::socket socket, FakeHttpServer& server)
             : socket_(std::move(socket)), server_(server) {}
 
@@ -104,7 +104,7 @@ private:
                                    });
         }
 
-    private:
+      private:
         void ReadBody(size_t head_size) {
             std::string head(asio::buffers_begin(buffer_.data()),
                              asio::buffers_begin(buffer_.data()) + static_cast<std::ptrdiff_t>(head_size));

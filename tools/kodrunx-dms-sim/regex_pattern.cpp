@@ -33,7 +33,8 @@ size_t Walk(std::string_view pattern, size_t from, Stop stop) {
             // A "]" right after "[" or "[^" is a literal member of the class.
             at += pattern.substr(at + 1, 1) == "^" ? size_t{2} : size_t{1};
             if (pattern.substr(at, 1) == "]") ++at;
-            while (at < pattern.size() && pattern[at] != ']') at += pattern[at] == '\\' ? size_t{2} : size_t{1};
+            while (at < pattern.size() && pattern[at] != ']')
+                at += pattern[at] == '\\' ? size_t{2} : size_t{1};
             continue;
         }
         if (c == '(') ++depth;
