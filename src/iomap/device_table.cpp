@@ -9,7 +9,8 @@
 namespace kodrun::iomap {
 
 Result<DeviceData> GetDeviceData(IOMapping& document, const std::string& application,
-                                 const std::string& platform, const std::filesystem::path& template_folder) {
+                                 const std::string& platform, const std::filesystem::path& template_folder,
+                                 const WrittenTime& written) {
     const std::string platform_folder = AsciiLower(platform);
     auto template_dir = GuardedPath(template_folder, {platform_folder});
     if (!template_dir) return fail(template_dir.error());
@@ -41,7 +42,7 @@ Result<DeviceData> GetDeviceData(IOMapping& document, const std::string& applica
             data.TemplateDir = template_dir->string();
             data.TemplateFile = (*template_dir / template_name).string();
             data.Meta["PLCName"] = application;
-            data.Meta["CreatedAt"] = FormatDayMonthYear(Now());
+            data.Meta["CreatedAt"] = FormatDayMonthYear(written);
         }
         Object object;
         object.Prefix = device.Name;

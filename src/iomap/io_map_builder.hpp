@@ -11,6 +11,7 @@
 #include "catalogue/plc_definition.hpp"
 #include "common/result.hpp"
 #include "plcopen/assembler_builder.hpp"
+#include "plcopen/object_ids.hpp"
 #include "plcopen/plcopen_xml.hpp"
 
 namespace kodrun::iomap {
@@ -27,6 +28,8 @@ class IOMapBuilder {
     virtual void SetIOConfigDir(std::string folder) = 0;
     virtual void SetProjectConfigDir(std::string folder) = 0;
     virtual void SetRIOLibsDir(std::string folder) = 0;
+    // Where the next GenerateIOMap takes its ids and times from: the stamp of the document it completes.
+    virtual void SetDocumentStamp(const plcopen::DocumentStamp& stamp) { (void)stamp; }
 };
 
 // Application name to its IO map builder; an application whose platform has no IO mapping has none.

@@ -36,6 +36,7 @@ Result<void> IOMapBuilderCodesys::GenerateIOMap(const std::string& application, 
     settings.TemplateDir = std::filesystem::path(IOConfigDir) / "templates";
     settings.LibraryDir = std::filesystem::path(IOConfigDir) / "libs";
     settings.Header = header_;
+    settings.Stamp = stamp_;
     IOMappingBuilder builder(std::move(settings), server);
 
     if (auto read = builder.ReadConfig(); !read) {
@@ -98,7 +99,8 @@ Result<std::shared_ptr<IOMapBuilder>> IOMapHandler::GetTargetSystem(const std::s
 plcopen::DocumentCompletion IOMapCompletion(const stcode::GenerationInputs& inputs,
                                             IOMapBuilderList& builders) {
     return [&inputs, &builders](const std::string& application, plcopen::PLCOpenXML& document,
-                                plcopen::GenerateType kind) -> Result<void> {
+                                plcopen::GenerateType kind,
+                                const plcopen::DocumentStamp& stamp) -> Result<void> {
         const IOMapHandler handler{inputs.Reporter};
         auto builder = handler.GetTargetSystem(inputs.Platform());
         if (!builder) return fail(builder.error());
@@ -109,7 +111,10 @@ plcopen::DocumentCompletion IOMapCompletion(const stcode::GenerationInputs& inpu
         (*builder)->SetIOConfigDir(inputs.IOMapConfigDir);
         (*builder)->SetRIOLibsDir(inputs.RIOLibsDir);
         (*builder)->SetProjectConfigDir(config_dir->string());
-        return (*builder)->GenerateIOMap(application, inputs.Platform(), document, kind);
+        (*builder)->SetDocumentStamp(stamp);
+        auto generated = (*builder)->GenerateIOMap(application, inputs.Platform(), document, kind);
+        (*builder)->SetDocumentStamp({});  // the document's id source ends with it
+        return generated;
     };
 }
 

@@ -28,10 +28,12 @@ class IOMapBuilderCodesys : public IOMapBuilder {
     void SetIOConfigDir(std::string folder) override { IOConfigDir = std::move(folder); }
     void SetProjectConfigDir(std::string folder) override { ProjectConfigDir = std::move(folder); }
     void SetRIOLibsDir(std::string folder) override { RIOLibsDir = std::move(folder); }
+    void SetDocumentStamp(const plcopen::DocumentStamp& stamp) override { stamp_ = stamp; }
 
     std::string IOConfigDir;
     std::string RIOLibsDir;
     std::string ProjectConfigDir;
+    plcopen::DocumentStamp stamp_;
     std::optional<std::vector<Task>> Tasks;
     std::optional<std::vector<iomap::LibraryInfos>> LibraryInfos;
 

@@ -40,26 +40,27 @@ Result<void> CheckDeclarable(const STCode& program, const Vars& declaration, con
     return {};
 }
 
-Result<void> AddObjectId(AddData& add_data) {
+}  // namespace
+
+std::string GeneratedBanner(const std::string& application, const WrittenTime& time) {
+    return fmt::format(
+        "\tThis is a automatic generated QOR global file for {} DO NOT CHANGE!!!!\n\t{} generated: {}",
+        application, kBannerNotice, FormatDayMonthYear(time));
+}
+
+Result<void> PLCOpenXMLCodesys::AddObjectId(AddData& add_data, const std::string& path) {
     if (Result<plcopen::Data*> id =
-            add_data.AddObjectID(CodesysDataName(payload_path::kObjectId), kHandleDiscard);
+            add_data.AddObjectID(CodesysDataName(payload_path::kObjectId), kHandleDiscard, *stamp_.Ids, path);
         !id) {
         return fail(id.error());
     }
     return {};
 }
 
-}  // namespace
-
-std::string GeneratedBanner(const std::string& application) {
-    return fmt::format(
-        "\tThis is a automatic generated QOR global file for {} DO NOT CHANGE!!!!\n\t{} generated: {}",
-        application, kBannerNotice, FormatDayMonthYear(Now()));
-}
-
-Result<std::unique_ptr<PLCOpenXMLBuilder>> GetDocumentBuilder(const std::string& platform) {
+Result<std::unique_ptr<PLCOpenXMLBuilder>> GetDocumentBuilder(const std::string& platform,
+                                                              const plcopen::DocumentStamp& stamp) {
     const std::string upper = AsciiUpper(platform);
-    if (upper == "CODESYS") return std::make_unique<PLCOpenXMLCodesys>();
+    if (upper == "CODESYS") return std::make_unique<PLCOpenXMLCodesys>(stamp);
     if (upper == "TWINCAT" || upper == "BECKHOFF") return std::unique_ptr<PLCOpenXMLBuilder>();
     return fail("platform '{}' not implemented", platform);
 }
@@ -79,7 +80,7 @@ void PLCOpenXMLCodesys::AddHeader(std::string_view companyName, std::string_view
     PLCOpenXML_ = &doc;
     doc.xmlns = std::string(kTc6Namespace200);
     doc.fileHeader = FileHeader{std::string(companyName), std::string(companyURL), std::string(productName),
-                                std::string(productVersion), FormatRFC3339(Now(), false)};
+                                std::string(productVersion), FormatRFC3339(stamp_.TimeWritten())};
     doc.contentHeader.name = std::string(contentName);
     doc.contentHeader.coordinateInfo.fbd.scaling = {1, 1};
     doc.contentHeader.coordinateInfo.ld.scaling = {1, 1};
@@ -116,11 +117,15 @@ Result<void> PLCOpenXMLCodesys::AddGlobalVars(const std::string& application, co
                             .AddGlobalVars(CodesysDataName(payload_path::kGlobalVars), kHandleImplementation)
                             .AddGlobalVar(global.Prefix);
                 if (!map_folder.empty()) list->FolderTag = map_folder;
-                list->AddDocumentation(kXhtmlNamespace, GeneratedBanner(application));
+                list->AddDocumentation(kXhtmlNamespace, GeneratedBanner(application, stamp_.TimeWritten()));
                 AddData& add_data = list->AddAddData();
                 add_data.AddAttributes(CodesysDataName(payload_path::kAttributes), kHandleImplementation,
                                        {plcopen::Attribute{std::string(kQualifiedOnly), ""}});
-                if (auto id = AddObjectId(add_data); !id) return id;
+                if (auto id = AddObjectId(add_data,
+                                          "io:application:" + application + "/globalVars:" + global.Prefix);
+                    !id) {
+                    return id;
+                }
             }
             const std::string base_type = global.GetBaseType();
             if (global.Type && global.Type->Variables) {
@@ -146,7 +151,7 @@ Result<void> PLCOpenXMLCodesys::AddProgram(const std::string& application, const
     for (const STCode& program : programs) {
         Pou& pou = (*doc)->types.pous.AddPou(program.Name, kProgramPouType);
         Interface& interface_ = pou.AddInterface();
-        interface_.AddDocumentation(kXhtmlNamespace, GeneratedBanner(application));
+        interface_.AddDocumentation(kXhtmlNamespace, GeneratedBanner(application, stamp_.TimeWritten()));
         LocalVars& locals = interface_.AddLocalVars();
         for (const Vars& declaration : program.Declaration) {
             const std::string& name = declaration.Prefix.empty() ? declaration.Name : declaration.Prefix;
@@ -159,7 +164,9 @@ Result<void> PLCOpenXMLCodesys::AddProgram(const std::string& application, const
             variable.AddDocumentation(kXhtmlNamespace, declaration.Comment);
         }
         pou.AddBody(kXhtmlNamespace, program.Code);
-        if (auto id = AddObjectId(pou.AddAddData()); !id) return id;
+        if (auto id = AddObjectId(pou.AddAddData(), "io:application:" + application + "/pou:" + program.Name);
+            !id)
+            return id;
     }
     return {};
 }
@@ -181,7 +188,7 @@ Result<void> PLCOpenXMLCodesys::AddLibraries(const Libraries& libraries) {
             }
         }
     }
-    return AddObjectId(list.AddAddData());
+    return AddObjectId(list.AddAddData(), "io:libraries");
 }
 
 Result<void> PLCOpenXMLCodesys::AddProjectStructure() {
@@ -194,7 +201,7 @@ Result<void> PLCOpenXMLCodesys::AddProjectStructure() {
              ->AddAddData()
              .AddProjectData(CodesysDataName(payload_path::kProjectStructure), kHandleDiscard)
              .PayloadAs<ProjectStructure>();
-    return structure.CreateFromObject(source, true);
+    return structure.CreateFromObject(source, true, *stamp_.Ids);
 }
 
 Result<void> PLCOpenXMLCodesys::AddDifference(PLCOpenXML& target) {

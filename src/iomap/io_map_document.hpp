@@ -8,8 +8,10 @@
 #include <vector>
 
 #include "common/result.hpp"
+#include "common/written_time.hpp"
 #include "iomap/io_config.hpp"
 #include "iomap/program_model.hpp"
+#include "plcopen/object_ids.hpp"
 #include "plcopen/plcopen_xml.hpp"
 
 namespace kodrun::iomap {
@@ -43,6 +45,7 @@ class PLCOpenXMLBuilder {
 
 class PLCOpenXMLCodesys : public PLCOpenXMLBuilder {
   public:
+    explicit PLCOpenXMLCodesys(plcopen::DocumentStamp stamp = {}) : stamp_(stamp) {}
     Result<void> AddDifference(plcopen::PLCOpenXML& target) override;
     Result<void> AddGlobalVars(const std::string& application, const std::string& map_folder,
                                const STCodeList& programs) override;
@@ -59,6 +62,10 @@ class PLCOpenXMLCodesys : public PLCOpenXMLBuilder {
 
   private:
     Result<plcopen::PLCOpenXML*> Document(std::string_view operation);
+    // An object id from the document's source, for the element at the path.
+    Result<void> AddObjectId(plcopen::AddData& add_data, const std::string& path);
+
+    plcopen::DocumentStamp stamp_;
 
     std::optional<plcopen::PLCOpenXML> own_;
     // The own document, or the target once merged.
@@ -67,9 +74,10 @@ class PLCOpenXMLCodesys : public PLCOpenXMLBuilder {
 
 // "CODESYS" (any case) gives a builder; "TWINCAT" and "BECKHOFF" none; other platforms
 // "platform '%s' not implemented".
-Result<std::unique_ptr<PLCOpenXMLBuilder>> GetDocumentBuilder(const std::string& platform);
+Result<std::unique_ptr<PLCOpenXMLBuilder>> GetDocumentBuilder(const std::string& platform,
+                                                              const plcopen::DocumentStamp& stamp = {});
 
-// The banner of generated lists and programs, with the application and the current time.
-std::string GeneratedBanner(const std::string& application);
+// The banner of generated lists and programs, with the application and the time written.
+std::string GeneratedBanner(const std::string& application, const WrittenTime& time);
 
 }  // namespace kodrun::iomap

@@ -40,10 +40,9 @@ Result<void> PLCOpenXMLCodesys::AddNewTasks(const std::string& resource_name,
         settings.IntervalUnit = time->Unit;
         settings.WithinSPSTimeSlicing = true;
         settings.watchdog = plcopen::TaskWatchDog{false, time->Unit, 1};
-        if (auto id =
-                task.addData.AddObjectID(CodesysDataName(payload_path::kObjectId), plcopen::kHandleDiscard);
+        if (auto id = AddObjectId(task.addData, "io:application:" + resource_name + "/task:" + task.name);
             !id) {
-            return fail(id.error());
+            return id;
         }
     }
     return {};

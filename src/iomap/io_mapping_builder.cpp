@@ -15,10 +15,10 @@ namespace {
 constexpr std::string_view kBannerNotice = "Changes are overwritten by the next generation.";
 constexpr const char* kDefaultDocumentFolder = "../dist";
 
-std::string ProgramBanner(const std::string& application) {
+std::string ProgramBanner(const std::string& application, const WrittenTime& time) {
     return fmt::format(
         "(*\tThis is a automatic generated QOR IOMap file for {} DO NOT CHANGE!!!!\n\t{} generated: {}, *)",
-        application, kBannerNotice, FormatDayMonthYear(Now()));
+        application, kBannerNotice, FormatDayMonthYear(time));
 }
 
 // "FB_<name>" for a function block, "FN_<name>" for a function, the plain name otherwise.
@@ -53,8 +53,8 @@ Result<void> IOMappingBuilder::ReadConfig() {
 }
 
 Result<void> IOMappingBuilder::GetDeviceData() {
-    auto table =
-        iomap::GetDeviceData(IOMapping_, settings_.Application, settings_.Platform, settings_.TemplateDir);
+    auto table = iomap::GetDeviceData(IOMapping_, settings_.Application, settings_.Platform,
+                                      settings_.TemplateDir, settings_.Stamp.TimeWritten());
     if (!table) return fail(table.error());
     device_data_ = std::move(*table);
     return {};
@@ -73,7 +73,7 @@ Result<void> IOMappingBuilder::Generate(plcopen::PLCOpenXML* target, const std::
     builder.Modulname = settings_.Header.CompanyName;
     builder.PLCName = settings_.Application;
     builder.Author = settings_.Header.DevelopmentDepartment;
-    builder.GenerateText = ProgramBanner(settings_.Application);
+    builder.GenerateText = ProgramBanner(settings_.Application, settings_.Stamp.TimeWritten());
     builder.Dh.BaseDir = settings_.RIOLibsDir;
     builder.MapFolder = settings_.MapFolder;
     builder.TargetSystem = settings_.Platform;
@@ -152,7 +152,7 @@ Result<std::string> IOMappingBuilder::RunTemplate(Builder& builder, Data& data) 
 }
 
 Result<void> IOMappingBuilder::GeneratePLCOpenXML(Builder& builder) {
-    auto chosen = GetDocumentBuilder(settings_.Platform);
+    auto chosen = GetDocumentBuilder(settings_.Platform, settings_.Stamp);
     if (!chosen) return fail(chosen.error());
     document_ = std::move(*chosen);
     if (!document_) return {};

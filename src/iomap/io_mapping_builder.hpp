@@ -56,6 +56,8 @@ struct IOMappingSettings {
     std::filesystem::path LibraryDir;
     std::string MapFolder = kMapFolder;
     plcopen::HeaderSettings Header;
+    // Ids and times of what goes into the document.
+    plcopen::DocumentStamp Stamp;
 };
 
 class IOMappingBuilder {

@@ -90,10 +90,19 @@ std::string PartsText(const ElementParts& parts) {
     return text;
 }
 
+// A text as the file holds it once read back: the writer turns a literal "&#39;" (what the IO templates'
+// escaping gives for an apostrophe) into an apostrophe.
+std::string AsWritten(std::string text) {
+    for (size_t at = text.find("&#39;"); at != std::string::npos; at = text.find("&#39;", at + 1)) {
+        text.replace(at, 5, "'");
+    }
+    return text;
+}
+
 // Body and declared variables of a program; its extension data (its id) is left out.
 ElementParts PouParts(const Pou& pou) {
     ElementParts parts{{"kind", pou.pouType}};
-    if (pou.body) parts["body"] = MaskTimes(pou.body->st.xhtml.text);
+    if (pou.body) parts["body"] = MaskTimes(AsWritten(pou.body->st.xhtml.text));
     if (pou.interface_) {
         const Interface& declared = *pou.interface_;
         auto add = [&parts](const std::string& section, const auto& variables) {

@@ -103,7 +103,8 @@ Result<void> GenerateDocument(const DocumentParts& parts, const Document& docume
     if (!xml) return fail(xml.error());
     if (parts.complete) {
         for (const catalogue::Application& application : document.applications) {
-            if (auto completed = parts.complete(application.Name, **xml, kind); !completed) return completed;
+            if (auto completed = parts.complete(application.Name, **xml, kind, stamp); !completed)
+                return completed;
         }
     }
     WarnOfUndeclaredInstances(**xml, document.file_name, inputs.Reporter);

@@ -32,8 +32,9 @@ void DefaultLibraryVendor(catalogue::PLCDefinition& definition, const HeaderSett
 // Completes a document once its project structure is in place and before it is written: called for each
 // application of the document, in order. The layers above this module (the IO mapping) come in through
 // it, so this module needs none of them; an error ends the driver and nothing is written for the document.
-using DocumentCompletion =
-    std::function<Result<void>(const std::string& application, PLCOpenXML& document, GenerateType kind)>;
+// The stamp is the document's: what the completion adds takes its ids and times from it too.
+using DocumentCompletion = std::function<Result<void>(const std::string& application, PLCOpenXML& document,
+                                                      GenerateType kind, const DocumentStamp& stamp)>;
 
 // One document holding every application of the definition, or for GenerateTypeFiles one per
 // application named file_name followed by the application name, each written to

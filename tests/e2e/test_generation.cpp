@@ -423,12 +423,13 @@ TEST_F(GenerationTest, AProjectNameThatWouldLeaveTheProjectFolderIsRefusedBefore
 }
 
 // The generated files of the project's "cfg" folder by name: the documents and the mapping file, not
-// the watch file (the handshake's log, which grows with every generation) or the change list.
+// the watch file (the handshake's log, which grows with every generation), the change list or the IO
+// mapping document (an input).
 std::map<std::string, std::string> GeneratedFiles(const std::filesystem::path& cfg) {
     std::map<std::string, std::string> files;
     for (const auto& entry : std::filesystem::directory_iterator(cfg)) {
         const std::string name = entry.path().filename().string();
-        if (name.ends_with("_WatchFile.json") || name == "changes.json") continue;
+        if (name.ends_with("_WatchFile.json") || name == "changes.json" || name.ends_with(".yaml")) continue;
         std::ifstream file(entry.path(), std::ios::binary);
         files[name] = std::string((std::istreambuf_iterator<char>(file)), std::istreambuf_iterator<char>());
     }
@@ -489,6 +490,10 @@ TEST(ReproducibleGeneration, SamePlantGivesTheSameBytesAndOneChangedValueChanges
     };
     const auto cfg = service.Root() / "proj" / "DemoPlant" / "cfg";
     auto changes = [&cfg] { return json::parse(std::ifstream(cfg / "changes.json")); };
+    // With the demo's IO mapping, so that its programs, lists and tasks are reproducible too.
+    std::filesystem::create_directories(cfg);
+    std::filesystem::copy_file(SourceDir() / "demo" / "iomapping" / "PLC1_IOMapping.yaml",
+                               cfg / "PLC1_IOMapping.yaml");
 
     generate(dms);
     const auto first = GeneratedFiles(cfg);
@@ -511,7 +516,7 @@ TEST(ReproducibleGeneration, SamePlantGivesTheSameBytesAndOneChangedValueChanges
     }
     generate(dms);
     EXPECT_EQ(GeneratedFiles(cfg), first);
-    EXPECT_EQ(changes()["summary"], "nothing changed");
+    EXPECT_EQ(changes()["summary"], "nothing changed") << changes().dump(1).substr(0, 3000);
 
     generate(changed_dms);
     const auto second = GeneratedFiles(cfg);

@@ -144,7 +144,7 @@ TEST_F(Driver, TheCompletionSeesEachApplicationOfEachDocumentBeforeItIsWrittenAn
     DefaultLibraryVendor(definition_);
     std::vector<std::string> seen;
     const DocumentCompletion record = [&](const std::string& application, PLCOpenXML& document,
-                                          GenerateType kind) {
+                                          GenerateType kind, const DocumentStamp&) {
         // The project structure is in place: the completion may merge into it.
         EXPECT_NE(document.GetProjectStructure(), nullptr);
         seen.push_back(application + "/" + std::to_string(static_cast<int>(kind)));
@@ -161,7 +161,8 @@ TEST_F(Driver, TheCompletionSeesEachApplicationOfEachDocumentBeforeItIsWrittenAn
     EXPECT_NE(written->find("<contentHeader name=\"completed\""), std::string::npos);
 
     for (const auto& entry : std::filesystem::directory_iterator(CfgDir())) std::filesystem::remove(entry);
-    const DocumentCompletion refuse = [](const std::string&, PLCOpenXML&, GenerateType) -> Result<void> {
+    const DocumentCompletion refuse = [](const std::string&, PLCOpenXML&, GenerateType,
+                                         const DocumentStamp&) -> Result<void> {
         return fail("no io mapping today");
     };
     auto failed = GeneratePLCOpenXML(*inputs_, code_list_, "PLCOpenXMLImportApp", fx::MakePLC(), objects_,
