@@ -5,6 +5,8 @@
 #include <iostream>
 #include <thread>
 
+#include <nlohmann/json.hpp>
+
 #include "catalogue/plc_general_binding.hpp"
 #include "common/file_io.hpp"
 #include "common/http_client.hpp"
@@ -94,6 +96,13 @@ int RunGenerateCommand(const std::string& program, const std::vector<std::string
         std::cerr << request.error().text << "\n";
         return 2;
     }
+    // Beside the request's own fields the file may ask for reproducible output, as -reproducible does.
+    const auto file = nlohmann::json::parse(*body, nullptr, false);
+    if (const auto found = file.find("reproducible"); found != file.end()) {
+        if (!found->is_boolean())
+            return BadUsage(program, "'reproducible' in the request file must be true or false");
+        if (found->get<bool>()) options.reproducible = true;
+    }
 
     framework::SetProgramPath(program);
     InitHttpClient();  // before any other thread exists
@@ -115,6 +124,7 @@ int RunGenerateCommand(const std::string& program, const std::vector<std::string
     std::string url = ListenAddress(options);
     Arguments arguments = MakeArguments(options, url);
     KodrunConfig kodrun(reporter);
+    kodrun.Reproducible = options.reproducible;
     reporter.InitStatus();
     if (auto init = kodrun.Init(arguments); !init) {
         progress.LogErrorText(init.error().text);

@@ -1,6 +1,8 @@
 // `kodrunx generate`: the pipeline run in process against the stand-ins, as a build pipeline runs it.
 #include <filesystem>
 #include <fstream>
+#include <iterator>
+#include <regex>
 
 #include <gtest/gtest.h>
 #include <nlohmann/json.hpp>
@@ -80,6 +82,26 @@ TEST(GenerateCommand, DemoRequestWritesTheProjectAndPrintsTheAnswer) {
     EXPECT_EQ(run.log.find("server listens on"), std::string::npos);
     // Modbus addressing written back to the DMS the request named.
     EXPECT_TRUE(dms.Requests().back().contains("set"));
+}
+
+// "reproducible": true in the request file does what -reproducible does: name-based (version 5) ids.
+TEST(GenerateCommand, ARequestFileCanAskForReproducibleOutput) {
+    DmsStandIn dms;
+    ASSERT_NE(dms.Port(), 0) << "the DMS stand-in did not start";
+    TempDir root("generate-reproducible");
+    json request = DemoRequest(dms.Endpoint());
+    request["reproducible"] = true;
+    const Outcome run = RunGenerate(root, request.dump());
+    ASSERT_EQ(run.status, std::optional<int>(0)) << run.err;
+    std::ifstream file(root.Path() / "proj" / "DemoPlant" / "cfg" / "PLCOpenXMLImportPLC.xml");
+    const std::string text((std::istreambuf_iterator<char>(file)), std::istreambuf_iterator<char>());
+    const std::regex id("<ObjectId>[0-9a-f]{8}-[0-9a-f]{4}-([0-9a-f])");
+    size_t ids = 0;
+    for (auto it = std::sregex_iterator(text.begin(), text.end(), id); it != std::sregex_iterator(); ++it) {
+        EXPECT_EQ((*it)[1].str(), "5");
+        ++ids;
+    }
+    EXPECT_GT(ids, 10u);
 }
 
 TEST(GenerateCommand, FailuresEndWithTheirStatusAndTheErrorOnStderr) {
