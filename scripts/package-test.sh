@@ -32,11 +32,11 @@ if command -v apt-get >/dev/null; then
   # Every dependency must be installable from the distribution's archive.
   apt-get install --simulate -qq "$PWD/$deb" >/dev/null || fail "its dependencies cannot be installed"
 fi
-dpkg-deb -x "$deb" "$scratch/root"
-bin="$scratch/root/usr/bin"
+dpkg-deb -x "$deb" "$scratch/unpacked"
+bin="$scratch/unpacked/usr/bin"
 for file in usr/bin/kodrunx usr/bin/kodrunx-dms-sim usr/bin/kodrunx-template \
             usr/share/kodrunx/cfg/KodrunX/platforms.yaml usr/share/kodrunx/demo/plant.json; do
-  [ -e "$scratch/root/$file" ] || fail "$file is not in the package"
+  [ -e "$scratch/unpacked/$file" ] || fail "$file is not in the package"
 done
 
 version=$("$bin/kodrunx" --version)
