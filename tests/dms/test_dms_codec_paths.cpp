@@ -83,7 +83,7 @@ TEST(DmsCodecPaths, EncodingGivesTheTreeCodecsBytesAndErrors) {
         "plain",
         "",
         "q\"b\\s/",
-        std::string("c\x01\x1f\b\f\n\r\t\x7f", 11),
+        std::string("c\x01\x1f\b\f\n\r\t\x7f"),
         "\xc3\xa9\xe2\x82\xac\xf0\x9f\x98\x80",
         "bad \xff byte",
         "cut \xe2\x82",
