@@ -8,6 +8,7 @@
 #include "common/text_case.hpp"
 #include "common/time_text.hpp"
 #include "plcopen/assembler_codesys.hpp"
+#include "plcopen/document_header.hpp"
 #include "plcopen/vendor_names.hpp"
 
 namespace kodrun::iomap {
@@ -78,13 +79,11 @@ void PLCOpenXMLCodesys::AddHeader(std::string_view companyName, std::string_view
                                   std::string_view contentName) {
     PLCOpenXML& doc = own_.emplace();
     PLCOpenXML_ = &doc;
-    doc.xmlns = std::string(kTc6Namespace200);
-    doc.fileHeader = FileHeader{std::string(companyName), std::string(companyURL), std::string(productName),
-                                std::string(productVersion), FormatRFC3339(stamp_.TimeWritten())};
-    doc.contentHeader.name = std::string(contentName);
-    doc.contentHeader.coordinateInfo.fbd.scaling = {1, 1};
-    doc.contentHeader.coordinateInfo.ld.scaling = {1, 1};
-    doc.contentHeader.coordinateInfo.sfc.scaling = {1, 1};
+    plcopen::StartDocument(
+        doc, kTc6Namespace200,
+        FileHeader{std::string(companyName), std::string(companyURL), std::string(productName),
+                   std::string(productVersion), FormatRFC3339(stamp_.TimeWritten())},
+        contentName);
 }
 
 Result<void> PLCOpenXMLCodesys::AddProjectInformation(std::string_view author, std::string_view company,
@@ -94,11 +93,7 @@ Result<void> PLCOpenXMLCodesys::AddProjectInformation(std::string_view author, s
     if (!doc) return fail(doc.error());
     ProjectInformation& information = (*doc)->contentHeader.AddAddData().AddProjectInformation(
         CodesysDataName(payload_path::kProjectInformation), kHandleImplementation);
-    information.AddProperty("Author", "string", author);
-    information.AddProperty("Company", "string", company);
-    information.AddProperty("Project", "string", project);
-    information.AddProperty("Title", "string", title);
-    information.AddProperty("Version", "version", version);
+    plcopen::FillProjectInformation(information, author, company, project, title, version);
     return {};
 }
 

@@ -5,6 +5,7 @@
 
 #include "catalogue/task_assignment.hpp"
 #include "common/written_time.hpp"
+#include "plcopen/document_header.hpp"
 #include "plcopen/vendor_names.hpp"
 
 namespace kodrun::plcopen {
@@ -61,13 +62,10 @@ void PLCOpenXMLCodesys::AddHeader(std::string_view companyName, std::string_view
     PLCOpenXML& doc = PLCOpenXML_.emplace();
     Configuration_ = nullptr;
     resources_.clear();
-    doc.xmlns = std::string(dialect_.xmlns);
-    doc.fileHeader = FileHeader{std::string(companyName), std::string(companyURL), std::string(productName),
-                                std::string(productVersion), FormatRFC3339(stamp_.TimeWritten())};
-    doc.contentHeader.name = std::string(contentName);
-    doc.contentHeader.coordinateInfo.fbd.scaling = {1, 1};
-    doc.contentHeader.coordinateInfo.ld.scaling = {1, 1};
-    doc.contentHeader.coordinateInfo.sfc.scaling = {1, 1};
+    StartDocument(doc, dialect_.xmlns,
+                  FileHeader{std::string(companyName), std::string(companyURL), std::string(productName),
+                             std::string(productVersion), FormatRFC3339(stamp_.TimeWritten())},
+                  contentName);
 }
 
 Result<void> PLCOpenXMLCodesys::AddProjectInformation(std::string_view author, std::string_view company,
@@ -77,11 +75,7 @@ Result<void> PLCOpenXMLCodesys::AddProjectInformation(std::string_view author, s
     if (!doc) return fail(doc.error());
     ProjectInformation& information = (*doc)->contentHeader.AddAddData().AddProjectInformation(
         DialectName(payload_path::kProjectInformation), kHandleImplementation);
-    information.AddProperty("Author", "string", author);
-    information.AddProperty("Company", "string", company);
-    information.AddProperty("Project", "string", project);
-    information.AddProperty("Title", "string", title);
-    information.AddProperty("Version", "version", version);
+    FillProjectInformation(information, author, company, project, title, version);
     return {};
 }
 
