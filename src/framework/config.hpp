@@ -66,6 +66,12 @@ struct Config {
     // Outgoing bytes a WebSocket client may have waiting; a client that falls further behind is closed,
     // so that a slow or dead peer never holds up the senders.
     size_t MaxSendQueueBytes = 16 * 1024 * 1024;
+    // Outgoing bytes all WebSocket clients together may have waiting; when a message would pass it, the
+    // client furthest behind is closed (1013), so that many slow peers cannot grow the process either.
+    size_t MaxTotalSendQueueBytes = 256 * 1024 * 1024;
+    // Connections (HTTP and WebSocket) served at once; a connection beyond it is answered 503 and closed.
+    // Where the process may open fewer descriptors, the cap is lowered to leave room for its files.
+    size_t MaxConnections = 1000;
     // Largest HTTP request body accepted.
     size_t MaxBodyBytes = 16 * 1024 * 1024;
     // Threads that do network IO, and threads that run the handlers (HTTP and WebSocket).

@@ -14,6 +14,7 @@
 #include "framework/event_server_core.hpp"
 #include "framework/logger.hpp"
 #include "framework/signals.hpp"
+#include "framework/ws_send_budget.hpp"
 
 #pragma push_macro("DELETE")
 #undef DELETE
@@ -27,7 +28,8 @@ EventServerCore::EventServerCore(std::shared_ptr<const Config> config_in, std::s
       bus(std::move(bus_in)),
       cors(std::move(cors_in)),
       routes(std::make_shared<RouteTable>()),
-      root(std::make_shared<RouteGroup>(routes, "/", std::vector<HandlerFunc>{})) {}
+      root(std::make_shared<RouteGroup>(routes, "/", std::vector<HandlerFunc>{})),
+      send_budget(std::make_shared<ws::SendBudget>(config->MaxTotalSendQueueBytes)) {}
 
 void EventServerCore::PostWork(std::function<void()> job) {
     asio::post(*workers, std::move(job));

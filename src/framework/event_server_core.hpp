@@ -23,6 +23,9 @@ namespace kodrun::framework {
 
 class EventEmitter;
 class Logger;
+namespace ws {
+class SendBudget;
+}  // namespace ws
 
 // The bound HTTP server (event_server_http.cpp).
 class HttpListener {
@@ -44,6 +47,8 @@ struct EventServerCore : std::enable_shared_from_this<EventServerCore> {
     const std::optional<CorsPolicy> cors;
     const std::shared_ptr<RouteTable> routes;
     const std::shared_ptr<RouteGroup> root;
+    // What all WebSocket clients together have waiting to be sent.
+    const std::shared_ptr<ws::SendBudget> send_budget;
 
     // Sockets live on io, so it is declared before everything that owns one. The threads that run io and
     // the workers exist only while Listen runs; the objects stay until the core goes, so that a late

@@ -1,6 +1,8 @@
 // The HTTP server behind the event server. The HTTP library stays in this file: requests become our own
 // HttpRequest, handlers run on the worker pool, and answers go back through the library's connection.
+#include <algorithm>
 #include <cctype>
+#include <cstdint>
 #include <chrono>
 #include <future>
 #include <map>
@@ -17,10 +19,12 @@
 #include <fmt/format.h>
 #include <fmt/ostream.h>
 
+#include "framework/connection_refusal.hpp"
 #include "framework/event_server_core.hpp"
 #include "framework/http_address.hpp"
 #include "framework/http_request_state.hpp"
 #include "framework/logger.hpp"
+#include "framework/open_file_limit.hpp"
 #include "framework/path_pattern.hpp"
 #include "framework/ws_connection.hpp"
 
@@ -28,38 +32,110 @@ namespace kodrun::framework {
 
 namespace {
 
-// The connections whose client is still there. The library reads on while an answer is pending (two
-// requests may be in flight), so it sees a client leave and tells this listener.
-class OpenConnections {
+// After a failed accept is retried.
+constexpr auto kAcceptRetryPause = std::chrono::milliseconds(100);
+// Refused connections whose 503 is on its way at once; beyond these, a refused connection is closed at
+// once, so that a flood cannot hold descriptors through the refusals themselves.
+constexpr size_t kMaxRefusalsAnswering = 64;
+// Longest wait for a refused peer to read the answer and close.
+constexpr auto kRefusalLinger = std::chrono::milliseconds(2'000);
+// Descriptors left for everything else (log files, generations, child processes) below the cap.
+constexpr size_t kDescriptorsKeptFree = 64;
+
+// The connections the server holds, against its cap: HTTP connections whose client is still there, and
+// sockets handed to WebSockets until they close. The library reads on while an answer is pending (two
+// requests may be in flight), so it sees a client leave and tells this listener. It is the acceptor's
+// admission check too (event_server_library_fixes.ipp): at the cap a new connection is refused.
+// Everything that counts holds it by shared pointer, so it outlives the acceptor and the io objects.
+class OpenConnections : public std::enable_shared_from_this<OpenConnections> {
   public:
+    OpenConnections(size_t cap, std::shared_ptr<Logger> log) : cap_(cap), log_(std::move(log)) {}
+
+    // As the library's connection state listener.
     void state_changed(const restinio::connection_state::notice_t& notice) noexcept {
         std::lock_guard lock(mutex_);
         const auto cause = notice.cause();
         if (restinio::get_if<restinio::connection_state::accepted_t>(&cause)) {
-            open_.insert(notice.connection_id());
+            http_.insert(notice.connection_id());
         } else {
-            open_.erase(notice.connection_id());  // closed, or handed to a WebSocket
+            http_.erase(notice.connection_id());
         }
     }
+    // As the library's admission check: a new connection is let in while fewer than the cap are open.
+    restinio::ip_blocker::inspection_result_t inspect(const restinio::ip_blocker::incoming_info_t&) noexcept {
+        bool first_refusal = false;
+        {
+            std::lock_guard lock(mutex_);
+            if (http_.size() + websockets_ < cap_) {
+                at_cap_ = false;
+                return restinio::ip_blocker::inspection_result_t::allow;
+            }
+            first_refusal = !at_cap_;
+            at_cap_ = true;
+        }
+        if (first_refusal) {
+            try {
+                log_->Warn(fmt::format("connection limit of {} reached: new connections are answered 503 "
+                                       "until some close",
+                                       cap_));
+            } catch (const std::exception&) {
+                // The refusal stands without its log line.
+            }
+        }
+        return restinio::ip_blocker::inspection_result_t::deny;
+    }
+
+    // Answers a connection turned away by inspect, or closes it at once when many are being answered.
+    void Refuse(asio::ip::tcp::socket socket) {
+        auto slot = Hold(refusing_, kMaxRefusalsAnswering);
+        if (!slot) return;  // the socket closes here
+        RefuseConnection(std::move(socket), TooManyConnectionsAnswer(cap_), kRefusalLinger, std::move(slot));
+    }
+
     bool IsOpen(restinio::connection_id_t id) const {
         std::lock_guard lock(mutex_);
-        return open_.count(id) != 0;
+        return http_.count(id) != 0;
+    }
+    // The connection's socket now belongs to a WebSocket: it counts on until the returned slot is dropped.
+    std::shared_ptr<void> HandOver(restinio::connection_id_t id) {
+        {
+            std::lock_guard lock(mutex_);
+            http_.erase(id);
+        }
+        return Hold(websockets_, SIZE_MAX);
     }
 
   private:
+    // Adds one to the count while the returned slot lives; none when the count is at the limit.
+    std::shared_ptr<void> Hold(size_t& count, size_t limit) {
+        {
+            std::lock_guard lock(mutex_);
+            if (count >= limit) return nullptr;
+            ++count;
+        }
+        // Points at its count: a slot is never empty, so that a taken one tests true.
+        return std::shared_ptr<void>(&count, [self = shared_from_this(), &count](void*) {
+            std::lock_guard lock(self->mutex_);
+            --count;
+        });
+    }
+
+    const size_t cap_;
+    const std::shared_ptr<Logger> log_;
     mutable std::mutex mutex_;
-    std::set<restinio::connection_id_t> open_;
+    std::set<restinio::connection_id_t> http_;
+    size_t websockets_ = 0;
+    size_t refusing_ = 0;
+    bool at_cap_ = false;  // refusing since the last connection let in: only the first refusal is logged
 };
 
 struct Traits : restinio::traits_t<restinio::asio_timer_manager_t, restinio::null_logger_t> {
     using connection_state_listener_t = OpenConnections;
+    using ip_blocker_t = OpenConnections;
 };
 using HttpServer = restinio::http_server_t<Traits>;
 using LibraryConnection = restinio::impl::connection_t<Traits>;
 using Params = std::map<std::string, std::string, std::less<>>;
-
-// After a failed accept is retried.
-constexpr auto kAcceptRetryPause = std::chrono::milliseconds(100);
 
 // The whole answer to a request whose body is over the limit; the connection closes after it.
 inline std::string BodyTooLargeAnswer(uint64_t limit) {
@@ -93,7 +169,7 @@ struct PendingRequest {
     std::shared_ptr<EventServerCore> core;  // declared first, dropped last: the connection lives on core->io
     restinio::request_handle_t request;
     std::shared_ptr<void> in_flight;  // dropped when the answer went out or the socket was taken
-    std::shared_ptr<const OpenConnections> connections;
+    std::shared_ptr<OpenConnections> connections;
 };
 
 HttpRequest ToHttpRequest(const restinio::request_t& request) {
@@ -169,7 +245,8 @@ std::shared_ptr<RawSocket> TakeSocket(PendingRequest& pending) {
     auto* library_connection = dynamic_cast<LibraryConnection*>(connection.get());
     if (!library_connection) return nullptr;
     auto internals = library_connection->move_upgrade_internals();
-    return std::make_shared<RawSocket>(RawSocket{std::move(internals.m_socket)});
+    auto slot = pending.connections->HandOver(pending.request->connection_id());
+    return std::make_shared<RawSocket>(RawSocket{std::move(internals.m_socket), std::move(slot)});
 }
 
 void Serve(const std::shared_ptr<PendingRequest>& pending, Params params, const Route* route) {
@@ -210,7 +287,7 @@ void Serve(const std::shared_ptr<PendingRequest>& pending, Params params, const 
 }
 
 restinio::request_handling_status_t Dispatch(EventServerCore& core,
-                                             const std::shared_ptr<const OpenConnections>& connections,
+                                             const std::shared_ptr<OpenConnections>& connections,
                                              restinio::request_handle_t request, Params params,
                                              std::shared_ptr<const Route> route) {
     auto pending = std::make_shared<PendingRequest>(
@@ -248,7 +325,7 @@ restinio::request_handling_status_t RefuseLongTarget(restinio::request_handle_t 
 
 // The first route, in the order added, whose method and path match; the rest go to the 404 handling.
 // The core owns the listener, so the handler refers to it by plain pointer.
-auto BuildRouter(EventServerCore* core, std::shared_ptr<const OpenConnections> connections) {
+auto BuildRouter(EventServerCore* core, std::shared_ptr<OpenConnections> connections) {
     auto routes = std::make_shared<std::vector<CompiledRoute>>();
     for (auto& route : core->routes->Routes()) {
         PathPattern pattern(route.Path);
@@ -301,6 +378,19 @@ Result<asio::ip::address> ResolveHost(asio::io_context& io, const std::string& h
     return found.begin()->endpoint().address();
 }
 
+// The configured cap, lowered where the process may not open that many descriptors and more.
+size_t ConnectionCap(EventServerCore& core) {
+    const size_t configured = core.config->MaxConnections;
+    const auto descriptors = OpenFileLimit();
+    if (!descriptors) return configured;
+    const size_t room = *descriptors > 2 * kDescriptorsKeptFree ? *descriptors - kDescriptorsKeptFree
+                                                                  : std::max<size_t>(1, *descriptors / 2);
+    if (room >= configured) return configured;
+    core.log->Debug(fmt::format("connection limit lowered from {} to {}: the process may open {} files",
+                                configured, room, *descriptors));
+    return room;
+}
+
 Result<std::unique_ptr<HttpListener>> Open(EventServerCore& core, const asio::ip::address& address,
                                            uint16_t port) {
     const bool v6 = address.is_v6();
@@ -309,7 +399,7 @@ Result<std::unique_ptr<HttpListener>> Open(EventServerCore& core, const asio::ip
     settings.port(port);
     settings.protocol(v6 ? asio::ip::tcp::v6() : asio::ip::tcp::v4());
     settings.address(address);
-    auto connections = std::make_shared<OpenConnections>();
+    auto connections = std::make_shared<OpenConnections>(ConnectionCap(core), core.log);
     settings.request_handler(BuildRouter(&core, connections));
     settings.acceptor_options_setter([v6](restinio::acceptor_options_t& options) {
 #ifndef _WIN32
@@ -322,7 +412,8 @@ Result<std::unique_ptr<HttpListener>> Open(EventServerCore& core, const asio::ip
         [bound](asio::ip::tcp::acceptor& acceptor) { *bound = acceptor.local_endpoint(); });
     settings.handle_request_timeout(kAnswerTimeLimit);
     settings.max_pipelined_requests(2);
-    settings.connection_state_listener(std::move(connections));
+    settings.connection_state_listener(connections);
+    settings.ip_blocker(std::move(connections));
     settings.incoming_http_msg_limits(
         restinio::incoming_http_msg_limits_t{}.max_body_size(core.config->MaxBodyBytes));
     try {

@@ -1,5 +1,5 @@
-// Two steps of the HTTP library replaced for our server type only (explicit specialisations, so the
-// library's own code stays as it is). Included once, by the HTTP server file, after its Traits.
+// Steps of the HTTP library replaced for our server type only (explicit specialisations, so the library's
+// own code stays as it is). Included once, by the HTTP server file, after its Traits.
 
 // The library's accept loop ends at the first failed accept: one EMFILE and the port never accepts
 // again. Ours pauses after a failure and then tries again.
@@ -18,6 +18,25 @@ inline void restinio::impl::acceptor_t<kodrun::framework::Traits>::call_accept_n
                                                               kodrun::framework::kAcceptRetryPause);
             timer->async_wait([timer, index, ctx](const std::error_code&) { ctx->accept_next(index); });
         }));
+}
+
+// The library closes a connection its admission check turns away without a word, and reads the peer's
+// address in a way that throws once the peer has gone. Ours answers the connection cap with 503 (see
+// OpenConnections) and lets a peer that has gone already just go; accepting goes on either way.
+template <>
+inline void restinio::impl::acceptor_t<kodrun::framework::Traits>::accept_connection_for_socket_with_index(
+    std::size_t index) {
+    auto incoming = this->move_socket(index);
+    std::error_code error;
+    const auto remote = incoming.lowest_layer().remote_endpoint(error);
+    if (error) return;  // the socket closes here
+    auto& connections = *this->m_ip_blocker;
+    if (connections.inspect(restinio::ip_blocker::incoming_info_t{remote}) ==
+        restinio::ip_blocker::inspection_result_t::deny) {
+        connections.Refuse(std::move(incoming));
+        return;
+    }
+    do_accept_current_connection(std::move(incoming), remote);
 }
 
 // The library closes a connection whose body is over the limit without a word. Ours answers

@@ -14,12 +14,14 @@ namespace {
 
 constexpr size_t kDefaultFrameBytes = 4096;
 
-ws::ConnectionSettings SettingsFrom(const Config& config) {
+ws::ConnectionSettings SettingsFrom(const EventServerCore& core) {
+    const Config& config = *core.config;
     ws::ConnectionSettings settings;
     settings.max_message_bytes = config.MaxMessageBytes;
     settings.read_buffer_bytes =
         config.FrameBytes > 0 ? static_cast<size_t>(config.FrameBytes) : kDefaultFrameBytes;
     settings.max_send_queue_bytes = config.MaxSendQueueBytes;
+    settings.send_budget = core.send_budget;
     settings.read_deadline = config.ReadDeadline;
     settings.ping_period = config.PingPeriod;
     settings.write_deadline = config.WriteDeadline;
@@ -48,8 +50,8 @@ HandlerFunc MakeUpgradeHandler(std::weak_ptr<EventServerCore> weak_core,
             core->log->Error("websocket upgrade failed: the connection could not be taken over");
             return;
         }
-        auto connection =
-            std::make_shared<ws::Connection>(std::move(raw->socket), SettingsFrom(*core->config));
+        auto connection = std::make_shared<ws::Connection>(std::move(raw->socket), SettingsFrom(*core),
+                                                           std::move(raw->slot));
         Client::Setup setup{
             core->bus,
             core->log,

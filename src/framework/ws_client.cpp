@@ -81,6 +81,12 @@ void Client::Finish(const ws::EndReason& reason) {
     if (reason.kind == Kind::PeerClosed && !IsQuietClose(reason.close.code)) {
         setup_.log->Error(fmt::format("websocket closed by peer: code {}, reason '{}'", reason.close.code,
                                       reason.close.text));
+    } else if (reason.kind == Kind::LocalClose && reason.close.code == ws::close_code::kTryAgainLater) {
+        // Not this peer's fault alone: all clients together were over their budget and it was furthest
+        // behind.
+        setup_.log->Warn(fmt::format("websocket client {} from {} dropped: code {}, {}", Token(),
+                                     setup_.upgrade_context.Request().RemoteAddress, reason.close.code,
+                                     reason.close.text));
     } else if (reason.kind == Kind::LocalClose && reason.close.code != ws::close_code::kNormal &&
                reason.close.code != ws::close_code::kGoingAway) {
         // Our own refusals (oversized message, protocol error, a peer that does not keep up).

@@ -7,6 +7,8 @@
 #include <asio/post.hpp>
 #include <asio/write.hpp>
 
+#include "framework/ws_send_budget.hpp"
+
 namespace kodrun::framework::ws {
 
 namespace {
@@ -37,7 +39,7 @@ EndReason Closed(EndReason::Kind kind, CloseReason close) {
 
 }  // namespace
 
-Connection::Connection(asio::ip::tcp::socket socket, ConnectionSettings settings)
+Connection::Connection(asio::ip::tcp::socket socket, ConnectionSettings settings, std::shared_ptr<void> slot)
     : socket_(std::move(socket)),
       strand_(asio::make_strand(socket_.get_executor())),
       settings_(settings),
@@ -46,9 +48,15 @@ Connection::Connection(asio::ip::tcp::socket socket, ConnectionSettings settings
       read_timer_(strand_),
       ping_timer_(strand_),
       write_timer_(strand_),
-      linger_timer_(strand_) {}
+      linger_timer_(strand_),
+      slot_(std::move(slot)) {}
+
+Connection::~Connection() {
+    if (settings_.send_budget) settings_.send_budget->Leave(this);
+}
 
 void Connection::Start(std::string handshake_answer, Callbacks callbacks) {
+    if (settings_.send_budget) settings_.send_budget->Join(shared_from_this());
     {
         // Queued at once, so that nothing a sender queues meanwhile can go out before it.
         std::lock_guard lock(mutex_);
@@ -67,19 +75,30 @@ void Connection::Start(std::string handshake_answer, Callbacks callbacks) {
 
 bool Connection::SendText(std::string message) {
     auto frame = EncodeFrame(Opcode::Text, message);
-    {
-        std::lock_guard lock(mutex_);
-        if (phase_ != Phase::Open) return false;
-        if (!data_queue_.empty() && queued_bytes_ + frame.size() > settings_.max_send_queue_bytes) {
-            const CloseReason reason{close_code::kPolicyViolation, "client does not keep up"};
-            StopAcceptingLocked(reason);
-            asio::post(strand_, [self = shared_from_this(), reason] {
-                self->EnterClosing(Closed(EndReason::Kind::LocalClose, reason));
-            });
-            return false;
+    const auto& budget = settings_.send_budget;
+    // Each round queues the frame or closes a connection that held bytes, whose share is then free.
+    for (;;) {
+        {
+            std::lock_guard lock(mutex_);
+            if (phase_ != Phase::Open) return false;
+            if (!data_queue_.empty() && queued_bytes_ + frame.size() > settings_.max_send_queue_bytes) {
+                const CloseReason reason{close_code::kPolicyViolation, "client does not keep up"};
+                StopAcceptingLocked(reason);
+                asio::post(strand_, [self = shared_from_this(), reason] {
+                    self->EnterClosing(Closed(EndReason::Kind::LocalClose, reason));
+                });
+                return false;
+            }
+            if (!budget || budget->Take(this, frame.size())) {
+                queued_bytes_ += frame.size();
+                data_queue_.push_back(std::move(frame));
+                break;
+            }
         }
-        queued_bytes_ += frame.size();
-        data_queue_.push_back(std::move(frame));
+        // No connection lock is held here: closing another one takes its own.
+        if (const auto furthest_behind = budget->Largest()) {
+            furthest_behind->Close({close_code::kTryAgainLater, "server send queues full"});
+        }
     }
     asio::post(strand_, [self = shared_from_this()] { self->WriteNext(); });
     return true;
@@ -238,6 +257,7 @@ void Connection::WriteNext() {
     {
         std::lock_guard lock(mutex_);
         if (phase_ == Phase::Ended) return;
+        writing_data_bytes_ = 0;
         if (!control_queue_.empty()) {
             writing_frame_ = std::move(control_queue_.front());
             control_queue_.pop_front();
@@ -249,6 +269,7 @@ void Connection::WriteNext() {
             writing_frame_ = std::move(data_queue_.front());
             data_queue_.pop_front();
             queued_bytes_ -= writing_frame_.size();
+            writing_data_bytes_ = writing_frame_.size();  // still held in the budget until written
         } else {
             return;
         }
@@ -270,6 +291,10 @@ void Connection::WriteNext() {
 void Connection::OnWritten(const std::error_code& error, bool was_close) {
     writing_ = false;
     write_timer_.cancel();
+    if (writing_data_bytes_ != 0 && settings_.send_budget) {
+        settings_.send_budget->Give(this, writing_data_bytes_);
+        writing_data_bytes_ = 0;
+    }
     {
         std::lock_guard lock(mutex_);
         if (phase_ == Phase::Ended) return;
@@ -298,6 +323,8 @@ bool Connection::StopAcceptingLocked(const CloseReason& reason) {
     phase_ = Phase::Closing;
     data_queue_.clear();
     queued_bytes_ = 0;
+    // Nothing more is sent but the close: its share is free at once, the frame in flight included.
+    if (settings_.send_budget) settings_.send_budget->Leave(this);
     close_frame_ = EncodeFrame(Opcode::Close, EncodeClosePayload(reason));
     close_queued_ = true;
     return true;
@@ -337,12 +364,15 @@ void Connection::End(EndReason reason) {
         data_queue_.clear();
         queued_bytes_ = 0;
         close_queued_ = false;
+        if (settings_.send_budget) settings_.send_budget->Leave(this);
     }
     ended_ = true;
     read_timer_.cancel();
     ping_timer_.cancel();
     write_timer_.cancel();
     linger_timer_.cancel();
+    // Freed before the peer can see the close, so that a peer that reconnects at once finds room.
+    slot_.reset();
     std::error_code ignored;
     socket_.shutdown(asio::ip::tcp::socket::shutdown_both, ignored);
     socket_.close(ignored);

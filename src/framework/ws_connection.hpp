@@ -23,14 +23,19 @@ namespace kodrun::framework {
 
 struct RawSocket {
     asio::ip::tcp::socket socket;
+    std::shared_ptr<void> slot;  // counts the socket among the server's connections until dropped
 };
 
 namespace ws {
+
+class SendBudget;
 
 struct ConnectionSettings {
     size_t max_message_bytes = 1024 * 1024;
     size_t read_buffer_bytes = 4096;
     size_t max_send_queue_bytes = 16 * 1024 * 1024;
+    // Shared by all connections of a server; absent means no bound on them together.
+    std::shared_ptr<SendBudget> send_budget;
     std::chrono::milliseconds read_deadline{60'000};
     std::chrono::milliseconds ping_period{42'000};
     std::chrono::milliseconds write_deadline{10'000};
@@ -57,7 +62,9 @@ class Connection : public std::enable_shared_from_this<Connection> {
         std::function<void(const EndReason&)> on_end;
     };
 
-    Connection(asio::ip::tcp::socket socket, ConnectionSettings settings);
+    // `slot` is held until the socket is closed.
+    Connection(asio::ip::tcp::socket socket, ConnectionSettings settings, std::shared_ptr<void> slot = {});
+    ~Connection();
     Connection(const Connection&) = delete;
     Connection& operator=(const Connection&) = delete;
 
@@ -65,7 +72,9 @@ class Connection : public std::enable_shared_from_this<Connection> {
     void Start(std::string handshake_answer, Callbacks callbacks);
 
     // Queues a text message. False when it was dropped: the connection is closing or has ended, or the
-    // peer is so far behind that the queue limit was passed, which closes the connection (1008).
+    // peer is so far behind that the queue limit was passed, which closes the connection (1008). When the
+    // message would take all connections together past their budget, the connections furthest behind are
+    // closed (1013) until it fits; that may be this one.
     bool SendText(std::string message);
     void ResumeReading();
     // Starts the closing handshake with this code and text.
@@ -119,6 +128,8 @@ class Connection : public std::enable_shared_from_this<Connection> {
     asio::steady_timer write_timer_;
     asio::steady_timer linger_timer_;
     std::string writing_frame_;
+    size_t writing_data_bytes_ = 0;  // the frame being written is a message of this size (0: control)
+    std::shared_ptr<void> slot_;
 
     // Shared with senders on other threads.
     mutable std::mutex mutex_;

@@ -58,7 +58,8 @@ CloseReason DecodeClosePayload(std::string_view payload) {
 }
 
 bool IsSendableCloseCode(uint16_t code) {
-    return (code >= 1000 && code <= 1003) || (code >= 1007 && code <= 1011) || (code >= 3000 && code <= 4999);
+    // 1012-1014 were registered after the protocol's own list; a peer echoes our 1013.
+    return (code >= 1000 && code <= 1003) || (code >= 1007 && code <= 1014) || (code >= 3000 && code <= 4999);
 }
 
 FrameReader::Event FrameReader::Fail(uint16_t code, std::string text) {

@@ -27,6 +27,7 @@ inline constexpr uint16_t kInvalidPayload = 1007;
 inline constexpr uint16_t kPolicyViolation = 1008;
 inline constexpr uint16_t kMessageTooBig = 1009;
 inline constexpr uint16_t kInternalError = 1011;
+inline constexpr uint16_t kTryAgainLater = 1013;
 }  // namespace close_code
 
 // A frame as the server sends it: unmasked.
@@ -38,8 +39,8 @@ struct CloseReason {
 };
 std::string EncodeClosePayload(const CloseReason& reason);
 CloseReason DecodeClosePayload(std::string_view payload);
-// Whether a peer may send the code: the defined codes it may use, and the ranges for libraries and
-// applications (3000-4999).
+// Whether a peer may send the code: the registered codes it may use (1000-1003, 1007-1014), and the
+// ranges for libraries and applications (3000-4999).
 bool IsSendableCloseCode(uint16_t code);
 
 // Reads the frames of one client connection from its byte stream. Fragments are joined into one message;

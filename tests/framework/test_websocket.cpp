@@ -4,6 +4,7 @@
 #include <any>
 #include <fstream>
 #include <mutex>
+#include <optional>
 
 #include <restinio/utils/base64.hpp>
 
@@ -23,6 +24,7 @@ using test_support::LoopbackConfig;
 using test_support::WsOptions;
 using test_support::WsTestClient;
 namespace opcode = test_support::ws_opcode;
+using ::testing::ContainsRegex;
 using ::testing::HasSubstr;
 using ::testing::Not;
 
@@ -345,6 +347,63 @@ TEST_F(WebSocketTest, PeerThatStopsReadingIsDroppedAtTheWriteDeadline) {
     }
     EXPECT_TRUE(WaitDisconnected());
     EXPECT_TRUE(server_side->Ended());
+}
+
+// Each stalled peer stays far below its own limit; together with the others it passes the server's, so the
+// one furthest behind goes and the reader, which takes every message before the next goes out, stays.
+// Two rounds and the long run of the reader afterwards show that the bytes of written messages and of
+// dropped clients are given back: a share left held would soon crowd the reader out.
+TEST_F(WebSocketTest, AllClientsTogetherStayWithinTheTotalByDroppingTheOneFurthestBehind) {
+    auto config = LoopbackConfig("websocket-total");
+    config.MaxSendQueueBytes = 1024 * 1024 * 1024;
+    config.MaxTotalSendQueueBytes = 1024 * 1024;
+    config.WriteDeadline = 60s;  // only the total may end the stalled peers
+    Start(config);
+    auto reader = Connect();
+    ASSERT_TRUE(reader);
+    ASSERT_TRUE(reader->SendText("hi"));
+    ASSERT_EQ(reader->ReadMessage().value_or(""), "text:hi");
+    const auto reader_side = echo_.LastClient();
+    ASSERT_TRUE(reader_side);
+
+    const std::string chunk(60 * 1024, 'x');
+    auto pass_to_reader = [&] {
+        ASSERT_TRUE(reader_side->Emit(chunk)) << "the reader was dropped";
+        ASSERT_EQ(reader->ReadMessage().value_or("").size(), chunk.size());
+    };
+    for (int round = 0; round < 2; ++round) {
+        auto stalled = Connect();
+        ASSERT_TRUE(stalled);
+        ASSERT_TRUE(stalled->SendText("hi"));
+        ASSERT_EQ(stalled->ReadMessage().value_or(""), "text:hi");
+        const auto stalled_side = echo_.LastClient();
+        ASSERT_TRUE(stalled_side);
+
+        // The stalled peer reads nothing now: the kernel buffers fill (a few MiB), then the queue.
+        for (int sent = 0; sent < 1000 && !stalled_side->Ended(); ++sent) {
+            stalled_side->Emit(chunk);
+            pass_to_reader();
+            if (HasFatalFailure()) return;
+        }
+        ASSERT_TRUE(stalled_side->Ended()) << "the stalled client was not dropped within 60 MB";
+
+        // Reading again, it gets what was on its way, then the close.
+        std::optional<uint16_t> close_code;
+        for (int frames = 0; frames < 2000 && !close_code; ++frames) {
+            auto frame = stalled->ReadFrame();
+            ASSERT_TRUE(frame) << frame.error().text;
+            if (frame->opcode == opcode::kClose) close_code = frame->CloseCode();
+        }
+        EXPECT_EQ(close_code, 1013);
+        ASSERT_TRUE(stalled->SendClose(1013));
+        EXPECT_TRUE(WaitDisconnected());
+    }
+    for (int i = 0; i < 64; ++i) {
+        pass_to_reader();
+        if (HasFatalFailure()) return;
+    }
+    EXPECT_THAT(Log(), ContainsRegex(R"("level":"warn"[^{]*from 127\.0\.0\.1:[0-9]+ dropped: code 1013, )"
+                                     "server send queues full"));
 }
 
 TEST_F(WebSocketTest, ManyClientsAreServedAtOnce) {

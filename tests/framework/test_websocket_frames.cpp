@@ -155,6 +155,8 @@ TEST(WebSocketFrames, InvalidTextAndCloseCodesAreRefused) {
         {"empty close", ClientFrame(0x8, ""), std::nullopt},
         {"close 1000", close_with(1000, "bye"), std::nullopt},
         {"close 4000", close_with(4000, ""), std::nullopt},
+        {"close 1013 (our own, echoed)", close_with(1013, ""), std::nullopt},
+        {"close 1015", close_with(1015, ""), close_code::kProtocolError},
         {"close with one byte", ClientFrame(0x8, "\x03"), close_code::kProtocolError},
         {"close 1005", ClientFrame(0x8, "\x03\xed"), close_code::kProtocolError},
         {"close 999", close_with(999, ""), close_code::kProtocolError},
