@@ -61,6 +61,10 @@ TEST(ConnectionCap, ConnectionsBeyondTheCapAreAnswered503UntilSomeClose) {
     auto config = LoopbackConfig("connection-cap");
     config.MaxConnections = 3;
     const std::string log_path = config.LogPath;
+    // A refused peer that neither reads nor closes; made before the server, it outlives it, so that the
+    // server shuts down while that refusal still waits.
+    asio::io_context silent_io;
+    asio::ip::tcp::socket silent(silent_io);
     auto server = EventServer::New(std::move(config));
     ASSERT_TRUE(server) << server.error().text;
     server->GET("/ping", [](Context& ctx) { ctx.JSON(200, Res{{"ok", true}}); });
@@ -81,6 +85,9 @@ TEST(ConnectionCap, ConnectionsBeyondTheCapAreAnswered503UntilSomeClose) {
     EXPECT_EQ(refused->status, 503);
     EXPECT_EQ(refused->Header("Connection"), "close");
     EXPECT_EQ(refused->body, "the server is at its limit of 3 connections; try again later\n");
+    std::error_code silent_error;
+    silent.connect({asio::ip::make_address("127.0.0.1"), running.Port()}, silent_error);
+    ASSERT_FALSE(silent_error) << silent_error.message();
     auto refused_ws = connect_ws();
     ASSERT_FALSE(refused_ws);
     EXPECT_THAT(refused_ws.error().text, StartsWith("status 503"));
