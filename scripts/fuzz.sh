@@ -43,6 +43,8 @@ fixtures() {
                          cfg/KodrunX/PLCProtocols/*.yaml ;;
     library_yaml) echo cfg/KodrunX/PLCLibs/*/*/*.yaml cfg/KodrunX/templates/*/*.yaml ;;
     template) echo cfg/KodrunX/templates/*/*.tmpl ;;
+    iomap_yaml) echo demo/iomapping/*.yaml cfg/KodrunX/IOMapBuilder/libs/*.yaml cfg/KodrunX/RIOLibs/*/*/*.yaml \
+                     cfg/KodrunX/RIOLibs/*/*/*/*.yaml ;;
   esac
 }
 

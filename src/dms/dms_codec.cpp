@@ -94,8 +94,11 @@ Result<void> Response::Decode(std::string_view text) {
     static_cast<ResDms&>(*this) = ResDms{};
     Get = std::move(get);
     Set = std::move(set);
-    if (auto shallow = CheckJsonNesting(text, "dms answer", ErrorKind::Remote); !shallow) return shallow;
-    return DecodeRecord(text, static_cast<ResDms&>(*this));
+    Undecoded.reset();
+    auto decoded = CheckJsonNesting(text, "dms answer", ErrorKind::Remote);
+    if (decoded) decoded = DecodeRecord(text, static_cast<ResDms&>(*this));
+    if (!decoded) Undecoded = decoded.error().text;
+    return decoded;
 }
 
 SetListEncoder::SetListEncoder(const Request& envelope) {

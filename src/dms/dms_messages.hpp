@@ -459,6 +459,10 @@ struct Response : ResDms {
     // As Request::Decode: a body that is empty or not JSON leaves every list empty. Room reserved in Get
     // and Set beforehand is used.
     Result<void> Decode(std::string_view text);
+
+    // Why the last Decode did not read the whole text, kept so that a caller finding no results can say
+    // why; absent when it did.
+    std::optional<std::string> Undecoded;
 };
 
 }  // namespace kodrun::dms

@@ -34,7 +34,8 @@ struct Project {
     Result<void> GetProject();
     Result<void> Run();
     // One POST of the encoded request. An HTTP status outside 2xx fails with the status. A body that
-    // cannot be decoded gives a response holding whatever could be read, noted at debug level.
+    // cannot be decoded gives a response holding whatever could be read and why the rest was not (its
+    // Undecoded), noted at debug level.
     Result<Response> Send(const Request& request) const;
     // The same for a body encoded already; the answer is read into `into`, whose lists may have room
     // reserved for the results expected.

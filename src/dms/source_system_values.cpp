@@ -104,8 +104,14 @@ Result<DMSObjects> SourceSystemHandler::GetDMSValues(const catalogue::PLCLibs& c
         response = project_.SendBody(*body, std::move(room));
     }
     if (!response) return fail(response.error());
-    // An empty or unreadable answer to real reads would leave every value unset without a word.
-    if (read_count > 0 && response->Get.empty()) return fail(ErrorKind::Remote, "dms respond empty");
+    // An empty or unreadable answer to real reads would leave every value unset without a word; when the
+    // body was not read, the reason is the useful part.
+    if (read_count > 0 && response->Get.empty()) {
+        if (!response->Undecoded) return fail(ErrorKind::Remote, "dms respond empty");
+        return fail(ErrorKind::Remote,
+                    "dms respond empty: the answer to the value reads could not be read: {}",
+                    *response->Undecoded);
+    }
     if (read_count > 0 && std::none_of(response->Get.begin(), response->Get.end(), Answered))
         return fail(ErrorKind::Remote, "dms answered none of {} reads", read_count);
     // Reads left unanswered leave their values unset in every file: the status table says so.

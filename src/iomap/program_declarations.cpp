@@ -2,6 +2,8 @@
 
 #include <algorithm>
 #include <cctype>
+#include <limits>
+#include <optional>
 #include <system_error>
 
 #include <fmt/format.h>
@@ -24,6 +26,15 @@ std::string WithoutWhiteSpace(const std::string& text) {
     return kept;
 }
 
+// upper - lower + 1, or nothing when that leaves the 64-bit range: the bounds come from the file, and
+// each may be near either end of it.
+std::optional<int64_t> ArraySize(int64_t lower, int64_t upper) {
+    constexpr int64_t kMax = std::numeric_limits<int64_t>::max();
+    constexpr int64_t kMin = std::numeric_limits<int64_t>::min();
+    if (lower < 0 ? upper > kMax + lower - 1 : upper < kMin + lower) return std::nullopt;
+    return upper - lower + 1;
+}
+
 // "ARRAY[1..4] OF INT" gives the element type "INT" and an array part of size 4.
 Result<void> ResolveArray(Vars& variable, std::string& base_type) {
     const std::size_t open = base_type.find('[');
@@ -37,10 +48,14 @@ Result<void> ResolveArray(Vars& variable, std::string& base_type) {
         return fail("variable '{}': ARRAY type '{}' needs a lower and an upper bound", variable.Name,
                     base_type);
     }
+    const std::optional<int64_t> size = ArraySize((*bounds)[0], (*bounds)[1]);
+    if (!size) {
+        return fail("variable '{}': ARRAY type '{}' has bounds too far apart", variable.Name, base_type);
+    }
     const std::size_t of = base_type.find("OF");
     base_type = of == std::string::npos ? "" : WithoutWhiteSpace(base_type.substr(of + 2));
     iomap::Array array;
-    array.Size = (*bounds)[1] - (*bounds)[0] + 1;
+    array.Size = *size;
     variable.Type->Array = array;
     return {};
 }

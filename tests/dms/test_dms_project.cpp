@@ -108,6 +108,7 @@ TEST(DmsProject, UndecodableAnswerGivesEmptyResponseNotedAtDebugLevel) {
     auto deep = project.Send(Request{});
     ASSERT_TRUE(deep) << deep.error().text;
     EXPECT_TRUE(deep->Get.empty());
+    EXPECT_EQ(deep->Undecoded, "dms answer nests deeper than 64 levels");
     debug = progress.OfKind("debug");
     ASSERT_EQ(debug.size(), 2u);
     EXPECT_EQ(debug[1].text, "dms answer not decoded: dms answer nests deeper than 64 levels");
@@ -117,6 +118,7 @@ TEST(DmsProject, UndecodableAnswerGivesEmptyResponseNotedAtDebugLevel) {
     auto readable = project.Send(Request{});
     ASSERT_TRUE(readable);
     EXPECT_EQ(readable->Get.size(), 1u);
+    EXPECT_FALSE(readable->Undecoded);
     EXPECT_EQ(progress.OfKind("debug").size(), 2u);
 }
 

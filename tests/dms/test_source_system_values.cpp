@@ -189,12 +189,18 @@ TEST(SourceSystemValues, AnswersAreFiledWithIntegersTruncatedAndMissingPointsCou
 TEST(SourceSystemValues, BadObjectsAndBadAnswersAreErrors) {
     struct Case {
         const char* name;
-        const char* body;
+        std::string body;
         const char* error;
     };
+    // An answer that was not read says why: otherwise only a debug line would.
     const std::vector<Case> answers = {
-        {"empty body", "", "dms respond empty"},
-        {"garbage", "not json", "dms respond empty"},
+        {"empty body", "", "dms respond empty: the answer to the value reads could not be read: empty body"},
+        {"garbage", "not json",
+         "dms respond empty: the answer to the value reads could not be read: body is not JSON: "},
+        {"nested too deep", std::string(100000, '[') + std::string(100000, ']'),
+         "dms respond empty: the answer to the value reads could not be read: dms answer nests deeper than "
+         "64 levels"},
+        {"no results", R"({"get":[]})", "dms respond empty"},
         {"an undecodable tag",
          R"({"get":[{"code":"ok","path":"PLC1:Area:Pump1:Speed","value":1,"type":"int","tag":{"plcType":5}}]})",
          "unmarshal tag response 'map[plcType:5]': "},
@@ -213,7 +219,13 @@ TEST(SourceSystemValues, BadObjectsAndBadAnswersAreErrors) {
         plant.Answer(c.body);
         auto values = plant.reader.GetDMSValues(Catalogue(), "CODESYS");
         ASSERT_FALSE(values) << c.name;
-        EXPECT_EQ(values.error().text.substr(0, std::string(c.error).size()), c.error) << c.name;
+        // An expected text ending in a blank is the start of the error, any other the whole of it.
+        const std::string expected = c.error;
+        if (expected.ends_with(' ')) {
+            EXPECT_EQ(values.error().text.substr(0, expected.size()), expected) << c.name;
+        } else {
+            EXPECT_EQ(values.error().text, expected) << c.name;
+        }
     }
 
     // The same path met twice (here by naming an application twice) stops before anything is read.

@@ -597,7 +597,9 @@ TEST_F(GenerationTest, BrokenDmsAnswersAreNamedFailuresOrWarningsAndTheServiceLi
          [&](DmsExchange exchange, std::string&) {
              return exchange == DmsExchange::Values ? Ok(deep) : std::nullopt;
          },
-         "SourceSystem.GetDMSValues: dms respond empty", ""},
+         "SourceSystem.GetDMSValues: dms respond empty: the answer to the value reads could not be read: dms "
+         "answer nests deeper than 64 levels",
+         ""},
         {"failure status",
          [](DmsExchange exchange, std::string& answer) -> std::optional<test_support::FakeResponse> {
              if (exchange != DmsExchange::Objects) return std::nullopt;

@@ -241,6 +241,15 @@ TEST(AddDeclarations, ArraysBecomeTheirElementTypeAndEveryTypeGetsTheNamespace) 
          "variable 'v': ARRAY type 'ARRAY[5] OF INT' needs a lower and an upper bound"},
         {"ARRAY OF INT", "RIO_1", "variable 'v': ARRAY type 'ARRAY OF INT' needs a lower and an upper bound"},
         {"ARRAY[1,000..2] OF INT", "RIO_1", "parsing '1,000.'"},
+        // Bounds near the ends of the 64-bit range: a size that does not fit is refused.
+        {"ARRAY[-9000000000000000000..9000000000000000000] OF INT", "RIO_1",
+         "variable 'v': ARRAY type 'ARRAY[-9000000000000000000..9000000000000000000] OF INT' has bounds too "
+         "far apart"},
+        {"ARRAY[9000000000000000000..-9000000000000000000] OF INT", "RIO_1",
+         "variable 'v': ARRAY type 'ARRAY[9000000000000000000..-9000000000000000000] OF INT' has bounds too "
+         "far apart"},
+        {"ARRAY[-1..9000000000000000000] OF INT", "RIO_1", "RIO_1.INT", 9000000000000000002},
+        {"ARRAY[9000000000000000000..-1] OF INT", "RIO_1", "RIO_1.INT", -9000000000000000000},
     };
     for (const Case& c : cases) {
         STCode code;
