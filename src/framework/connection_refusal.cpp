@@ -30,32 +30,33 @@ class Refusal : public std::enable_shared_from_this<Refusal> {
   private:
     void Start(std::chrono::milliseconds linger) {
         timer_.expires_after(linger);
-        timer_.async_wait(asio::bind_executor(strand_, [self = shared_from_this()](const std::error_code& error) {
-            if (!error) self->Finish();
-        }));
-        asio::async_write(socket_, asio::buffer(answer_),
-                          asio::bind_executor(strand_, [self = shared_from_this()](const std::error_code& error,
-                                                                                   size_t) {
-                              if (error) {
-                                  self->Finish();
-                                  return;
-                              }
-                              std::error_code ignored;
-                              self->socket_.shutdown(asio::ip::tcp::socket::shutdown_send, ignored);
-                              self->Discard();
-                          }));
+        timer_.async_wait(
+            asio::bind_executor(strand_, [self = shared_from_this()](const std::error_code& error) {
+                if (!error) self->Finish();
+            }));
+        asio::async_write(
+            socket_, asio::buffer(answer_),
+            asio::bind_executor(strand_, [self = shared_from_this()](const std::error_code& error, size_t) {
+                if (error) {
+                    self->Finish();
+                    return;
+                }
+                std::error_code ignored;
+                self->socket_.shutdown(asio::ip::tcp::socket::shutdown_send, ignored);
+                self->Discard();
+            }));
     }
 
     void Discard() {
-        socket_.async_read_some(asio::buffer(inbox_),
-                                asio::bind_executor(strand_, [self = shared_from_this()](
-                                                                 const std::error_code& error, size_t) {
-                                    if (error) {
-                                        self->Finish();  // the peer has closed (or gone)
-                                        return;
-                                    }
-                                    self->Discard();
-                                }));
+        socket_.async_read_some(
+            asio::buffer(inbox_),
+            asio::bind_executor(strand_, [self = shared_from_this()](const std::error_code& error, size_t) {
+                if (error) {
+                    self->Finish();  // the peer has closed (or gone)
+                    return;
+                }
+                self->Discard();
+            }));
     }
 
     void Finish() {

@@ -2,8 +2,8 @@
 // HttpRequest, handlers run on the worker pool, and answers go back through the library's connection.
 #include <algorithm>
 #include <cctype>
-#include <cstdint>
 #include <chrono>
+#include <cstdint>
 #include <future>
 #include <map>
 #include <memory>
@@ -75,9 +75,10 @@ class OpenConnections : public std::enable_shared_from_this<OpenConnections> {
         }
         if (first_refusal) {
             try {
-                log_->Warn(fmt::format("connection limit of {} reached: new connections are answered 503 "
-                                       "until some close",
-                                       cap_));
+                log_->Warn(
+                    fmt::format("connection limit of {} reached: new connections are answered 503 "
+                                "until some close",
+                                cap_));
             } catch (const std::exception&) {
                 // The refusal stands without its log line.
             }
@@ -384,7 +385,7 @@ size_t ConnectionCap(EventServerCore& core) {
     const auto descriptors = OpenFileLimit();
     if (!descriptors) return configured;
     const size_t room = *descriptors > 2 * kDescriptorsKeptFree ? *descriptors - kDescriptorsKeptFree
-                                                                  : std::max<size_t>(1, *descriptors / 2);
+                                                                : std::max<size_t>(1, *descriptors / 2);
     if (room >= configured) return configured;
     core.log->Debug(fmt::format("connection limit lowered from {} to {}: the process may open {} files",
                                 configured, room, *descriptors));

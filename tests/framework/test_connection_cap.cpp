@@ -39,9 +39,8 @@ class KeptAliveConnection {
         asio::write(socket_, asio::buffer(request), error);
         if (error) return false;
         bool answered = false;
-        asio::async_read_until(socket_, head_, "\r\n\r\n", [&](const std::error_code& read_error, size_t) {
-            answered = !read_error;
-        });
+        asio::async_read_until(socket_, head_, "\r\n\r\n",
+                               [&](const std::error_code& read_error, size_t) { answered = !read_error; });
         io_.run_for(10s);
         const std::string head(asio::buffers_begin(head_.data()), asio::buffers_end(head_.data()));
         return answered && head.rfind("HTTP/1.1 200", 0) == 0;
