@@ -22,8 +22,8 @@ struct JobFailure {
 };
 
 // The first failed job in job order, or none. An exception of a job is thrown again here, after the rows
-// of the jobs before it, as the serial run would throw it. With workers of 1 (or a thread that cannot be
-// started) the calling thread runs every job itself.
+// of the jobs before it and its own, as the serial run would throw it. With workers of 1 (or a thread
+// that cannot be started) the calling thread runs every job itself.
 std::optional<JobFailure> RunJobsInOrder(const std::vector<OrderedJob>& jobs, Progress& reporter,
                                          unsigned workers);
 

@@ -122,7 +122,8 @@ std::vector<std::string> DocumentFileNames(const std::string& file_name,
     if (applications.empty()) return {};
     if (kind != GenerateTypeFiles) return {file_name};
     std::vector<std::string> names;
-    for (const catalogue::Application& application : applications) names.push_back(file_name + application.Name);
+    for (const catalogue::Application& application : applications)
+        names.push_back(file_name + application.Name);
     return names;
 }
 

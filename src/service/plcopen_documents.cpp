@@ -34,7 +34,8 @@ static_assert(kDocuments[kBuildersKept].kind == plcopen::GenerateTypeFiles);
 bool DocumentsShareAFile(const std::vector<catalogue::Application>& applications) {
     std::set<std::string> names;
     for (const PLCOpenXMLDocument& document : kDocuments) {
-        for (const std::string& name : plcopen::DocumentFileNames(document.file_name, applications, document.kind)) {
+        for (const std::string& name :
+             plcopen::DocumentFileNames(document.file_name, applications, document.kind)) {
             if (!names.insert(AsciiUpper(name)).second) return true;
         }
     }

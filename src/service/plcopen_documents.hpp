@@ -24,7 +24,8 @@ struct DocumentFailure {
     Error Failure;
 };
 
-// Checked before each document is started: an error stops the generation under the document's label.
+// Checked before each document is started, on the thread that builds it: an error stops the generation
+// under the document's label.
 using CancelCheck = std::function<std::optional<Error>()>;
 
 // Builds and writes the documents, up to `workers` at a time, and returns the IO map builders of the

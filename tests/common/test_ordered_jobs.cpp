@@ -24,7 +24,9 @@ class CallLog final : public Progress {
                       const std::string& iw) override {
         calls.push_back("status " + s + "|" + sw + "|" + i + "|" + iw);
     }
-    void AddState(const std::string& m, const std::string& e) override { calls.push_back("state " + m + "|" + e); }
+    void AddState(const std::string& m, const std::string& e) override {
+        calls.push_back("state " + m + "|" + e);
+    }
     void SetError(const std::string& t, const Error& e, Where w) override {
         calls.push_back("error " + t + "|" + e.text + At(w));
     }
@@ -82,14 +84,15 @@ struct Case {
     std::vector<Outcome> outcomes;
     std::optional<std::size_t> failed;  // the index RunJobsInOrder reports
     bool throws;
-    std::vector<std::string> rows;  // what reaches the reporter
-    std::set<std::size_t> never_started;
+    std::vector<std::string> rows;        // what reaches the reporter
+    std::set<std::size_t> never_started;  // one at a time; two at a time a job may start as one fails
 };
 
 // Each job reports a row before it ends as its outcome says. With two workers the first job waits until
 // the second has ended, so the later job always ends first; the outcome must still be the serial run's.
 std::vector<OrderedJob> Jobs(const Case& c, unsigned workers, std::promise<void>& second_ended,
-                             std::atomic<bool>& first_saw_second_end, std::vector<std::atomic<bool>>& started) {
+                             std::atomic<bool>& first_saw_second_end,
+                             std::vector<std::atomic<bool>>& started) {
     std::vector<OrderedJob> jobs;
     std::shared_future<void> ended = second_ended.get_future().share();
     for (std::size_t index = 0; index < c.outcomes.size(); ++index) {
@@ -137,7 +140,8 @@ TEST(RunJobsInOrder, OneOrTwoAtATimeGiveTheRowsAndTheFirstFailureOfTheSerialRun)
             std::promise<void> second_ended;
             std::atomic<bool> first_saw_second_end{false};
             std::vector<std::atomic<bool>> started(c.outcomes.size());
-            const std::vector<OrderedJob> jobs = Jobs(c, workers, second_ended, first_saw_second_end, started);
+            const std::vector<OrderedJob> jobs =
+                Jobs(c, workers, second_ended, first_saw_second_end, started);
             ProgressRecorder reporter;
             std::optional<JobFailure> failure;
             bool threw = false;
@@ -156,7 +160,9 @@ TEST(RunJobsInOrder, OneOrTwoAtATimeGiveTheRowsAndTheFirstFailureOfTheSerialRun)
             std::vector<std::string> rows;
             for (const auto& entry : reporter.Entries()) rows.push_back(entry.text);
             EXPECT_EQ(rows, c.rows);
-            for (std::size_t index : c.never_started) EXPECT_FALSE(started[index]) << "job " << index;
+            if (workers == 1) {
+                for (std::size_t index : c.never_started) EXPECT_FALSE(started[index]) << "job " << index;
+            }
             if (workers > 1 && c.outcomes.size() > 1) {
                 EXPECT_TRUE(first_saw_second_end) << "the first two jobs did not run at the same time";
             }

@@ -62,7 +62,8 @@ class Documents {
 
     std::filesystem::path CfgDir() const { return folder_.Path() / "Plant" / "cfg"; }
 
-    tl::expected<iomap::IOMapBuilderList, DocumentFailure> Generate(unsigned workers, const CancelCheck& cancelled) {
+    tl::expected<iomap::IOMapBuilderList, DocumentFailure> Generate(unsigned workers,
+                                                                    const CancelCheck& cancelled) {
         const stcode::GenerationInputs inputs{
             .General = definition_.General,
             .Definition = definition_,
@@ -121,7 +122,8 @@ TEST(PLCOpenXMLDocuments, TwoAtATimeWriteTheBytesAndReportTheRowsOfTheSerialRun)
         Documents parallel(applications);
         auto serial_builders = serial.Generate(1, NotCancelled);
         auto parallel_builders = parallel.Generate(2, NotCancelled);
-        ASSERT_TRUE(serial_builders) << serial_builders.error().Label << ": " << serial_builders.error().Failure.text;
+        ASSERT_TRUE(serial_builders) << serial_builders.error().Label << ": "
+                                     << serial_builders.error().Failure.text;
         ASSERT_TRUE(parallel_builders) << parallel_builders.error().Failure.text;
 
         EXPECT_EQ(parallel.Files(), serial.Files());
