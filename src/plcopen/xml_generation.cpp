@@ -36,11 +36,10 @@ struct Document {
 
 std::vector<Document> Documents(const std::string& file_name, const std::vector<catalogue::Application>& all,
                                 GenerateType kind) {
-    if (all.empty()) return {};
-    if (kind != GenerateTypeFiles) return {Document{file_name, all, {}}};
+    const std::vector<std::string> names = DocumentFileNames(file_name, all, kind);
     std::vector<Document> documents;
-    for (const catalogue::Application& application : all) {
-        documents.push_back(Document{file_name + application.Name, {application}, {}});
+    for (std::size_t i = 0; i < names.size(); ++i) {
+        documents.push_back(Document{names[i], kind == GenerateTypeFiles ? std::vector{all[i]} : all, {}});
     }
     return documents;
 }
@@ -116,6 +115,17 @@ Result<void> GenerateDocument(const DocumentParts& parts, const Document& docume
 }
 
 }  // namespace
+
+std::vector<std::string> DocumentFileNames(const std::string& file_name,
+                                           const std::vector<catalogue::Application>& applications,
+                                           GenerateType kind) {
+    if (applications.empty()) return {};
+    if (kind != GenerateTypeFiles) return {file_name};
+    std::vector<std::string> names;
+    for (const catalogue::Application& application : applications)
+        names.push_back(file_name + application.Name);
+    return names;
+}
 
 Result<std::unique_ptr<PLCOpenXMLBuilder>> GetTargetSystem(const std::string& platform, GenerateType kind,
                                                            Progress& progress, DocumentStamp stamp) {

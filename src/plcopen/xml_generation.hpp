@@ -36,6 +36,12 @@ void DefaultLibraryVendor(catalogue::PLCDefinition& definition, const HeaderSett
 using DocumentCompletion = std::function<Result<void>(const std::string& application, PLCOpenXML& document,
                                                       GenerateType kind, const DocumentStamp& stamp)>;
 
+// The names (without ".xml") of the files GeneratePLCOpenXML writes for the kind, in the order it writes
+// them.
+std::vector<std::string> DocumentFileNames(const std::string& file_name,
+                                           const std::vector<catalogue::Application>& applications,
+                                           GenerateType kind);
+
 // One document holding every application of the definition, or for GenerateTypeFiles one per
 // application named file_name followed by the application name, each written to
 // "<project folder>/<project name>/cfg/<name>.xml". The programs are the precompiler's.

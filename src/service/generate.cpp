@@ -12,10 +12,10 @@
 #include "common/path_guard.hpp"
 #include "common/written_time.hpp"
 #include "dms/add_tasks.hpp"
-#include "iomap/io_map_builder.hpp"
 #include "iomap/io_map_builder_codesys.hpp"
 #include "plcopen/xml_generation.hpp"
 #include "service/kodrun_config.hpp"
+#include "service/plcopen_documents.hpp"
 #include "stcode/precompiler.hpp"
 
 namespace kodrun::service {
@@ -167,31 +167,13 @@ Result<GenerationResult> KodrunConfig::Generate(const catalogue::PLCGeneral& req
 
     StatusStep(progress_, "Generate PLCOpenXML");
     plcopen::DefaultLibraryVendor(*definition);
-    struct PLCOpenXMLDocument {
-        const char* file_name;
-        plcopen::GenerateType kind;
-        const char* label;
-    };
-    const PLCOpenXMLDocument documents[] = {
-        {"PLCOpenXMLImportPLC", plcopen::GenerateTypePLC, "GeneratePLCOpenXMLPLC"},
-        {"PLCOpenXMLImportApp", plcopen::GenerateTypeApp, "GeneratePLCOpenXMLApp"},
-        {"PLCOpenXMLImport", plcopen::GenerateTypeFiles, "GeneratePLCOpenXMLFiles"},
-    };
-    // Every document carries the IO mapping of its applications; the builders of the one-per-application
-    // documents are the ones the target stage gets.
-    iomap::IOMapBuilderList io_map_builders;
-    for (const PLCOpenXMLDocument& document : documents) {
-        if (auto stop = cancelled()) return stage_failed(document.label, *stop);
-        iomap::IOMapBuilderList builders;
-        auto written =
-            plcopen::GeneratePLCOpenXML(inputs, *programs, document.file_name, *plc_type, *values,
-                                        document.kind, {}, iomap::IOMapCompletion(inputs, builders));
-        if (!written) return stage_failed(document.label, written.error());
-        if (document.kind == plcopen::GenerateTypeFiles) io_map_builders = std::move(builders);
+    auto io_map_builders = GeneratePLCOpenXMLDocuments(inputs, *programs, *plc_type, *values, cancelled);
+    if (!io_map_builders) {
+        return stage_failed(io_map_builders.error().Label.c_str(), io_map_builders.error().Failure);
     }
     ReportChanges(progress_, changes, inputs.ProjectDir, inputs.ProjectName);
 
-    iomap::AddTasksToDefinition(io_map_builders, *definition);
+    iomap::AddTasksToDefinition(*io_map_builders, *definition);
 
     auto generator = Generator->GetTargetSystem(inputs.ProjectName, *definition);
     if (!generator) return stage_failed("GetTargetSystem", generator.error());
@@ -201,7 +183,7 @@ Result<GenerationResult> KodrunConfig::Generate(const catalogue::PLCGeneral& req
     target.SetTemplateDir(TemplateDir);
     target.SetGeneratorCfgDir(CfgDir);
     target.AddMainLibraryInformation(general, PLCLibs->GetLibDir(general.Platform, general.LibraryVersion));
-    target.AddRIOLibrariesInformation(*definition, io_map_builders, RIOLibsDir);
+    target.AddRIOLibrariesInformation(*definition, *io_map_builders, RIOLibsDir);
     target.SetProtocols(*protocols);
 
     if (auto stop = cancelled()) return stage_failed("Code", *stop);

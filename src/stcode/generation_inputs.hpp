@@ -47,6 +47,30 @@ struct GenerationInputs {
 
     const std::string& Platform() const { return Definition.General.Platform; }
     WrittenTime TimeWritten() const { return Time ? *Time : WrittenTime{Now(), false}; }
+
+    // The same inputs with another reporter, for a stage that runs beside others and reports into a
+    // buffer of its own.
+    GenerationInputs ReportingTo(Progress& reporter) const {
+        return GenerationInputs{
+            .General = General,
+            .Definition = Definition,
+            .LibraryName = LibraryName,
+            .LibraryNamespace = LibraryNamespace,
+            .LibraryVersions = LibraryVersions,
+            .ProjectName = ProjectName,
+            .ProjectDir = ProjectDir,
+            .LibsGenDir = LibsGenDir,
+            .TemplateDir = TemplateDir,
+            .IOMapConfigDir = IOMapConfigDir,
+            .RIOLibsDir = RIOLibsDir,
+            .ProtocolHandler = ProtocolHandler,
+            .SourceSystem = SourceSystem,
+            .Reporter = reporter,
+            .Reproducible = Reproducible,
+            .Time = Time,
+            .Changes = Changes,
+        };
+    }
 };
 
 }  // namespace kodrun::stcode
