@@ -130,8 +130,9 @@ void EventServer::UseAll(std::vector<HandlerFunc> handlers) const {
     group_->Use(std::move(handlers));
 }
 
-void EventServer::Handle(std::string method, std::string_view path, std::vector<HandlerFunc> handlers) const {
-    group_->Handle(std::move(method), path, std::move(handlers));
+void EventServer::Handle(std::string method, std::string_view path, std::vector<HandlerFunc> handlers,
+                         bool quick) const {
+    group_->Handle(std::move(method), path, std::move(handlers), quick);
 }
 
 void EventServer::WebSocket(std::string_view path, std::vector<ClientHandlerFunc> handlers) const {

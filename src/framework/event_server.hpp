@@ -5,8 +5,8 @@
 // An EventServer is a small value. Copies and groups share the server, its routes, configuration, logger
 // and bus; a group adds a path prefix and its own middleware. Routes are registered before Listen.
 //
-// Handlers run on a worker pool, never on the network threads; see http_context.hpp for answering
-// later from a job of one's own, and ws_client.hpp for WebSocket handlers.
+// Handlers run on a worker pool, never on the network threads (QuickGET routes excepted); see
+// http_context.hpp for answering later from a job of one's own, and ws_client.hpp for WebSocket handlers.
 //
 // Bus topics: "listen" (the Origin text) once serving, "error" (an Error) when listening, shutting down or
 // registering fails, "connected" and "disconnected" (a client's token) for WebSocket clients.
@@ -55,6 +55,14 @@ class EventServer {
     template <typename... Handlers>
     void GET(std::string_view path, Handlers&&... handlers) const {
         Handle("GET", path, {HandlerFunc(std::forward<Handlers>(handlers))...});
+    }
+    // A GET route whose middleware and handlers only read what is in memory and answer at once, never
+    // waiting: they run on the network thread that read the request, which spares the two changes of thread
+    // of a pooled request (they cost more than a catalogue lookup itself). Anything that may wait (a lock
+    // held long, a file, a bus publish) belongs in GET.
+    template <typename... Handlers>
+    void QuickGET(std::string_view path, Handlers&&... handlers) const {
+        Handle("GET", path, {HandlerFunc(std::forward<Handlers>(handlers))...}, true);
     }
     template <typename... Handlers>
     void POST(std::string_view path, Handlers&&... handlers) const {
@@ -110,7 +118,8 @@ class EventServer {
 
     EventServer GroupOf(std::string_view prefix, std::vector<HandlerFunc> handlers) const;
     void UseAll(std::vector<HandlerFunc> handlers) const;
-    void Handle(std::string method, std::string_view path, std::vector<HandlerFunc> handlers) const;
+    void Handle(std::string method, std::string_view path, std::vector<HandlerFunc> handlers,
+                bool quick = false) const;
     void WebSocket(std::string_view path, std::vector<ClientHandlerFunc> handlers) const;
 
     std::shared_ptr<EventServerCore> core_;

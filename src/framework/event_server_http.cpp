@@ -293,6 +293,10 @@ restinio::request_handling_status_t Dispatch(EventServerCore& core,
                                              std::shared_ptr<const Route> route) {
     auto pending = std::make_shared<PendingRequest>(
         PendingRequest{core.shared_from_this(), std::move(request), core.TrackRequest(), connections});
+    if (route && route->Quick) {
+        Serve(pending, std::move(params), route.get());
+        return restinio::request_accepted();
+    }
     core.PostWork([pending, params = std::move(params), route = std::move(route)]() mutable {
         Serve(pending, std::move(params), route.get());
     });

@@ -6,7 +6,8 @@
 // not hold a worker either: copy the Context into the job, return, and answer from the job's own thread
 // when it ends (ctx.JSON(...) is safe from any thread). All copies of a Context refer to the same request.
 // When the last copy goes away without an answer, the request is answered with the status set so far and
-// an empty body.
+// an empty body. The handlers of QuickGET routes are the exception: they run on the network thread and
+// never wait.
 #include <any>
 #include <functional>
 #include <memory>

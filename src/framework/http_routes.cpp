@@ -32,8 +32,9 @@ void RouteGroup::Use(std::vector<HandlerFunc> handlers) {
     middleware_.insert(middleware_.end(), handlers.begin(), handlers.end());
 }
 
-void RouteGroup::Handle(std::string method, std::string_view path, std::vector<HandlerFunc> handlers) const {
-    Route route{std::move(method), JoinPaths(prefix_, path), {}};
+void RouteGroup::Handle(std::string method, std::string_view path, std::vector<HandlerFunc> handlers,
+                        bool quick) const {
+    Route route{std::move(method), JoinPaths(prefix_, path), {}, quick};
     {
         std::lock_guard lock(mutex_);
         route.Chain = middleware_;

@@ -16,6 +16,7 @@ struct Route {
     std::string Method;              // "GET", ...; empty for every method
     std::string Path;                // express form, "/v1/platforms/:platform/types"
     std::vector<HandlerFunc> Chain;  // middleware first, then the route's handlers
+    bool Quick = false;              // answers at once from memory: runs on the network thread
 };
 
 class RouteTable {
@@ -34,7 +35,8 @@ class RouteGroup {
 
     std::shared_ptr<RouteGroup> Group(std::string_view prefix, std::vector<HandlerFunc> handlers) const;
     void Use(std::vector<HandlerFunc> handlers);
-    void Handle(std::string method, std::string_view path, std::vector<HandlerFunc> handlers) const;
+    void Handle(std::string method, std::string_view path, std::vector<HandlerFunc> handlers,
+                bool quick = false) const;
     const std::string& Prefix() const { return prefix_; }
 
   private:

@@ -29,9 +29,16 @@ void GetProtocols(KodrunConfig& kodrun, framework::Context& ctx) {
 
 void GetPlatformPLCTypes(KodrunConfig& kodrun, framework::Context& ctx) {
     auto platform = ctx.Param("platform");
-    auto types = kodrun.PLCTypes->GetTypesByPlatform(platform);
-    if (!types) return ReplyError(ctx, types.error().text);
-    ReplyRecords(ctx, 200, {{"platform", platform}, {"plcs", ordered_json(types->PLCs)}});
+    auto plcs = kodrun.PLCTypes->GetPLCsJson(platform);
+    if (!plcs) return ReplyError(ctx, plcs.error().text);
+    // The text ReplyRecords writes for the two keys, with the list encoded once at load: clients of the
+    // catalogue may ask for it many times a second.
+    const std::string name =
+        ordered_json(platform).dump(-1, ' ', false, nlohmann::json::error_handler_t::replace);
+    std::string body;
+    body.reserve(name.size() + plcs->size() + 22);
+    body.append(R"({"platform":)").append(name).append(R"(,"plcs":)").append(*plcs).push_back('}');
+    ctx.Data(200, kJsonContentType, std::move(body));
 }
 
 }  // namespace kodrun::service

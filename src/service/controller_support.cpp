@@ -10,7 +10,7 @@ std::string RecordsText(const std::map<std::string, nlohmann::ordered_json>& bod
 
 void ReplyRecords(framework::Context& ctx, int status,
                   const std::map<std::string, nlohmann::ordered_json>& body) {
-    ctx.Data(status, "application/json; charset=utf-8", RecordsText(body));
+    ctx.Data(status, kJsonContentType, RecordsText(body));
 }
 
 void ReplyError(framework::Context& ctx, const std::string& text) {

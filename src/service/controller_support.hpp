@@ -9,6 +9,8 @@
 
 namespace kodrun::service {
 
+inline constexpr const char* kJsonContentType = "application/json; charset=utf-8";
+
 // Answers whose values are records: the answer's own keys ascend while each record keeps its key order,
 // which a plain sorted JSON object would lose.
 // Keys of the map are written in ascending order; each value keeps its own order.

@@ -16,10 +16,11 @@ framework::HandlerFunc With(KodrunConfig& kodrun, Controller controller) {
 
 void RegisterRoutes(framework::Server& reporter, KodrunConfig& kodrun) {
     auto v1 = reporter.NewRouteGroup("/v1");
-    v1.GET("/platforms", With(kodrun, GetPlatforms));
-    v1.GET("/platforms/:platform/definitions", With(kodrun, GetPlatformPLCDefinition));
-    v1.GET("/platforms/:platform/protocols", With(kodrun, GetProtocols));
-    v1.GET("/platforms/:platform/types", With(kodrun, GetPlatformPLCTypes));
+    // The catalogue is read-only after start-up: its lookups answer from memory at once.
+    v1.QuickGET("/platforms", With(kodrun, GetPlatforms));
+    v1.QuickGET("/platforms/:platform/definitions", With(kodrun, GetPlatformPLCDefinition));
+    v1.QuickGET("/platforms/:platform/protocols", With(kodrun, GetProtocols));
+    v1.QuickGET("/platforms/:platform/types", With(kodrun, GetPlatformPLCTypes));
     v1.POST("/platforms/generatePLC", With(kodrun, PostPlatformGeneratePLC));
     v1.POST("/external/generate/state", [&reporter](framework::Context& ctx) { reporter.PostState(ctx); });
     v1.GET("/libraries/versions", With(kodrun, GetPLCLibVersions));

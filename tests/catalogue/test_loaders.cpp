@@ -1,5 +1,6 @@
 // The folder scan shared by the three catalogue folders, the platform file and the lookups.
 #include <gtest/gtest.h>
+#include <nlohmann/json.hpp>
 
 #include "catalogue/platform_handler.hpp"
 #include "catalogue/plc_definition_handler.hpp"
@@ -158,6 +159,26 @@ TEST(Lookups, AreExactAndUseTheirOwnErrorTexts) {
     EXPECT_EQ(protocols.GetProtocolsByPlatform("CODESYS")->Items.at("Modbus").Port, 502);
     EXPECT_EQ(protocols.GetProtocolsByPlatform("ORVEL").error().text,
               "no protocols found for platform 'ORVEL'");
+}
+
+// The types route answers the list encoded at load: it must be the records' own text, also for what loaded
+// before a bad file.
+TEST(Lookups, EncodedTypeListIsTheRecordsTextAndKeepsWhatLoadedBeforeABadFile) {
+    TempFolder folder;
+    folder.Write("A.yaml", "plcs:\n  - name: \"Contröl \\\"S\\\"\"\n    vendor: V\n  - name: T\n");
+    folder.Write("Z.yaml", "plcs: [unclosed");
+    ProgressRecorder progress;
+    PLCTypesHandler types(folder.Path(), progress);
+    ASSERT_FALSE(types.Init());
+
+    const auto plcs = types.GetPLCsJson("A");
+    ASSERT_TRUE(plcs) << plcs.error().text;
+    EXPECT_EQ(*plcs, nlohmann::ordered_json(types.GetTypesByPlatform("A")->PLCs).dump());
+    EXPECT_NE(plcs->find(R"("name":"Contröl \"S\"")"), std::string_view::npos) << *plcs;
+    EXPECT_NE(plcs->find(R"("solutionTemplate":null)"), std::string_view::npos) << *plcs;
+    for (const char* missing : {"Z", "a"}) {
+        EXPECT_EQ(types.GetPLCsJson(missing).error().text, types.GetTypesByPlatform(missing).error().text);
+    }
 }
 
 TEST(Lookups, DefinitionCopyDoesNotReachTheCatalogue) {

@@ -364,6 +364,44 @@ TEST(EventServerRoutes, DetachedContextAnswersLaterWithoutHoldingTheWorker) {
     EXPECT_EQ(slow_reply->body, R"({"done":true})");
 }
 
+// Quick routes run on the network thread: they answer, with their group's middleware and panic recovery,
+// while the only worker is held.
+TEST(EventServerRoutes, QuickRoutesAnswerWhileEveryWorkerIsBusy) {
+    Gate entered;
+    Gate release;
+    auto config = LoopbackConfig("quick");
+    config.WorkerThreads = 1;
+    auto server = NewServer(config);
+    server.GET("/hold", [&](Context& ctx) {
+        entered.Open();
+        release.Wait(30s);  // longer than the quick request's limit, so that a pooled one would time out
+        ctx.JSON(200, Res{{"held", true}});
+    });
+    auto v1 = server.Group("v1", Mark("v1"));
+    v1.QuickGET("/platforms/:platform/types", Mark("route"), AnswerTrace);
+    v1.QuickGET("/throws", [](Context&) { throw std::runtime_error("quick handler broke"); });
+    BackgroundServer running(server);
+    ASSERT_TRUE(running.WaitServing());
+
+    auto held = std::async(std::launch::async, [&] { return HttpGet("127.0.0.1", running.Port(), "/hold"); });
+    ASSERT_TRUE(entered.Wait());
+    auto quick = HttpGet("127.0.0.1", running.Port(), "/v1/platforms/My%20PLC/types");
+    ::testing::internal::CaptureStderr();
+    auto throws = HttpGet("127.0.0.1", running.Port(), "/v1/throws");
+    const std::string errors = ::testing::internal::GetCapturedStderr();
+    release.Open();
+
+    ASSERT_TRUE(quick) << quick.error().text;
+    EXPECT_EQ(quick->status, 200);
+    EXPECT_EQ(quick->body, R"({"method":"GET","param":"My PLC","trace":["v1","route"]})");
+    ASSERT_TRUE(throws) << throws.error().text;
+    EXPECT_EQ(throws->status, 500);
+    EXPECT_THAT(errors, HasSubstr("quick handler broke"));
+    auto held_reply = held.get();
+    ASSERT_TRUE(held_reply) << held_reply.error().text;
+    EXPECT_EQ(held_reply->body, R"({"held":true})");
+}
+
 TEST(EventServerListen, OriginCarriesTheChosenPortAndIsPublished) {
     struct Case {
         std::string url;
