@@ -12,6 +12,12 @@ class InterruptNotifier {
     // From now on the interrupt no longer ends the process but wakes Wait. Several notifiers may be
     // installed at once; each hears every interrupt. Destroying the last one restores the former handling.
     static Result<std::unique_ptr<InterruptNotifier>> Install();
+    // Blocks SIGINT and SIGTERM in the calling thread, and so in every thread it starts later, and takes
+    // them on one thread of their own with sigwait. Call first in main, before any other thread exists:
+    // a signal the kernel hands to a thread blocked in a restarted call may otherwise never be acted on
+    // (ThreadSanitizer defers handlers until the thread reaches one of its hooks). Without any notifier
+    // installed the interrupt acts as it did before. Does nothing elsewhere than on POSIX systems.
+    static void TakeSignalsOnOwnThread();
     ~InterruptNotifier();
     InterruptNotifier(const InterruptNotifier&) = delete;
     InterruptNotifier& operator=(const InterruptNotifier&) = delete;

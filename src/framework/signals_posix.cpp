@@ -1,5 +1,6 @@
-// SIGINT and SIGTERM through a self-pipe: the handler only writes a byte, which is all a signal handler may
-// safely do; Wait reads it on an ordinary thread.
+// SIGINT and SIGTERM through a self-pipe per notifier: a byte written either by the thread that takes the
+// blocked signals with sigwait or, in a process that did not block them, by the handler (writing is all a
+// signal handler may safely do); Wait reads it on an ordinary thread.
 #ifndef _WIN32
 
 #include <array>
@@ -8,8 +9,11 @@
 #include <csignal>
 #include <cstring>
 #include <mutex>
+#include <system_error>
+#include <thread>
 
 #include <fcntl.h>
+#include <pthread.h>
 #include <signal.h>
 #include <unistd.h>
 
@@ -29,8 +33,7 @@ int g_installed = 0;
 struct sigaction g_former_int {};
 struct sigaction g_former_term {};
 
-extern "C" void OnInterrupt(int) {
-    const int saved_errno = errno;
+void WakeNotifiers() {
     for (auto& slot : g_wake_fds) {
         const int stored = slot.load();
         const char byte = 'i';
@@ -38,7 +41,49 @@ extern "C" void OnInterrupt(int) {
             // A full pipe already holds a wake-up.
         }
     }
+}
+
+extern "C" void OnInterrupt(int) {
+    const int saved_errno = errno;
+    WakeNotifiers();
     errno = saved_errno;
+}
+
+sigset_t InterruptSignals() {
+    sigset_t signals;
+    sigemptyset(&signals);
+    sigaddset(&signals, SIGINT);
+    sigaddset(&signals, SIGTERM);
+    return signals;
+}
+
+// With no notifier installed, the signal taken by sigwait gets the handling it has now: raised again on
+// this thread with it unblocked, the default one ends the process as if it had never been blocked.
+void ActAsWithoutNotifier(int signal) {
+    struct sigaction current {};
+    sigaction(signal, nullptr, &current);
+    if ((current.sa_flags & SA_SIGINFO) == 0 && current.sa_handler == SIG_IGN) return;
+    sigset_t only;
+    sigemptyset(&only);
+    sigaddset(&only, signal);
+    pthread_sigmask(SIG_UNBLOCK, &only, nullptr);
+    raise(signal);
+    pthread_sigmask(SIG_BLOCK, &only, nullptr);
+}
+
+void TakeSignals(sigset_t signals) {
+    while (true) {
+        int signal = 0;
+        if (sigwait(&signals, &signal) != 0) continue;
+        bool woken = false;
+        {
+            // Under the lock no notifier closes its pipe while it is written to.
+            std::lock_guard lock(g_install_mutex);
+            woken = g_installed > 0;
+            if (woken) WakeNotifiers();
+        }
+        if (!woken) ActAsWithoutNotifier(signal);
+    }
 }
 
 Error SystemError(const char* what) {
@@ -54,6 +99,20 @@ struct InterruptNotifier::Impl {
 };
 
 InterruptNotifier::InterruptNotifier(std::unique_ptr<Impl> impl) : impl_(std::move(impl)) {}
+
+void InterruptNotifier::TakeSignalsOnOwnThread() {
+    static std::once_flag once;
+    std::call_once(once, [] {
+        const sigset_t signals = InterruptSignals();
+        if (pthread_sigmask(SIG_BLOCK, &signals, nullptr) != 0) return;
+        try {
+            std::thread(TakeSignals, signals).detach();
+        } catch (const std::system_error&) {
+            // Nobody would take them: left to the handler as before.
+            pthread_sigmask(SIG_UNBLOCK, &signals, nullptr);
+        }
+    });
+}
 
 Result<std::unique_ptr<InterruptNotifier>> InterruptNotifier::Install() {
     std::lock_guard lock(g_install_mutex);

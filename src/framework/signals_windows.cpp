@@ -47,6 +47,9 @@ BOOL WINAPI OnConsoleEvent(DWORD event) {
 
 InterruptNotifier::InterruptNotifier(std::unique_ptr<Impl> impl) : impl_(std::move(impl)) {}
 
+// The console control handler already runs on a thread of its own.
+void InterruptNotifier::TakeSignalsOnOwnThread() {}
+
 Result<std::unique_ptr<InterruptNotifier>> InterruptNotifier::Install() {
     auto impl = std::make_unique<Impl>();
     std::lock_guard lock(g_notifiers_mutex);

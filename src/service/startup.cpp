@@ -11,6 +11,7 @@
 #include "common/http_client.hpp"
 #include "framework/logger_file_name.hpp"
 #include "framework/progress_reporter.hpp"
+#include "framework/signals.hpp"
 #include "framework/status_server.hpp"
 #include "service/arguments.hpp"
 #include "service/command_line.hpp"
@@ -30,6 +31,8 @@ constexpr const char* kPrefix = "kodrunx: ";
 }  // namespace
 
 int RunStartup(int argc, char** argv) {
+    // Before any thread exists, so that every later one inherits the blocked signals.
+    framework::InterruptNotifier::TakeSignalsOnOwnThread();
     std::string program = argc > 0 ? argv[0] : "kodrunx";
     std::vector<std::string> args(argv + (argc > 0 ? 1 : 0), argv + argc);
     if (!args.empty() && args.front() == kGenerateCommand) {

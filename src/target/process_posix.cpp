@@ -127,8 +127,13 @@ Result<std::unique_ptr<ChildProcess>> StartCodesys(const CodesysLaunch& launch) 
     posix_spawn_file_actions_adddup2(&actions, pipe_ends[1], 2);
     // Its own process group: a console interrupt of the service does not reach it, and ending the
     // group at shutdown ends whatever it started.
-    posix_spawnattr_setflags(&attributes, POSIX_SPAWN_SETPGROUP);
+    // An empty signal mask: the service blocks SIGINT and SIGTERM in its threads, and ending the
+    // program with a signal must still work.
+    posix_spawnattr_setflags(&attributes, POSIX_SPAWN_SETPGROUP | POSIX_SPAWN_SETSIGMASK);
     posix_spawnattr_setpgroup(&attributes, 0);
+    sigset_t no_signals;
+    sigemptyset(&no_signals);
+    posix_spawnattr_setsigmask(&attributes, &no_signals);
     pid_t pid = 0;
     const int spawned =
         ::posix_spawn(&pid, launch.CodesysPath.c_str(), &actions, &attributes, argv.data(), environ);

@@ -228,11 +228,6 @@ TEST_F(ServiceTest, StatusErrorsAndPing) {
 
 // Runs last: it ends the shared service.
 TEST_F(ServiceTest, InterruptEndsWithStatusZeroAndTheLogHoldsTheBanners) {
-#ifdef KODRUNX_SANITIZE_THREAD
-    // The framework's in-process interrupt test still runs under TSan.
-    GTEST_SKIP() << "under TSan the service does not act on a SIGINT sent from outside (TSan defers "
-                    "asynchronous signals and this one is never delivered)";
-#endif
     service_->Process().Interrupt();
     EXPECT_EQ(service_->Process().WaitExit(15s), std::optional<int>(0));
     auto log = service_->Log();

@@ -1,4 +1,5 @@
 // The whole handshake against the CODESYS stand-in, which KODRUNX_CODESYS_SIM_MODE steers.
+#include <csignal>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
@@ -105,7 +106,28 @@ std::vector<std::string> Joined(std::initializer_list<std::vector<std::string>> 
     return out;
 }
 
+#ifndef _WIN32
+// As in the service, which blocks them in all its threads: the processes it starts must not inherit that.
+class InterruptSignalsBlocked {
+  public:
+    InterruptSignalsBlocked() {
+        sigemptyset(&signals_);
+        sigaddset(&signals_, SIGINT);
+        sigaddset(&signals_, SIGTERM);
+        pthread_sigmask(SIG_BLOCK, &signals_, &former_);
+    }
+    ~InterruptSignalsBlocked() { pthread_sigmask(SIG_SETMASK, &former_, nullptr); }
+
+  private:
+    sigset_t signals_{};
+    sigset_t former_{};
+};
+#endif
+
 TEST(Handshake, OneProcessPerProjectAndProfileAcrossGenerations) {
+#ifndef _WIN32
+    const InterruptSignalsBlocked blocked;
+#endif
     Handshake handshake;
     for (int round = 0; round < 2; ++round) {
         auto generated = handshake.Generate("Plant");
