@@ -129,7 +129,8 @@ bool Reader::PassedValue(Frame& frame, const Event& event) {
     return TakePassed(target, event, *this);
 }
 
-bool Reader::Value(const Event& event) {
+bool Reader::Value(const Event& given) {
+    const Event event = !frames_.empty() && frames_.back().doubles ? AsDouble(given) : given;
     if (frames_.empty()) {
         // The document itself must be an object; anything else is for json_fields to word.
         if (root_taken_ || event.kind != Event::Kind::Object) return false;

@@ -183,6 +183,8 @@ struct Frame {
     std::bitset<64> seen{};
     Json* pending_json = nullptr;
     size_t depth = 0;
+    // Every number inside is taken as a double (see NumbersAsDoubles).
+    bool doubles = false;
 };
 
 struct FieldSlot {
@@ -232,7 +234,13 @@ class Reader {
     bool key(std::string& key);
     bool parse_error(size_t, const std::string&, const nlohmann::detail::exception&) { return false; }
 
-    void Push(Frame frame) { frames_.push_back(frame); }
+    // A container inside one read as NumbersAsDoubles is read so too.
+    void Push(Frame frame) {
+        frame.doubles = frame.doubles || (!frames_.empty() && frames_.back().doubles);
+        frames_.push_back(frame);
+    }
+    size_t Open() const { return frames_.size(); }
+    Frame& Top() { return frames_.back(); }
 
   private:
     bool Value(const Event& event);
@@ -362,6 +370,47 @@ struct Taker<T> {
         Frame frame{Frame::Type::Record, &out};
         frame.info = &FieldSlots<T>();
         reader.Push(frame);
+        return true;
+    }
+};
+
+// A text member the record does not keep: its kind is checked as that of a kept one, the text dropped.
+struct UnkeptText {};
+
+template <>
+struct Taker<UnkeptText> {
+    static bool Take(UnkeptText&, const Event& event, Reader&) {
+        return event.kind == Event::Kind::Text || event.kind == Event::Kind::Null;
+    }
+};
+
+// A value read as the tree codec reads it out of a passed-through value, where every number is a double
+// before it is converted: integers beyond 2^53 round as they do there.
+template <typename T>
+struct NumbersAsDoubles {
+    T value;
+};
+
+inline Event AsDouble(const Event& event) {
+    if (event.kind == Event::Kind::Integer) {
+        Event converted{Event::Kind::Float};
+        converted.floating = static_cast<double>(event.integer);
+        return converted;
+    }
+    if (event.kind == Event::Kind::Unsigned) {
+        Event converted{Event::Kind::Float};
+        converted.floating = static_cast<double>(event.unsigned_integer);
+        return converted;
+    }
+    return event;
+}
+
+template <typename T>
+struct Taker<NumbersAsDoubles<T>> {
+    static bool Take(NumbersAsDoubles<T>& out, const Event& event, Reader& reader) {
+        const size_t open = reader.Open();
+        if (!Taker<T>::Take(out.value, AsDouble(event), reader)) return false;
+        if (reader.Open() > open) reader.Top().doubles = true;
         return true;
     }
 };

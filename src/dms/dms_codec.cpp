@@ -1,4 +1,6 @@
 // The Request/Response operations; the records are written and read by their field tables.
+#include <fmt/format.h>
+
 #include "common/json_depth.hpp"
 #include "common/json_direct.hpp"
 #include "common/json_fields.hpp"
@@ -98,44 +100,77 @@ Result<void> Response::Decode(std::string_view text) {
     return DecodeRecord(text, static_cast<ResDms&>(*this));
 }
 
-SetListEncoder::SetListEncoder(const Request& envelope) {
-    // The envelope is encoded around one marker entry, whose place the list takes.
+namespace {
+
+// The envelope encoded around one marker entry in the list, whose place the entries take.
+template <typename Entry>
+Result<std::string> EncodedAroundMarker(const Request& envelope, std::vector<Entry> ReqDms::*list,
+                                        std::string& marker) {
     ReqDms head = envelope;
-    head.Set.assign(1, ReqSet{});
-    head.Set.front().Path = "\x01";
-    auto encoded = EncodeRecord(head);
+    (head.*list).assign(1, Entry{});
+    (head.*list).front().Path = "\x01";
+    auto entry = EncodeRecord((head.*list).front());
+    if (!entry) return fail(entry.error());
+    marker = *entry;
+    return EncodeRecord(head);
+}
+
+}  // namespace
+
+RequestListEncoder::RequestListEncoder(const Request& envelope, std::vector<ReqGet> ReqDms::*list) {
+    std::string marker;
+    auto encoded = EncodedAroundMarker(envelope, list, marker);
+    Split(std::move(encoded), "get", marker);
+}
+
+RequestListEncoder::RequestListEncoder(const Request& envelope, std::vector<ReqSet> ReqDms::*list) {
+    std::string marker;
+    auto encoded = EncodedAroundMarker(envelope, list, marker);
+    Split(std::move(encoded), "set", marker);
+}
+
+void RequestListEncoder::Split(Result<std::string> encoded, std::string_view list, std::string_view marker) {
+    list_ = list;
+    list_key_ = fmt::format("\"{}\":[", list);
     if (!encoded) {
         failed_ = fail(encoded.error());
         return;
     }
-    constexpr std::string_view kSetKey = "\"set\":[";
-    constexpr std::string_view kMarker = "\"set\":[{\"path\":\"\\u0001\",\"value\":null}]";
-    const size_t at = encoded->find(kMarker);
+    const std::string placed = list_key_ + std::string(marker) + "]";
+    const size_t at = encoded->find(placed);
     if (at == std::string::npos) {
-        failed_ = fail("cannot place the set list in the request");
+        failed_ = fail("cannot place the {} list in the request", list);
         return;
     }
-    body_ = encoded->substr(0, at + kSetKey.size());
-    tail_ = encoded->substr(at + kMarker.size() - 1);
+    body_ = encoded->substr(0, at + list_key_.size());
+    tail_ = encoded->substr(at + placed.size() - 1);
 }
 
-void SetListEncoder::Add(const ReqSet& set) {
-    if (!failed_) return;
+std::string* RequestListEncoder::Next() {
+    if (!failed_) return nullptr;
     if (count_++ > 0) body_ += ',';
-    if (json_fields::direct::Put(body_, set)) return;
-    // Worded by the tree codec, as the whole body's encoding would have failed on this entry first.
-    auto encoded = json_fields::EncodeDocument(set);
-    if (encoded)
-        failed_ = fail("cannot encode a set entry as JSON");
-    else
-        failed_ = fail(encoded.error());
+    return &body_;
 }
 
-Result<std::string> SetListEncoder::Finish() {
+template <typename Entry>
+void RequestListEncoder::FailedOn(const Entry& entry) {
+    auto encoded = json_fields::EncodeDocument(entry);
+    failed_ = encoded ? fail("cannot encode a {} entry as JSON", list_) : fail(encoded.error());
+}
+
+void RequestListEncoder::Failed(const ReqGet& entry) {
+    FailedOn(entry);
+}
+
+void RequestListEncoder::Failed(const ReqSet& entry) {
+    FailedOn(entry);
+}
+
+Result<std::string> RequestListEncoder::Finish() {
     if (!failed_) return fail(failed_.error());
     if (count_ == 0) {
         // An empty list is left out, as by Request::Encode.
-        body_.resize(body_.size() - std::string_view("\"set\":[").size());
+        body_.resize(body_.size() - list_key_.size());
         std::string_view rest = std::string_view(tail_).substr(1);
         if (body_.back() == ',')
             body_.pop_back();
@@ -146,6 +181,14 @@ Result<std::string> SetListEncoder::Finish() {
     }
     body_ += tail_;
     return std::move(body_);
+}
+
+SetListEncoder::SetListEncoder(const Request& envelope) : RequestListEncoder(envelope, &ReqDms::Set) {}
+
+void SetListEncoder::Add(const ReqSet& set) {
+    std::string* out = Next();
+    if (!out || json_fields::direct::Put(*out, set)) return;
+    Failed(set);
 }
 
 }  // namespace kodrun::dms

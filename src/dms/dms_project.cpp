@@ -59,8 +59,16 @@ Result<Response> Project::Send(const Request& request) const {
 Result<Response> Project::SendBody(const std::string& body, Response into) const {
     auto answer = Exchange(*this, body);
     if (!answer) return fail(answer.error());
+    return DecodeAnswer(*answer, std::move(into));
+}
+
+Result<std::string> Project::SendText(const std::string& body) const {
+    return Exchange(*this, body);
+}
+
+Response Project::DecodeAnswer(std::string_view text, Response into) const {
     Response response = std::move(into);
-    if (auto decoded = response.Decode(*answer); !decoded && Reporter) {
+    if (auto decoded = response.Decode(text); !decoded && Reporter) {
         Reporter->LogDebug(fmt::format("dms answer not decoded: {}", decoded.error().text));
     }
     return response;
