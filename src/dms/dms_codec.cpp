@@ -27,10 +27,12 @@ Result<std::string> EncodeRecord(const T& record) {
     return json_fields::EncodeDocument(record);
 }
 
-// The record is reset by the caller.
+// The record is reset by the caller. The tree codec reads only texts shallow enough for it.
 template <typename T>
-Result<void> DecodeRecord(std::string_view text, T& record) {
+Result<void> DecodeRecord(std::string_view text, T& record, std::string_view what, ErrorKind kind) {
     if (json_fields::direct::Decode(text, record)) return {};
+    record = T{};
+    if (auto shallow = CheckJsonNesting(text, what, kind); !shallow) return shallow;
     return json_fields::DecodeDocument(text, record);
 }
 
@@ -78,8 +80,7 @@ Result<std::string> Request::Encode() const {
 
 Result<void> Request::Decode(std::string_view text) {
     static_cast<ReqDms&>(*this) = ReqDms{};
-    if (auto shallow = CheckJsonNesting(text, "dms request"); !shallow) return shallow;
-    return DecodeRecord(text, static_cast<ReqDms&>(*this));
+    return DecodeRecord(text, static_cast<ReqDms&>(*this), "dms request", ErrorKind::InvalidInput);
 }
 
 Result<std::string> Response::Encode() const {
@@ -96,8 +97,7 @@ Result<void> Response::Decode(std::string_view text) {
     static_cast<ResDms&>(*this) = ResDms{};
     Get = std::move(get);
     Set = std::move(set);
-    if (auto shallow = CheckJsonNesting(text, "dms answer", ErrorKind::Remote); !shallow) return shallow;
-    return DecodeRecord(text, static_cast<ResDms&>(*this));
+    return DecodeRecord(text, static_cast<ResDms&>(*this), "dms answer", ErrorKind::Remote);
 }
 
 namespace {
@@ -142,14 +142,20 @@ void RequestListEncoder::Split(Result<std::string> encoded, std::string_view lis
         failed_ = fail("cannot place the {} list in the request", list);
         return;
     }
-    body_ = encoded->substr(0, at + list_key_.size());
+    parts_.push_back(encoded->substr(0, at + list_key_.size()));
     tail_ = encoded->substr(at + placed.size() - 1);
 }
 
 std::string* RequestListEncoder::Next() {
+    constexpr size_t kPartSize = size_t{1} << 20;
     if (!failed_) return nullptr;
-    if (count_++ > 0) body_ += ',';
-    return &body_;
+    if (parts_.back().size() >= kPartSize) {
+        parts_.emplace_back();
+        // An entry may run past the part's size; a few of them fit in the room left.
+        parts_.back().reserve(kPartSize + kPartSize / 8);
+    }
+    if (count_++ > 0) parts_.back() += ',';
+    return &parts_.back();
 }
 
 template <typename Entry>
@@ -166,21 +172,34 @@ void RequestListEncoder::Failed(const ReqSet& entry) {
     FailedOn(entry);
 }
 
-Result<std::string> RequestListEncoder::Finish() {
+Result<std::vector<std::string>> RequestListEncoder::FinishParts() {
     if (!failed_) return fail(failed_.error());
     if (count_ == 0) {
         // An empty list is left out, as by Request::Encode.
-        body_.resize(body_.size() - list_key_.size());
+        std::string& body = parts_.front();
+        body.resize(body.size() - list_key_.size());
         std::string_view rest = std::string_view(tail_).substr(1);
-        if (body_.back() == ',')
-            body_.pop_back();
+        if (body.back() == ',')
+            body.pop_back();
         else if (rest.front() == ',')
             rest.remove_prefix(1);
-        body_ += rest;
-        return std::move(body_);
+        body += rest;
+        return std::move(parts_);
     }
-    body_ += tail_;
-    return std::move(body_);
+    parts_.back() += tail_;
+    return std::move(parts_);
+}
+
+Result<std::string> RequestListEncoder::Finish() {
+    auto parts = FinishParts();
+    if (!parts) return fail(parts.error());
+    if (parts->size() == 1) return std::move(parts->front());
+    size_t size = 0;
+    for (const std::string& part : *parts) size += part.size();
+    std::string body;
+    body.reserve(size);
+    for (const std::string& part : *parts) body += part;
+    return body;
 }
 
 SetListEncoder::SetListEncoder(const Request& envelope) : RequestListEncoder(envelope, &ReqDms::Set) {}

@@ -316,6 +316,9 @@ class RequestListEncoder {
     size_t Count() const { return count_; }
     // The whole body; fails as Request::Encode would.
     Result<std::string> Finish();
+    // The same in parts of about a megabyte, to be sent one after the other: a body of tens of
+    // megabytes is then never moved as it grows.
+    Result<std::vector<std::string>> FinishParts();
 
   protected:
     // The envelope's own list of that kind is not written.
@@ -333,7 +336,7 @@ class RequestListEncoder {
     template <typename Entry>
     void FailedOn(const Entry& entry);
 
-    std::string body_;
+    std::vector<std::string> parts_;
     std::string tail_;
     std::string_view list_;
     std::string list_key_;

@@ -4,6 +4,7 @@
 #include <chrono>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "common/progress.hpp"
 #include "common/result.hpp"
@@ -42,6 +43,7 @@ struct Project {
     Result<Response> SendBody(const std::string& body, Response into = {}) const;
     // The POST alone: the answer body as it came, for a caller that reads it in its own way first.
     Result<std::string> SendText(const std::string& body) const;
+    Result<std::string> SendText(const std::vector<std::string>& body_parts) const;
     // The answer as SendBody reads it.
     Response DecodeAnswer(std::string_view text, Response into = {}) const;
 };

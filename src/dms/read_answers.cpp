@@ -1,8 +1,7 @@
 #include "dms/read_answers.hpp"
 
+#include <algorithm>
 #include <utility>
-
-#include "common/json_depth.hpp"
 
 namespace kodrun::dms {
 namespace {
@@ -26,10 +25,6 @@ constexpr auto Fields(fields::For<AnswerLists<GetResult, SetResult>>) {
 template <typename Lists, typename Result>
 bool DecodeInto(std::string_view text, std::vector<Result> Lists::*list, std::vector<Result>& results) {
     results.clear();
-    if (NestsDeeperThan(text)) {
-        std::vector<Result>().swap(results);
-        return false;
-    }
     Lists lists;
     lists.*list = std::move(results);
     const bool read = json_fields::direct::Decode(text, lists);
@@ -47,7 +42,11 @@ bool DecodeReadAnswers(std::string_view text, std::vector<ReadAnswer>& answers) 
 
 bool DecodeWriteAnswers(std::string_view text, std::vector<WriteAnswer>& answers) {
     using Lists = AnswerLists<ResGet, WriteAnswer>;
-    return DecodeInto(text, &Lists::Set, answers);
+    if (!DecodeInto(text, &Lists::Set, answers)) return false;
+    const bool failed = std::any_of(answers.begin(), answers.end(),
+                                    [](const WriteAnswer& answer) { return answer.Code == "error"; });
+    if (failed) std::vector<WriteAnswer>().swap(answers);
+    return !failed;
 }
 
 }  // namespace kodrun::dms

@@ -37,22 +37,21 @@ struct ReadAnswer {
 
 constexpr auto Fields(fields::For<ReadAnswer>) {
     using R = ReadAnswer;
-    return std::make_tuple(
-        fields::Always("code", &R::Code), fields::OmitEmpty("message", &R::Message),
-        fields::OmitEmpty("tag", &R::Tag), fields::OmitEmpty("readonly", &R::Readonly),
-        fields::OmitEmpty("state", &R::State), fields::Always("path", &R::Path),
-        fields::Always("value", &R::Value), fields::OmitEmpty("type", &R::Type),
-        fields::OmitEmpty("hasChild", &R::HasChild), fields::OmitEmpty("stamp", &R::Stamp),
-        fields::OmitEmpty("extInfos", &R::ExtInfos));
+    return std::make_tuple(fields::Always("code", &R::Code), fields::OmitEmpty("message", &R::Message),
+                           fields::OmitEmpty("tag", &R::Tag), fields::OmitEmpty("readonly", &R::Readonly),
+                           fields::OmitEmpty("state", &R::State), fields::Always("path", &R::Path),
+                           fields::Always("value", &R::Value), fields::OmitEmpty("type", &R::Type),
+                           fields::OmitEmpty("hasChild", &R::HasChild), fields::OmitEmpty("stamp", &R::Stamp),
+                           fields::OmitEmpty("extInfos", &R::ExtInfos));
 }
 
-// One write result: its code, message and path.
+// One write result: its code and the hash of its path, by which it confirms its write.
 struct WriteAnswer {
     std::string Code;
-    std::string Message;
+    json_fields::direct::UnkeptText Message;
     bool Readonly = false;
     json_fields::direct::UnkeptText State;
-    std::string Path;
+    json_fields::direct::TextHash Path;
     json_fields::direct::UnkeptText Type;
     json_fields::direct::UnkeptText Stamp;
 };
@@ -69,7 +68,8 @@ constexpr auto Fields(fields::For<WriteAnswer>) {
 // list's room is kept. False where Response::Decode must read the answer instead (the list is then
 // emptied and its memory given back).
 bool DecodeReadAnswers(std::string_view text, std::vector<ReadAnswer>& answers);
-// The same for an answer to writes.
+// The same for an answer to writes, which it also gives up on when a write failed ("error"): the error
+// names that result's message and path.
 bool DecodeWriteAnswers(std::string_view text, std::vector<WriteAnswer>& answers);
 
 }  // namespace kodrun::dms

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <functional>
 #include <string_view>
+#include <type_traits>
 #include <unordered_map>
 #include <utility>
 #include <vector>
@@ -27,6 +28,28 @@ Result<int64_t> NextPageOffset(const Any& next_offset, int64_t offset) {
     return static_cast<int64_t>(next);
 }
 
+size_t PathHash(const ResSet& result) {
+    return std::hash<std::string_view>{}(result.Path);
+}
+
+size_t PathHash(const WriteAnswer& result) {
+    return result.Path.value;
+}
+
+// Only a ResSet carries what an error names; a WriteAnswer list holds none.
+template <typename Entry>
+Result<void> FirstFailedWrite(const std::vector<Entry>& results) {
+    if constexpr (std::is_same_v<Entry, ResSet>) {
+        for (const ResSet& result : results) {
+            if (result.Code == "error") {
+                return fail(ErrorKind::Remote, "error set request: '{}' in path '{}'", result.Message,
+                            result.Path);
+            }
+        }
+    }
+    return {};
+}
+
 // The writes of the Modbus write-back, by the hashes of their paths, and the check that the DMS
 // confirmed them.
 struct WriteConfirmation {
@@ -39,17 +62,12 @@ struct WriteConfirmation {
     Result<void> Check(const std::vector<Entry>& results, const std::vector<ModBusPoint>& points) const {
         // Writes nobody confirmed are not taken for done.
         if (results.empty()) return fail(ErrorKind::Remote, "dms respond empty");
-        for (const Entry& result : results) {
-            if (result.Code == "error") {
-                return fail(ErrorKind::Remote, "error set request: '{}' in path '{}'", result.Message,
-                            result.Path);
-            }
-        }
+        if (auto failed = FirstFailedWrite(results); !failed) return failed;
         if (ConfirmedInOrder(results)) return {};
         std::unordered_map<size_t, size_t> confirmed;
         confirmed.reserve(results.size());
         for (const Entry& result : results) {
-            if (result.Code == "ok") ++confirmed[hash(result.Path)];
+            if (result.Code == "ok") ++confirmed[PathHash(result)];
         }
         // A point is written when every one of its writes is confirmed, matched by path.
         size_t unconfirmed = 0;
@@ -71,9 +89,10 @@ struct WriteConfirmation {
             if (!first_unconfirmed) first_unconfirmed = &points[i];
         }
         if (unconfirmed > 0) {
-            return fail(ErrorKind::Remote,
-                        "dms confirmed the modbus write-back of only {} of {} points; first unconfirmed: '{}'",
-                        points.size() - unconfirmed, points.size(), first_unconfirmed->AKSName);
+            return fail(
+                ErrorKind::Remote,
+                "dms confirmed the modbus write-back of only {} of {} points; first unconfirmed: '{}'",
+                points.size() - unconfirmed, points.size(), first_unconfirmed->AKSName);
         }
         return {};
     }
@@ -83,7 +102,7 @@ struct WriteConfirmation {
     bool ConfirmedInOrder(const std::vector<Entry>& results) const {
         if (results.size() != path_hashes.size()) return false;
         for (size_t i = 0; i < results.size(); ++i) {
-            if (results[i].Code != "ok" || hash(results[i].Path) != path_hashes[i]) return false;
+            if (results[i].Code != "ok" || PathHash(results[i]) != path_hashes[i]) return false;
         }
         return true;
     }
@@ -156,7 +175,6 @@ Result<void> SourceSystemHandler::DMSSetModbusData(const std::string& whois, con
     // only the hash of its path is kept, to match the confirmations.
     SetListEncoder sets(request);
     WriteConfirmation confirmation;
-    // Where each point's writes end in `path_hashes`.
     confirmation.point_ends.reserve(points.size());
     for (const ModBusPoint& point : points) {
         for (const ReqSet& set : point.GetModbusDataRequest(user, port)) {
@@ -167,7 +185,7 @@ Result<void> SourceSystemHandler::DMSSetModbusData(const std::string& whois, con
     }
     Result<std::string> text = fail("no answer");
     {
-        auto body = sets.Finish();
+        auto body = sets.FinishParts();
         if (!body) return fail(body.error());
         text = project_.SendText(*body);
     }

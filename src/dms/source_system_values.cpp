@@ -185,7 +185,7 @@ Result<DMSObjects> SourceSystemHandler::GetDMSValues(const catalogue::PLCLibs& c
 
     Result<std::string> text = fail("no answer");
     {
-        auto body = reads.Finish();
+        auto body = reads.FinishParts();
         if (!body) return fail(body.error());
         text = project_.SendText(*body);
     }
