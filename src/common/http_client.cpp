@@ -8,6 +8,8 @@
 
 #include <curl/curl.h>
 
+#include "common/huge_pages.hpp"
+
 namespace kodrun {
 namespace {
 
@@ -36,8 +38,10 @@ size_t AppendBody(char* data, size_t size, size_t count, void* target) {
         receiver.sized = true;
         curl_off_t length = -1;
         if (curl_easy_getinfo(receiver.handle, CURLINFO_CONTENT_LENGTH_DOWNLOAD_T, &length) == CURLE_OK &&
-            length > 0)
+            length > 0) {
             receiver.body->reserve(static_cast<size_t>(std::min(length, BodyReceiver::kMaxReserved)));
+            PreferHugePages(receiver.body->data(), receiver.body->capacity());
+        }
     }
     receiver.body->append(data, size * count);
     return size * count;

@@ -1,6 +1,7 @@
 // The Request/Response operations; the records are written and read by their field tables.
 #include <fmt/format.h>
 
+#include "common/huge_pages.hpp"
 #include "common/json_depth.hpp"
 #include "common/json_direct.hpp"
 #include "common/json_fields.hpp"
@@ -147,12 +148,13 @@ void RequestListEncoder::Split(Result<std::string> encoded, std::string_view lis
 }
 
 std::string* RequestListEncoder::Next() {
-    constexpr size_t kPartSize = size_t{1} << 20;
+    constexpr size_t kPartSize = size_t{4} << 20;
     if (!failed_) return nullptr;
-    if (parts_.back().size() >= kPartSize) {
-        parts_.emplace_back();
+    if (parts_.back().size() >= kPartSize) parts_.emplace_back();
+    if (parts_.back().capacity() < kPartSize) {
         // An entry may run past the part's size; a few of them fit in the room left.
         parts_.back().reserve(kPartSize + kPartSize / 8);
+        PreferHugePages(parts_.back().data(), parts_.back().capacity());
     }
     if (count_++ > 0) parts_.back() += ',';
     return &parts_.back();

@@ -316,7 +316,7 @@ class RequestListEncoder {
     size_t Count() const { return count_; }
     // The whole body; fails as Request::Encode would.
     Result<std::string> Finish();
-    // The same in parts of about a megabyte, to be sent one after the other: a body of tens of
+    // The same in parts of a few megabytes, to be sent one after the other: a body of tens of
     // megabytes is then never moved as it grows.
     Result<std::vector<std::string>> FinishParts();
 

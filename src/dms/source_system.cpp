@@ -11,6 +11,7 @@
 #include <fmt/format.h>
 
 #include "common/http_client.hpp"
+#include "common/huge_pages.hpp"
 #include "dms/read_answers.hpp"
 #include "dms/value_text.hpp"
 
@@ -192,6 +193,7 @@ Result<void> SourceSystemHandler::DMSSetModbusData(const std::string& whois, con
     if (!text) return fail(text.error());
     std::vector<WriteAnswer> answers;
     answers.reserve(sets.Count());
+    PreferHugePages(answers.data(), answers.capacity() * sizeof(WriteAnswer));
     if (DecodeWriteAnswers(*text, answers)) {
         text = std::string();
         return confirmation.Check(answers, points);

@@ -12,6 +12,7 @@
 
 #include <fmt/format.h>
 
+#include "common/huge_pages.hpp"
 #include "dms/dms_data.hpp"
 #include "dms/lib_requests.hpp"
 #include "dms/parameter_links.hpp"
@@ -196,6 +197,7 @@ Result<DMSObjects> SourceSystemHandler::GetDMSValues(const catalogue::PLCLibs& c
         // its size at the last step.
         std::vector<ReadAnswer> answers;
         answers.reserve(read_paths.size());
+        PreferHugePages(answers.data(), answers.capacity() * sizeof(ReadAnswer));
         if (DecodeReadAnswers(*text, answers)) {
             text = std::string();
             filed = FileAnswer(answers, read_paths, *by_path, progress_);

@@ -242,10 +242,10 @@ TEST(LibRequests, ReadsWrittenAsMadeAreTheBodyOfTheRequestHoldingThem) {
     EXPECT_EQ(reads.Finish().value(), whole.Encode().value());
     EXPECT_EQ(ReadListEncoder().Finish().value(), Request().Encode().value());
 
-    // Past a megabyte the body comes in parts that join into the same text.
+    // Past a few megabytes the body comes in parts that join into the same text.
     ReadListEncoder many;
     Request all;
-    for (int i = 0; i < 20000; ++i) {
+    for (int i = 0; i < 50000; ++i) {
         Tag tag = tags[static_cast<size_t>(i) % tags.size()];
         tag.PLCVarName = "Item_" + std::to_string(i);
         const std::string path = "P:Area:Object" + std::to_string(i) + ":Item:" + std::to_string(i);
