@@ -177,11 +177,14 @@ Result<void> SourceSystemHandler::DMSSetModbusData(const std::string& whois, con
     SetListEncoder sets(request);
     WriteConfirmation confirmation;
     confirmation.point_ends.reserve(points.size());
+    // Ten writes at most per point.
+    confirmation.path_hashes.reserve(points.size() * 10);
+    const std::function<void(const ReqSet&)> add = [&](const ReqSet& set) {
+        sets.Add(set);
+        confirmation.path_hashes.push_back(confirmation.hash(set.Path));
+    };
     for (const ModBusPoint& point : points) {
-        for (const ReqSet& set : point.GetModbusDataRequest(user, port)) {
-            sets.Add(set);
-            confirmation.path_hashes.push_back(confirmation.hash(set.Path));
-        }
+        point.ForEachModbusWrite(user, port, add);
         confirmation.point_ends.push_back(confirmation.path_hashes.size());
     }
     Result<std::string> text = fail("no answer");
