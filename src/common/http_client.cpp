@@ -1,10 +1,14 @@
 #include "common/http_client.hpp"
 
+#include <algorithm>
+#include <cstring>
 #include <memory>
 #include <mutex>
 #include <string_view>
 
 #include <curl/curl.h>
+
+#include "common/huge_pages.hpp"
 
 namespace kodrun {
 namespace {
@@ -18,8 +22,28 @@ struct CurlListDeleter {
 using CurlEasy = std::unique_ptr<CURL, CurlEasyDeleter>;
 using CurlList = std::unique_ptr<curl_slist, CurlListDeleter>;
 
+// The answer body being received. Room for the length the peer announced is made once, up to a bound,
+// so that a DMS answer of tens of megabytes is not copied at every doubling.
+struct BodyReceiver {
+    static constexpr curl_off_t kMaxReserved = curl_off_t{256} << 20;
+
+    CURL* handle = nullptr;
+    std::string* body = nullptr;
+    bool sized = false;
+};
+
 size_t AppendBody(char* data, size_t size, size_t count, void* target) {
-    static_cast<std::string*>(target)->append(data, size * count);
+    auto& receiver = *static_cast<BodyReceiver*>(target);
+    if (!receiver.sized) {
+        receiver.sized = true;
+        curl_off_t length = -1;
+        if (curl_easy_getinfo(receiver.handle, CURLINFO_CONTENT_LENGTH_DOWNLOAD_T, &length) == CURLE_OK &&
+            length > 0) {
+            receiver.body->reserve(static_cast<size_t>(std::min(length, BodyReceiver::kMaxReserved)));
+            PreferHugePages(receiver.body->data(), receiver.body->capacity());
+        }
+    }
+    receiver.body->append(data, size * count);
     return size * count;
 }
 
@@ -31,6 +55,31 @@ int CheckCancel(void* cancel, curl_off_t, curl_off_t, curl_off_t, curl_off_t) {
 
 bool HasLineBreak(std::string_view text) {
     return text.find_first_of("\r\n") != std::string_view::npos;
+}
+
+// A request body given in parts, sent one after the other.
+struct BodySender {
+    const std::vector<std::string>* parts = nullptr;
+    size_t part = 0;
+    size_t offset = 0;
+};
+
+size_t SendBody(char* buffer, size_t size, size_t count, void* source) {
+    auto& sender = *static_cast<BodySender*>(source);
+    const size_t room = size * count;
+    size_t given = 0;
+    while (given < room && sender.part < sender.parts->size()) {
+        const std::string& part = (*sender.parts)[sender.part];
+        const size_t n = std::min(room - given, part.size() - sender.offset);
+        std::memcpy(buffer + given, part.data() + sender.offset, n);
+        given += n;
+        sender.offset += n;
+        if (sender.offset == part.size()) {
+            ++sender.part;
+            sender.offset = 0;
+        }
+    }
+    return given;
 }
 
 Result<CurlList> BuildHeaderList(const HttpHeaders& headers, bool has_body) {
@@ -62,16 +111,17 @@ Result<CurlList> BuildHeaderList(const HttpHeaders& headers, bool has_body) {
     return CurlList(list);
 }
 
+// `body` is the whole body, or `parts` the body in parts; neither for a request without one.
 Result<HttpResponse> Exchange(const char* method, const std::string& url, const std::string* body,
-                              const HttpHeaders& headers, std::chrono::milliseconds limit,
-                              const std::atomic<bool>* cancel) {
+                              const std::vector<std::string>* parts, const HttpHeaders& headers,
+                              std::chrono::milliseconds limit, const std::atomic<bool>* cancel) {
     InitHttpClient();
     auto failure = [&](std::string_view reason, ErrorKind kind = ErrorKind::Internal) {
         return fail(kind, "{} \"{}\": {}", method, UrlForMessages(url), reason);
     };
     CurlEasy handle(curl_easy_init());
     if (!handle) return failure("cannot create an http transfer");
-    auto header_list = BuildHeaderList(headers, body != nullptr);
+    auto header_list = BuildHeaderList(headers, body != nullptr || parts != nullptr);
     if (!header_list) return failure(header_list.error().text, header_list.error().kind);
 
     HttpResponse response;
@@ -88,12 +138,24 @@ Result<HttpResponse> Exchange(const char* method, const std::string& url, const 
     curl_easy_setopt(h, CURLOPT_TIMEOUT_MS, static_cast<long>(limit.count()));
     curl_easy_setopt(h, CURLOPT_ERRORBUFFER, error_text);
     curl_easy_setopt(h, CURLOPT_HTTPHEADER, header_list->get());
+    BodyReceiver receiver{h, &response.Body};
     curl_easy_setopt(h, CURLOPT_WRITEFUNCTION, AppendBody);
-    curl_easy_setopt(h, CURLOPT_WRITEDATA, &response.Body);
+    curl_easy_setopt(h, CURLOPT_WRITEDATA, &receiver);
+    // Larger transfer buffers: a whole plant's reads go in one request and come back in one answer.
+    curl_easy_setopt(h, CURLOPT_BUFFERSIZE, 512L * 1024L);
+    curl_easy_setopt(h, CURLOPT_UPLOAD_BUFFERSIZE, 512L * 1024L);
+    BodySender sender{parts};
     if (body) {
         curl_easy_setopt(h, CURLOPT_POST, 1L);
         curl_easy_setopt(h, CURLOPT_POSTFIELDS, body->data());
         curl_easy_setopt(h, CURLOPT_POSTFIELDSIZE_LARGE, static_cast<curl_off_t>(body->size()));
+    } else if (parts) {
+        size_t total = 0;
+        for (const std::string& part : *parts) total += part.size();
+        curl_easy_setopt(h, CURLOPT_POST, 1L);
+        curl_easy_setopt(h, CURLOPT_READFUNCTION, SendBody);
+        curl_easy_setopt(h, CURLOPT_READDATA, &sender);
+        curl_easy_setopt(h, CURLOPT_POSTFIELDSIZE_LARGE, static_cast<curl_off_t>(total));
     } else {
         curl_easy_setopt(h, CURLOPT_HTTPGET, 1L);
     }
@@ -134,12 +196,18 @@ void InitHttpClient() {
 
 Result<HttpResponse> HttpPost(const std::string& url, const std::string& body, const HttpHeaders& headers,
                               std::chrono::milliseconds limit, const std::atomic<bool>* cancel) {
-    return Exchange("Post", url, &body, headers, limit, cancel);
+    return Exchange("Post", url, &body, nullptr, headers, limit, cancel);
+}
+
+Result<HttpResponse> HttpPost(const std::string& url, const std::vector<std::string>& body_parts,
+                              const HttpHeaders& headers, std::chrono::milliseconds limit,
+                              const std::atomic<bool>* cancel) {
+    return Exchange("Post", url, nullptr, &body_parts, headers, limit, cancel);
 }
 
 Result<HttpResponse> HttpGet(const std::string& url, const HttpHeaders& headers,
                              std::chrono::milliseconds limit, const std::atomic<bool>* cancel) {
-    return Exchange("Get", url, nullptr, headers, limit, cancel);
+    return Exchange("Get", url, nullptr, nullptr, headers, limit, cancel);
 }
 
 }  // namespace kodrun

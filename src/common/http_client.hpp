@@ -35,6 +35,11 @@ void InitHttpClient();
 // success; only a transport failure is an error, with the transport's own text.
 Result<HttpResponse> HttpPost(const std::string& url, const std::string& body, const HttpHeaders& headers,
                               std::chrono::milliseconds limit, const std::atomic<bool>* cancel = nullptr);
+// The same with the body given in parts, sent in their order: a body of tens of megabytes is never
+// joined into one.
+Result<HttpResponse> HttpPost(const std::string& url, const std::vector<std::string>& body_parts,
+                              const HttpHeaders& headers, std::chrono::milliseconds limit,
+                              const std::atomic<bool>* cancel = nullptr);
 Result<HttpResponse> HttpGet(const std::string& url, const HttpHeaders& headers,
                              std::chrono::milliseconds limit, const std::atomic<bool>* cancel = nullptr);
 

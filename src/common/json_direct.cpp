@@ -2,6 +2,8 @@
 
 #include <charconv>
 
+#include "common/json_depth.hpp"
+#include "common/json_plain_run.hpp"
 #include "common/utf8.hpp"
 
 namespace kodrun::json_fields::direct {
@@ -52,6 +54,8 @@ bool PutText(std::string& out, std::string_view text) {
     out += '"';
     size_t plain_from = 0;
     for (size_t i = 0; i < text.size(); ++i) {
+        i += PlainAsciiRun(text.data() + i, text.size() - i);
+        if (i == text.size()) break;
         const auto c = static_cast<unsigned char>(text[i]);
         if (c >= 0x80) {
             ascii = false;
@@ -91,7 +95,7 @@ Json PassedScalar(const Event& event) {
         case Event::Kind::Float:
             return event.floating;
         case Event::Kind::Text:
-            return *event.text;
+            return std::string(event.text);
         case Event::Kind::Object:
             return Json::object();
         case Event::Kind::Array:
@@ -100,6 +104,15 @@ Json PassedScalar(const Event& event) {
             break;
     }
     return nullptr;
+}
+
+// Keys are short: compared in place rather than by a library call per key.
+bool SameKey(std::string_view a, std::string_view b) {
+    if (a.size() != b.size()) return false;
+    for (size_t i = 0; i < a.size(); ++i) {
+        if (a[i] != b[i]) return false;
+    }
+    return true;
 }
 
 bool IsContainer(const Event& event) {
@@ -129,7 +142,12 @@ bool Reader::PassedValue(Frame& frame, const Event& event) {
     return TakePassed(target, event, *this);
 }
 
-bool Reader::Value(const Event& event) {
+bool Reader::Value(const Event& given) {
+    Event converted;
+    const bool doubles = !frames_.empty() && frames_.back().doubles;
+    if (doubles) converted = AsDouble(given);
+    const Event& event = doubles ? converted : given;
+    if (IsContainer(event) && ++nesting_ > kMaxJsonNesting) return false;
     if (frames_.empty()) {
         // The document itself must be an object; anything else is for json_fields to word.
         if (root_taken_ || event.kind != Event::Kind::Object) return false;
@@ -163,25 +181,27 @@ bool Reader::Value(const Event& event) {
     return slot.take(slot.at, event, *this);
 }
 
-bool Reader::key(std::string& key) {
+bool Reader::key_text(std::string_view key) {
     if (frames_.empty()) return false;
     Frame& top = frames_.back();
     switch (top.type) {
         case Frame::Type::Record: {
             const auto& slots = *static_cast<const std::vector<FieldSlot>*>(top.info);
             top.pending = Slot{};
-            for (size_t i = 0; i < slots.size(); ++i) {
-                if (slots[i].key != key) continue;
+            for (size_t n = 0, i = top.next_key; n < slots.size(); ++n, ++i) {
+                if (i == slots.size()) i = 0;
+                if (!SameKey(slots[i].key, key)) continue;
                 // json_fields sees only the last of a repeated key.
                 if (top.seen.test(i)) return false;
                 top.seen.set(i);
                 top.pending = slots[i].slot(top.at);
+                top.next_key = i + 1;
                 break;
             }
             return true;
         }
         case Frame::Type::Passed:
-            top.pending_json = &(*static_cast<Json*>(top.at))[key];
+            top.pending_json = &(*static_cast<Json*>(top.at))[std::string(key)];
             return true;
         case Frame::Type::Skipped:
             return true;
@@ -193,6 +213,7 @@ bool Reader::key(std::string& key) {
 
 bool Reader::End() {
     if (frames_.empty()) return false;
+    --nesting_;
     Frame& top = frames_.back();
     if (top.type == Frame::Type::Skipped && --top.depth > 0) return true;
     frames_.pop_back();

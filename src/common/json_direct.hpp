@@ -7,6 +7,7 @@
 // words the error.
 #include <bitset>
 #include <cstdint>
+#include <functional>
 #include <map>
 #include <memory>
 #include <optional>
@@ -56,6 +57,16 @@ inline bool Put(std::string& out, const Json& value) {
         return true;
     }
     if (value.is_string()) return PutText(out, value.get_ref<const std::string&>());
+    // Integers and booleans in the tree writer's form, without a text made for each.
+    if (value.is_number_unsigned()) {
+        PutUnsigned(out, value.get<uint64_t>());
+        return true;
+    }
+    if (value.is_number_integer()) {
+        PutInteger(out, value.get<int64_t>());
+        return true;
+    }
+    if (value.is_boolean()) return Put(out, value.get<bool>());
     out += value.dump();
     return true;
 }
@@ -118,20 +129,40 @@ bool Put(std::string& out, const std::map<std::string, T>& map) {
     return true;
 }
 
+// The record's keys as written, each with its colon, in field order: made once per record type.
+template <fields::Record T>
+const std::vector<std::string>& WrittenKeys() {
+    static const std::vector<std::string> keys = [] {
+        std::vector<std::string> list;
+        fields::VisitFields<T>([&](const auto& field) {
+            std::string key;
+            if (field.InFiles()) {
+                PutText(key, field.JsonKey());
+                key += ':';
+            }
+            list.push_back(std::move(key));
+        });
+        return list;
+    }();
+    return keys;
+}
+
 template <fields::Record T>
 bool Put(std::string& out, const T& record) {
+    const std::vector<std::string>& keys = WrittenKeys<T>();
     out += '{';
     bool first = true;
     bool ok = true;
+    size_t index = 0;
     fields::VisitFields<T>([&](const auto& field) {
+        const std::string& key = keys[index++];
         if (!ok || !field.InFiles()) return;
         const auto& value = record.*(field.member);
         if (field.omit == fields::Omit::WhenEmpty && IsEmpty(value)) return;
         if (!first) out += ',';
         first = false;
-        ok = PutText(out, field.JsonKey());
-        out += ':';
-        ok = ok && Put(out, value);
+        out += key;
+        ok = Put(out, value);
     });
     out += '}';
     return ok;
@@ -161,7 +192,7 @@ struct Event {
     int64_t integer = 0;
     uint64_t unsigned_integer = 0;
     double floating = 0;
-    const std::string* text = nullptr;
+    std::string_view text = {};
 };
 
 // Where the next value goes: a member, a list element, or nowhere (an unknown key, skipped).
@@ -181,8 +212,12 @@ struct Frame {
     Slot (*element)(void* list) = nullptr;
     Slot pending{};
     std::bitset<64> seen{};
+    // Record: where the search for the next key starts, keys mostly coming in table order.
+    size_t next_key = 0;
     Json* pending_json = nullptr;
     size_t depth = 0;
+    // Every number inside is taken as a double (see NumbersAsDoubles).
+    bool doubles = false;
 };
 
 struct FieldSlot {
@@ -219,9 +254,11 @@ class Reader {
         event.floating = value;
         return Value(event);
     }
-    bool string(std::string& value) {
+    bool string(std::string& value) { return text(value); }
+    // The plain reader hands texts over where they stand.
+    bool text(std::string_view value) {
         Event event{Event::Kind::Text};
-        event.text = &value;
+        event.text = value;
         return Value(event);
     }
     bool binary(Json::binary_t&) { return false; }
@@ -229,10 +266,17 @@ class Reader {
     bool start_array(size_t) { return Value(Event{Event::Kind::Array}); }
     bool end_object() { return End(); }
     bool end_array() { return End(); }
-    bool key(std::string& key);
+    bool key(std::string& key) { return key_text(key); }
+    bool key_text(std::string_view key);
     bool parse_error(size_t, const std::string&, const nlohmann::detail::exception&) { return false; }
 
-    void Push(Frame frame) { frames_.push_back(frame); }
+    // A container inside one read as NumbersAsDoubles is read so too.
+    void Push(Frame frame) {
+        frame.doubles = frame.doubles || (!frames_.empty() && frames_.back().doubles);
+        frames_.push_back(frame);
+    }
+    size_t Open() const { return frames_.size(); }
+    Frame& Top() { return frames_.back(); }
 
   private:
     bool Value(const Event& event);
@@ -242,6 +286,9 @@ class Reader {
     Slot root_;
     bool root_taken_ = false;
     std::vector<Frame> frames_;
+    // Containers open, skipped ones included; beyond kMaxJsonNesting the text is left to the caller's
+    // nesting check.
+    int nesting_ = 0;
 };
 
 // Numbers of passed-through values become doubles, as json_fields makes them.
@@ -292,7 +339,7 @@ struct Taker;
 template <>
 struct Taker<std::string> {
     static bool Take(std::string& out, const Event& event, Reader&) {
-        if (event.kind == Event::Kind::Text) out.assign(*event.text);
+        if (event.kind == Event::Kind::Text) out.assign(event.text);
         return event.kind == Event::Kind::Text || event.kind == Event::Kind::Null;
     }
 };
@@ -366,13 +413,69 @@ struct Taker<T> {
     }
 };
 
+// A text member the record does not keep: its kind is checked as that of a kept one, the text dropped.
+struct UnkeptText {};
+
+template <>
+struct Taker<UnkeptText> {
+    static bool Take(UnkeptText&, const Event& event, Reader&) {
+        return event.kind == Event::Kind::Text || event.kind == Event::Kind::Null;
+    }
+};
+
+// A text member kept as its hash only (that of std::hash over its characters; of the empty text while
+// absent), where a list of many is matched by it.
+struct TextHash {
+    size_t value = std::hash<std::string_view>{}(std::string_view());
+};
+
+template <>
+struct Taker<TextHash> {
+    static bool Take(TextHash& out, const Event& event, Reader&) {
+        if (event.kind == Event::Kind::Text) out.value = std::hash<std::string_view>{}(event.text);
+        return event.kind == Event::Kind::Text || event.kind == Event::Kind::Null;
+    }
+};
+
+// A value read as the tree codec reads it out of a passed-through value, where every number is a double
+// before it is converted: integers beyond 2^53 round as they do there.
+template <typename T>
+struct NumbersAsDoubles {
+    T value;
+};
+
+inline Event AsDouble(const Event& event) {
+    if (event.kind == Event::Kind::Integer) {
+        Event converted{Event::Kind::Float};
+        converted.floating = static_cast<double>(event.integer);
+        return converted;
+    }
+    if (event.kind == Event::Kind::Unsigned) {
+        Event converted{Event::Kind::Float};
+        converted.floating = static_cast<double>(event.unsigned_integer);
+        return converted;
+    }
+    return event;
+}
+
+template <typename T>
+struct Taker<NumbersAsDoubles<T>> {
+    static bool Take(NumbersAsDoubles<T>& out, const Event& event, Reader& reader) {
+        const size_t open = reader.Open();
+        if (!Taker<T>::Take(out.value, AsDouble(event), reader)) return false;
+        if (reader.Open() > open) reader.Top().doubles = true;
+        return true;
+    }
+};
+
 template <typename T>
 bool Take(void* at, const Event& event, Reader& reader) {
     return Taker<T>::Take(*static_cast<T*>(at), event, reader);
 }
 
 // Fills the record, which the caller has reset (keeping what room its lists have), from the JSON text;
-// false where json_fields must read it instead (the record is then left part filled).
+// false where json_fields must read it instead (the record is then left part filled), a text nested
+// deeper than kMaxJsonNesting included.
 template <fields::Record T>
 bool Decode(std::string_view text, T& out) {
     {

@@ -11,6 +11,7 @@
 #include <system_error>
 #include <vector>
 
+#include "common/json_plain_run.hpp"
 #include "common/utf8.hpp"
 
 namespace kodrun::json_fields {
@@ -61,7 +62,7 @@ class PlainScanner {
     // A key and its colon, the cursor on the value after.
     bool Key() {
         if (at_ == end_ || *at_ != '"' || !Text()) return false;
-        if (!reader_.key(text_)) return false;
+        if (!PassKey()) return false;
         SkipSpace();
         if (at_ == end_ || *at_ != ':') return false;
         ++at_;
@@ -91,7 +92,7 @@ class PlainScanner {
                 return true;
             }
             case '"':
-                return Text() && reader_.string(text_);
+                return Text() && PassText();
             case 't':
                 return Word("true") && reader_.boolean(true);
             case 'f':
@@ -110,22 +111,58 @@ class PlainScanner {
         return true;
     }
 
-    // The string at the cursor into text_.
+    // A handler that takes texts as views is given them where they stand in the document when they
+    // hold no escape; others get them as a string.
+    static constexpr bool kTakesViews = requires(Handler & handler, std::string_view view) {
+        handler.text(view);
+        handler.key_text(view);
+    };
+
+    bool PassText() {
+        if constexpr (kTakesViews) {
+            return reader_.text(view_);
+        } else {
+            if (view_.data() != text_.data()) text_.assign(view_);
+            return reader_.string(text_);
+        }
+    }
+
+    bool PassKey() {
+        if constexpr (kTakesViews) {
+            return reader_.key_text(view_);
+        } else {
+            if (view_.data() != text_.data()) text_.assign(view_);
+            return reader_.key(text_);
+        }
+    }
+
+    // The string at the cursor into view_: a view of the document, or of text_ once it holds an escape.
     bool Text() {
         ++at_;
-        text_.clear();
+        const char* begin = at_;
         bool ascii = true;
+        bool escaped = false;
         while (true) {
             const char* plain = at_;
-            while (at_ != end_ && *at_ != '"' && *at_ != '\\' && static_cast<unsigned char>(*at_) >= 0x20) {
-                ascii = ascii && static_cast<unsigned char>(*at_) < 0x80;
+            while (true) {
+                at_ += PlainAsciiRun(at_, static_cast<size_t>(end_ - at_));
+                if (at_ == end_) break;
+                const auto c = static_cast<unsigned char>(*at_);
+                if (c == '"' || c == '\\' || c < 0x20) break;
+                if (c >= 0x80) ascii = false;
                 ++at_;
             }
-            text_.append(plain, at_);
+            if (escaped) text_.append(plain, at_);
             if (at_ == end_ || static_cast<unsigned char>(*at_) < 0x20) return false;
             if (*at_ == '"') {
+                view_ = escaped ? std::string_view(text_)
+                                : std::string_view(begin, static_cast<size_t>(at_ - begin));
                 ++at_;
-                return ascii || IsValidUtf8(text_);
+                return ascii || IsValidUtf8(view_);
+            }
+            if (!escaped) {
+                escaped = true;
+                text_.assign(begin, at_);
             }
             if (++at_ == end_) return false;
             switch (*at_++) {
@@ -203,6 +240,7 @@ class PlainScanner {
     const char* end_;
     Handler& reader_;
     std::string text_;
+    std::string_view view_;
     std::string no_text_;
     // An opened container's first element is next.
     bool first_ = false;

@@ -1,4 +1,7 @@
 // The Request/Response operations; the records are written and read by their field tables.
+#include <fmt/format.h>
+
+#include "common/huge_pages.hpp"
 #include "common/json_depth.hpp"
 #include "common/json_direct.hpp"
 #include "common/json_fields.hpp"
@@ -25,10 +28,12 @@ Result<std::string> EncodeRecord(const T& record) {
     return json_fields::EncodeDocument(record);
 }
 
-// The record is reset by the caller.
+// The record is reset by the caller. The tree codec reads only texts shallow enough for it.
 template <typename T>
-Result<void> DecodeRecord(std::string_view text, T& record) {
+Result<void> DecodeRecord(std::string_view text, T& record, std::string_view what, ErrorKind kind) {
     if (json_fields::direct::Decode(text, record)) return {};
+    record = T{};
+    if (auto shallow = CheckJsonNesting(text, what, kind); !shallow) return shallow;
     return json_fields::DecodeDocument(text, record);
 }
 
@@ -76,8 +81,7 @@ Result<std::string> Request::Encode() const {
 
 Result<void> Request::Decode(std::string_view text) {
     static_cast<ReqDms&>(*this) = ReqDms{};
-    if (auto shallow = CheckJsonNesting(text, "dms request"); !shallow) return shallow;
-    return DecodeRecord(text, static_cast<ReqDms&>(*this));
+    return DecodeRecord(text, static_cast<ReqDms&>(*this), "dms request", ErrorKind::InvalidInput);
 }
 
 Result<std::string> Response::Encode() const {
@@ -95,60 +99,120 @@ Result<void> Response::Decode(std::string_view text) {
     Get = std::move(get);
     Set = std::move(set);
     Undecoded.reset();
-    auto decoded = CheckJsonNesting(text, "dms answer", ErrorKind::Remote);
-    if (decoded) decoded = DecodeRecord(text, static_cast<ResDms&>(*this));
+    auto decoded = DecodeRecord(text, static_cast<ResDms&>(*this), "dms answer", ErrorKind::Remote);
     if (!decoded) Undecoded = decoded.error().text;
     return decoded;
 }
 
-SetListEncoder::SetListEncoder(const Request& envelope) {
-    // The envelope is encoded around one marker entry, whose place the list takes.
+namespace {
+
+// The envelope encoded around one marker entry in the list, whose place the entries take.
+template <typename Entry>
+Result<std::string> EncodedAroundMarker(const Request& envelope, std::vector<Entry> ReqDms::*list,
+                                        std::string& marker) {
     ReqDms head = envelope;
-    head.Set.assign(1, ReqSet{});
-    head.Set.front().Path = "\x01";
-    auto encoded = EncodeRecord(head);
+    (head.*list).assign(1, Entry{});
+    (head.*list).front().Path = "\x01";
+    auto entry = EncodeRecord((head.*list).front());
+    if (!entry) return fail(entry.error());
+    marker = *entry;
+    return EncodeRecord(head);
+}
+
+}  // namespace
+
+RequestListEncoder::RequestListEncoder(const Request& envelope, std::vector<ReqGet> ReqDms::*list) {
+    std::string marker;
+    auto encoded = EncodedAroundMarker(envelope, list, marker);
+    Split(std::move(encoded), "get", marker);
+}
+
+RequestListEncoder::RequestListEncoder(const Request& envelope, std::vector<ReqSet> ReqDms::*list) {
+    std::string marker;
+    auto encoded = EncodedAroundMarker(envelope, list, marker);
+    Split(std::move(encoded), "set", marker);
+}
+
+void RequestListEncoder::Split(Result<std::string> encoded, std::string_view list, std::string_view marker) {
+    list_ = list;
+    list_key_ = fmt::format("\"{}\":[", list);
     if (!encoded) {
         failed_ = fail(encoded.error());
         return;
     }
-    constexpr std::string_view kSetKey = "\"set\":[";
-    constexpr std::string_view kMarker = "\"set\":[{\"path\":\"\\u0001\",\"value\":null}]";
-    const size_t at = encoded->find(kMarker);
+    const std::string placed = list_key_ + std::string(marker) + "]";
+    const size_t at = encoded->find(placed);
     if (at == std::string::npos) {
-        failed_ = fail("cannot place the set list in the request");
+        failed_ = fail("cannot place the {} list in the request", list);
         return;
     }
-    body_ = encoded->substr(0, at + kSetKey.size());
-    tail_ = encoded->substr(at + kMarker.size() - 1);
+    parts_.push_back(encoded->substr(0, at + list_key_.size()));
+    tail_ = encoded->substr(at + placed.size() - 1);
 }
 
-void SetListEncoder::Add(const ReqSet& set) {
-    if (!failed_) return;
-    if (count_++ > 0) body_ += ',';
-    if (json_fields::direct::Put(body_, set)) return;
-    // Worded by the tree codec, as the whole body's encoding would have failed on this entry first.
-    auto encoded = json_fields::EncodeDocument(set);
-    if (encoded)
-        failed_ = fail("cannot encode a set entry as JSON");
-    else
-        failed_ = fail(encoded.error());
+std::string* RequestListEncoder::Next() {
+    constexpr size_t kPartSize = size_t{4} << 20;
+    if (!failed_) return nullptr;
+    if (parts_.back().size() >= kPartSize) parts_.emplace_back();
+    if (parts_.back().capacity() < kPartSize) {
+        // An entry may run past the part's size; a few of them fit in the room left.
+        parts_.back().reserve(kPartSize + kPartSize / 8);
+        PreferHugePages(parts_.back().data(), parts_.back().capacity());
+    }
+    if (count_++ > 0) parts_.back() += ',';
+    return &parts_.back();
 }
 
-Result<std::string> SetListEncoder::Finish() {
+template <typename Entry>
+void RequestListEncoder::FailedOn(const Entry& entry) {
+    auto encoded = json_fields::EncodeDocument(entry);
+    failed_ = encoded ? fail("cannot encode a {} entry as JSON", list_) : fail(encoded.error());
+}
+
+void RequestListEncoder::Failed(const ReqGet& entry) {
+    FailedOn(entry);
+}
+
+void RequestListEncoder::Failed(const ReqSet& entry) {
+    FailedOn(entry);
+}
+
+Result<std::vector<std::string>> RequestListEncoder::FinishParts() {
     if (!failed_) return fail(failed_.error());
     if (count_ == 0) {
         // An empty list is left out, as by Request::Encode.
-        body_.resize(body_.size() - std::string_view("\"set\":[").size());
+        std::string& body = parts_.front();
+        body.resize(body.size() - list_key_.size());
         std::string_view rest = std::string_view(tail_).substr(1);
-        if (body_.back() == ',')
-            body_.pop_back();
+        if (body.back() == ',')
+            body.pop_back();
         else if (rest.front() == ',')
             rest.remove_prefix(1);
-        body_ += rest;
-        return std::move(body_);
+        body += rest;
+        return std::move(parts_);
     }
-    body_ += tail_;
-    return std::move(body_);
+    parts_.back() += tail_;
+    return std::move(parts_);
+}
+
+Result<std::string> RequestListEncoder::Finish() {
+    auto parts = FinishParts();
+    if (!parts) return fail(parts.error());
+    if (parts->size() == 1) return std::move(parts->front());
+    size_t size = 0;
+    for (const std::string& part : *parts) size += part.size();
+    std::string body;
+    body.reserve(size);
+    for (const std::string& part : *parts) body += part;
+    return body;
+}
+
+SetListEncoder::SetListEncoder(const Request& envelope) : RequestListEncoder(envelope, &ReqDms::Set) {}
+
+void SetListEncoder::Add(const ReqSet& set) {
+    std::string* out = Next();
+    if (!out || json_fields::direct::Put(*out, set)) return;
+    Failed(set);
 }
 
 }  // namespace kodrun::dms

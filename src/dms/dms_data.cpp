@@ -31,12 +31,18 @@ std::optional<std::string> DMSData::GetVariableTypeTag() const {
     return Tag ? Tag->VariableType : std::nullopt;
 }
 
-std::string DMSData::TagBaseType() const {
-    return Tag ? Tag->BaseType : std::string();
+namespace {
+
+const std::string kNoText;
+
+}  // namespace
+
+const std::string& DMSData::TagBaseType() const {
+    return Tag ? Tag->BaseType : kNoText;
 }
 
-std::string DMSData::TagPLCVarName() const {
-    return Tag ? Tag->PLCVarName : std::string();
+const std::string& DMSData::TagPLCVarName() const {
+    return Tag ? Tag->PLCVarName : kNoText;
 }
 
 bool DMSData::TagIsInstance() const {
@@ -74,10 +80,10 @@ std::string DMSData::CutAKSAtDefinedLastElement(int n) const {
 
 std::string DMSData::GetLastAKSElement(const std::string& variable_name) const {
     const std::string& path = Response.Path;
-    const std::string part = dms_path::VariableToPathPart(variable_name);
-    if (variable_name.find('_') != std::string::npos && path.find(part) != std::string::npos &&
-        path.find(part + ":") == std::string::npos) {
-        return part;
+    if (variable_name.find('_') != std::string::npos) {
+        std::string part = dms_path::VariableToPathPart(variable_name);
+        if (path.find(part) != std::string::npos && !dms_path::ContainsFollowedByColon(path, part))
+            return part;
     }
     return std::string(dms_path::LastElement(path));
 }
@@ -91,14 +97,14 @@ std::string DMSData::GetAKSTill2ndLastElement() const {
 std::string DMSData::GetAKSWithoutLastElement(const std::string& variable_name) const {
     const std::string& path = Response.Path;
     if (variable_name.empty()) return std::string(dms_path::WithoutLastElements(path, 1));
-    const auto found = path.rfind(":" + dms_path::VariableToPathPart(variable_name));
+    const auto found = dms_path::LastAfterColon(path, dms_path::VariableToPathPart(variable_name));
     return found == std::string::npos ? path : path.substr(0, found);
 }
 
 std::optional<ArrayElement> DMSData::IsArray() const {
     const auto index = dms_path::SingleIndex(Response.Path);
     if (!index) return std::nullopt;
-    const std::string variable = TagPLCVarName();
+    const std::string& variable = TagPLCVarName();
     // An element path keeps the item name as it stands ("<object>:Set_Points:Set_Points[0]"), so the
     // "_" → ":" rule of plain items cannot find the object of an array item whose name has a "_".
     if (variable.find('_') != std::string::npos) {
@@ -110,7 +116,7 @@ std::optional<ArrayElement> DMSData::IsArray() const {
 }
 
 std::string DMSData::ParameterPathToPLCName() const {
-    const std::string variable = TagPLCVarName();
+    const std::string& variable = TagPLCVarName();
     std::string name(dms_path::WithoutFirstElement(Tag && Tag->Path ? *Tag->Path : std::string()));
     name = dms_path::ReplaceAll(std::move(name), ":" + variable + "[", "[");
     name = dms_path::ReplaceAll(std::move(name), dms_path::VariableToPathPart(variable), variable);

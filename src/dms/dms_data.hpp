@@ -42,8 +42,8 @@ struct DMSData {
     std::optional<std::string> GetParameterTag() const;
     std::optional<std::string> GetStructNameTag() const;
     std::optional<std::string> GetVariableTypeTag() const;
-    std::string TagBaseType() const;
-    std::string TagPLCVarName() const;
+    const std::string& TagBaseType() const;
+    const std::string& TagPLCVarName() const;
     bool TagIsInstance() const;
     bool TagNoInit() const;
     bool TagOnInstance() const;

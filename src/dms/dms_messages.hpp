@@ -308,23 +308,46 @@ struct Request : ReqDms {
     Result<void> Decode(std::string_view text);
 };
 
-// A request whose `set` list is written entry by entry as the entries are made, for lists too large to
-// hold as records (a plant's Modbus write-back): the body is the one Request::Encode gives for the
-// envelope with those entries as its Set.
-class SetListEncoder {
+// A request whose `get` or `set` list is written entry by entry as the entries are made, for lists too
+// large to hold as records (a plant's reads, its Modbus write-back): the body is the one Request::Encode
+// gives for the envelope with those entries as that list.
+class RequestListEncoder {
   public:
-    // The envelope's own Set is not written.
-    explicit SetListEncoder(const Request& envelope);
-    void Add(const ReqSet& set);
     size_t Count() const { return count_; }
     // The whole body; fails as Request::Encode would.
     Result<std::string> Finish();
+    // The same in parts of a few megabytes, to be sent one after the other: a body of tens of
+    // megabytes is then never moved as it grows.
+    Result<std::vector<std::string>> FinishParts();
+
+  protected:
+    // The envelope's own list of that kind is not written.
+    RequestListEncoder(const Request& envelope, std::vector<ReqGet> ReqDms::*list);
+    RequestListEncoder(const Request& envelope, std::vector<ReqSet> ReqDms::*list);
+    // Where the next entry's JSON goes; none once an entry failed.
+    std::string* Next();
+    // The entry last begun could not be written; the error is worded by the tree codec, as the whole
+    // body's encoding would have failed on this entry first.
+    void Failed(const ReqGet& entry);
+    void Failed(const ReqSet& entry);
 
   private:
-    std::string body_;
+    void Split(Result<std::string> encoded, std::string_view list, std::string_view marker);
+    template <typename Entry>
+    void FailedOn(const Entry& entry);
+
+    std::vector<std::string> parts_;
     std::string tail_;
+    std::string_view list_;
+    std::string list_key_;
     Result<void> failed_;
     size_t count_ = 0;
+};
+
+class SetListEncoder : public RequestListEncoder {
+  public:
+    explicit SetListEncoder(const Request& envelope);
+    void Add(const ReqSet& set);
 };
 
 // "ok" means success, "error" failure; other codes are not interpreted.

@@ -2,6 +2,7 @@
 // The plant objects of one PLC as the DMS describes them: place in the DMS tree, type, library version,
 // program, the values of their data points and their parameter links. Answers are filed into it, and it
 // groups, sorts and converts the objects for the generators.
+#include <functional>
 #include <map>
 #include <memory>
 #include <optional>
@@ -122,7 +123,8 @@ struct DMSObjectList {
 // Key (normally the object path) to the objects stored under it. Groupings hold the very object records
 // of their source: a change made through one is seen through all.
 struct DMSObjects {
-    std::map<std::string, DMSObjectList> Items;
+    // Looked up by views of answer paths, without a text made for each lookup.
+    std::map<std::string, DMSObjectList, std::less<>> Items;
 
     // Stores the object under its path.
     void Append(DMSObjectPtr object);

@@ -28,7 +28,7 @@ void DMSObjects::Append(DMSObjectPtr object) {
 }
 
 DMSObjectPtr DMSObjects::GetObject(std::string_view key) const {
-    const auto found = Items.find(std::string(key));
+    const auto found = Items.find(key);
     if (found == Items.end() || found->second.Objects.empty()) return nullptr;
     return found->second.Objects.front();
 }

@@ -49,6 +49,21 @@ std::string VariableToPathPart(std::string name) {
     return name;
 }
 
+bool ContainsFollowedByColon(std::string_view path, std::string_view part) {
+    for (size_t at = path.find(part); at != std::string_view::npos; at = path.find(part, at + 1)) {
+        if (at + part.size() < path.size() && path[at + part.size()] == ':') return true;
+    }
+    return false;
+}
+
+size_t LastAfterColon(std::string_view path, std::string_view part) {
+    for (size_t at = path.rfind(part); at != std::string_view::npos && at > 0;
+         at = path.rfind(part, at - 1)) {
+        if (path[at - 1] == ':') return at - 1;
+    }
+    return std::string_view::npos;
+}
+
 std::string DotFirstColon(std::string path) {
     const auto first = path.find(':');
     if (first == std::string::npos) return path;

@@ -21,6 +21,11 @@ std::string ReplaceAll(std::string text, std::string_view from, std::string_view
 // A PLC variable name stands for a path below its object: "Cmd_On" is the path part "Cmd:On".
 std::string VariableToPathPart(std::string name);
 
+// Whether `part` followed by ":" occurs in the path.
+bool ContainsFollowedByColon(std::string_view path, std::string_view part);
+// Where ":" followed by `part` last occurs in the path (the place of that ":"); npos when nowhere.
+size_t LastAfterColon(std::string_view path, std::string_view part);
+
 // "Area:Sub:Boiler" → "Area.Sub_Boiler": the first ":" becomes ".", every further one "_".
 std::string DotFirstColon(std::string path);
 // "Area:Sub:Boiler:Out" → "Area.Sub_Boiler.Out": with at least two ":", the first and the last become

@@ -10,7 +10,8 @@ namespace kodrun::dms {
 namespace {
 
 // The answer body of one POST; a status outside 2xx is a failure of the DMS, not an empty answer.
-Result<std::string> Exchange(const Project& project, const std::string& body) {
+template <typename Body>
+Result<std::string> Exchange(const Project& project, const Body& body) {
     auto answer = HttpPost(project.HTTPEndpoint, body, {{"Content-Type", "application/json"}},
                            project.TimeLimit, project.Cancel);
     if (!answer) return fail(answer.error());
@@ -59,8 +60,20 @@ Result<Response> Project::Send(const Request& request) const {
 Result<Response> Project::SendBody(const std::string& body, Response into) const {
     auto answer = Exchange(*this, body);
     if (!answer) return fail(answer.error());
+    return DecodeAnswer(*answer, std::move(into));
+}
+
+Result<std::string> Project::SendText(const std::string& body) const {
+    return Exchange(*this, body);
+}
+
+Result<std::string> Project::SendText(const std::vector<std::string>& body_parts) const {
+    return Exchange(*this, body_parts);
+}
+
+Response Project::DecodeAnswer(std::string_view text, Response into) const {
     Response response = std::move(into);
-    if (auto decoded = response.Decode(*answer); !decoded && Reporter) {
+    if (auto decoded = response.Decode(text); !decoded && Reporter) {
         Reporter->LogDebug(fmt::format("dms answer not decoded: {}", decoded.error().text));
     }
     return response;

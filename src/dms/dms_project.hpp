@@ -3,6 +3,8 @@
 #include <atomic>
 #include <chrono>
 #include <string>
+#include <string_view>
+#include <vector>
 
 #include "common/progress.hpp"
 #include "common/result.hpp"
@@ -40,6 +42,11 @@ struct Project {
     // The same for a body encoded already; the answer is read into `into`, whose lists may have room
     // reserved for the results expected.
     Result<Response> SendBody(const std::string& body, Response into = {}) const;
+    // The POST alone: the answer body as it came, for a caller that reads it in its own way first.
+    Result<std::string> SendText(const std::string& body) const;
+    Result<std::string> SendText(const std::vector<std::string>& body_parts) const;
+    // The answer as SendBody reads it.
+    Response DecodeAnswer(std::string_view text, Response into = {}) const;
 };
 
 }  // namespace kodrun::dms

@@ -4,6 +4,8 @@
 #include <cctype>
 
 #include <fmt/format.h>
+
+#include "common/json_direct.hpp"
 #include "common/text_case.hpp"
 
 namespace kodrun::dms {
@@ -23,15 +25,6 @@ std::string WithoutLastElement(const std::string& path) {
     return colon == std::string::npos ? std::string() : path.substr(0, colon);
 }
 
-// Every read asks for the point's access type, which the object model files with the value.
-ReqGet MakeRead(std::string path, const Tag& tag) {
-    ReqGet read;
-    read.Path = std::move(path);
-    read.ShowExtInfos = Any::array({"accType"});
-    read.Tag = Any(tag);
-    return read;
-}
-
 // An in/out is bound to a variable in every call and has no initial value of its own: its read value
 // is kept, but marked as no initial value.
 bool IsInOut(const std::string& variable_kind) {
@@ -44,7 +37,7 @@ Result<const catalogue::Type*> TypeOf(const PLCLibItem& item, const std::string&
 }
 
 void AppendParameters(const PLCLibItem& item, const std::string& path, const std::string& variable_kind,
-                      const Tag& tag, std::vector<ReqGet>& out) {
+                      const Tag& tag, const ReadSink& out) {
     // One tag and one request path carry over from entry to entry: a map entry refines what the
     // entries before it set.
     Tag parameter_tag;
@@ -72,12 +65,12 @@ void AppendParameters(const PLCLibItem& item, const std::string& path, const std
             if (entry.IsInstance) parameter_tag.IsInstance = true;
             if (entry.OnInstance) parameter_tag.OnInstance = true;
         }
-        out.push_back(MakeRead(request_path, parameter_tag));
+        out(request_path, parameter_tag);
     }
 }
 
 void AppendArray(const PLCLibItem& item, const catalogue::Type& type, const std::string& object_path,
-                 const std::string& variable_kind, bool parameters_only, std::vector<ReqGet>& out) {
+                 const std::string& variable_kind, bool parameters_only, const ReadSink& out) {
     Tag tag;
     tag.Path = object_path;
     tag.BaseType = AsciiLower(type.BaseType);
@@ -85,14 +78,14 @@ void AppendArray(const PLCLibItem& item, const catalogue::Type& type, const std:
     tag.NoInit = IsInOut(variable_kind);
     for (int64_t index = 0; index < type.Array->Size; ++index) {
         std::string element_path = fmt::format("{}:{}:{}[{}]", object_path, item.Name, item.Name, index);
-        if (!parameters_only) out.push_back(MakeRead(element_path, tag));
+        if (!parameters_only) out(element_path, tag);
         AppendParameters(item, element_path, variable_kind, tag, out);
     }
 }
 
 Result<void> AppendStructure(const PLCLibItem& item, const catalogue::Type& type,
                              const std::string& object_path, const std::string& variable_kind,
-                             bool parameters_only, std::vector<ReqGet>& out) {
+                             bool parameters_only, const ReadSink& out) {
     // Members are read as they are: no platform or ignore filter, no array expansion.
     for (const PLCLibItem& member : *type.Variables) {
         if (!member.Type) {
@@ -107,14 +100,14 @@ Result<void> AppendStructure(const PLCLibItem& item, const catalogue::Type& type
         tag.PLCVarName = member.Name;
         tag.StructName = item.Name;
         tag.NoInit = member.NoInit || IsInOut(variable_kind);
-        if (!parameters_only) out.push_back(MakeRead(member_path, tag));
+        if (!parameters_only) out(member_path, tag);
         AppendParameters(member, member_path, variable_kind, tag, out);
     }
     return {};
 }
 
 Result<void> AppendItem(const PLCLibItem& item, const std::string& object_path,
-                        const std::string& variable_kind, bool parameters_only, std::vector<ReqGet>& out) {
+                        const std::string& variable_kind, bool parameters_only, const ReadSink& out) {
     auto type = TypeOf(item, object_path);
     if (!type) return fail(type.error());
     if ((*type)->Array) {
@@ -129,14 +122,14 @@ Result<void> AppendItem(const PLCLibItem& item, const std::string& object_path,
     tag.BaseType = AsciiLower((*type)->BaseType);
     tag.PLCVarName = item.Name;
     tag.NoInit = item.NoInit || IsInOut(variable_kind);
-    if (!parameters_only) out.push_back(MakeRead(item_path, tag));
+    if (!parameters_only) out(item_path, tag);
     AppendParameters(item, item_path, variable_kind, tag, out);
     return {};
 }
 
 Result<void> AppendItems(const catalogue::PLCLibItems& items, const std::string& object_path,
                          const std::string& variable_kind, const std::string& platform, bool parameters_only,
-                         std::vector<ReqGet>& out) {
+                         const ReadSink& out) {
     for (const PLCLibItem& item : items) {
         if (!item.CheckPlatform(platform) || item.Ignore) continue;
         if (auto added = AppendItem(item, object_path, variable_kind, parameters_only, out); !added)
@@ -145,10 +138,41 @@ Result<void> AppendItems(const catalogue::PLCLibItems& items, const std::string&
     return {};
 }
 
+// Gathers the reads as records.
+ReadSink Into(std::vector<ReqGet>& reads) {
+    return [&reads](const std::string& path, const Tag& tag) { reads.push_back(MakeRead(path, tag)); };
+}
+
 }  // namespace
 
-Result<std::vector<ReqGet>> GetAllObjectRequests(const catalogue::PLCLib& lib, const std::string& object_path,
-                                                 const std::string& platform) {
+// Every read asks for the point's access type, which the object model files with the value.
+ReqGet MakeRead(const std::string& path, const Tag& tag) {
+    ReqGet read;
+    read.Path = path;
+    read.ShowExtInfos = Any::array({"accType"});
+    read.Tag = Any(tag);
+    return read;
+}
+
+bool PutRead(std::string& out, std::string_view path, const Tag& tag) {
+    out += "{\"path\":";
+    bool ok = json_fields::direct::PutText(out, path);
+    out += ",\"showExtInfos\":[\"accType\"],\"tag\":";
+    ok = json_fields::direct::Put(out, tag) && ok;
+    out += '}';
+    return ok;
+}
+
+ReadListEncoder::ReadListEncoder() : RequestListEncoder(Request{}, &ReqDms::Get) {}
+
+void ReadListEncoder::Add(const std::string& path, const Tag& tag) {
+    std::string* out = Next();
+    if (!out || PutRead(*out, path, tag)) return;
+    Failed(MakeRead(path, tag));
+}
+
+Result<void> AppendAllObjectReads(const catalogue::PLCLib& lib, const std::string& object_path,
+                                  const std::string& platform, const ReadSink& out) {
     struct ListRule {
         const catalogue::PLCLibItems& items;
         const char* variable_kind;
@@ -159,12 +183,19 @@ Result<std::vector<ReqGet>> GetAllObjectRequests(const catalogue::PLCLib& lib, c
         {lib.VarInOut, variable_kind::kInOut, false}, {lib.VarOut, variable_kind::kOutput, true},
         {lib.VarTemp, variable_kind::kTemp, true},
     };
-    std::vector<ReqGet> out;
     for (const ListRule& rule : rules) {
         auto added =
             AppendItems(rule.items, object_path, rule.variable_kind, platform, rule.parameters_only, out);
-        if (!added) return fail(added.error());
+        if (!added) return added;
     }
+    return {};
+}
+
+Result<std::vector<ReqGet>> GetAllObjectRequests(const catalogue::PLCLib& lib, const std::string& object_path,
+                                                 const std::string& platform) {
+    std::vector<ReqGet> out;
+    auto added = AppendAllObjectReads(lib, object_path, platform, Into(out));
+    if (!added) return fail(added.error());
     return out;
 }
 
@@ -173,7 +204,7 @@ Result<std::vector<ReqGet>> GetObjectRequests(const catalogue::PLCLibItems& item
                                               const std::string& variable_kind, const std::string& platform,
                                               bool parameters_only) {
     std::vector<ReqGet> out;
-    auto added = AppendItems(items, object_path, variable_kind, platform, parameters_only, out);
+    auto added = AppendItems(items, object_path, variable_kind, platform, parameters_only, Into(out));
     if (!added) return fail(added.error());
     return out;
 }
@@ -186,14 +217,14 @@ Result<std::optional<std::vector<ReqGet>>> CheckIfArray(const PLCLibItem& item,
     if (!type) return fail(type.error());
     if (!(*type)->Array) return std::optional<std::vector<ReqGet>>();
     std::vector<ReqGet> out;
-    AppendArray(item, **type, object_path, variable_kind, parameters_only, out);
+    AppendArray(item, **type, object_path, variable_kind, parameters_only, Into(out));
     return std::optional<std::vector<ReqGet>>(std::move(out));
 }
 
 std::vector<ReqGet> GetParameters(const PLCLibItem& item, const std::string& path,
                                   const std::string& variable_kind, const Tag& tag) {
     std::vector<ReqGet> out;
-    AppendParameters(item, path, variable_kind, tag, out);
+    AppendParameters(item, path, variable_kind, tag, Into(out));
     return out;
 }
 

@@ -1,8 +1,10 @@
 #pragma once
 // The DMS reads one object needs: a read per data point of its library declaration, each carrying the
 // request tag that files the answer, plus the reads of the points its parameters live in.
+#include <functional>
 #include <optional>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "catalogue/plc_lib.hpp"
@@ -20,8 +22,26 @@ inline constexpr const char* kOutput = "Output";
 inline constexpr const char* kTemp = "Temp";
 }  // namespace variable_kind
 
+// Takes the reads as they are made: the point's path and the tag its answer is filed by.
+using ReadSink = std::function<void(const std::string& path, const Tag& tag)>;
+
+// The read of one point: its path, the extra information asked for and the tag.
+ReqGet MakeRead(const std::string& path, const Tag& tag);
+// Appends the read's JSON as Request::Encode writes MakeRead(path, tag); false for text JSON cannot carry.
+bool PutRead(std::string& out, std::string_view path, const Tag& tag);
+
+// The body of one request holding reads only, written read by read: a plant's reads held as records
+// were the bulk of a generation's memory.
+class ReadListEncoder : public RequestListEncoder {
+  public:
+    ReadListEncoder();
+    void Add(const std::string& path, const Tag& tag);
+};
+
 // All reads of one object: inputs, retained inputs and in/outputs with their values, outputs and
 // temporaries with their parameters only, in that order.
+Result<void> AppendAllObjectReads(const catalogue::PLCLib& lib, const std::string& object_path,
+                                  const std::string& platform, const ReadSink& out);
 Result<std::vector<ReqGet>> GetAllObjectRequests(const catalogue::PLCLib& lib, const std::string& object_path,
                                                  const std::string& platform);
 

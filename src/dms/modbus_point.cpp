@@ -1,6 +1,8 @@
 #include "dms/modbus_point.hpp"
 
 #include <string>
+#include <string_view>
+#include <utility>
 
 #include <fmt/format.h>
 
@@ -11,15 +13,6 @@ namespace {
 
 bool IsUnsigned(const std::string& element_type) {
     return element_type.find('U') != std::string::npos;
-}
-
-ReqSet Created(std::string path, Any value, const char* type) {
-    ReqSet set;
-    set.Path = std::move(path);
-    set.Value = std::move(value);
-    set.Type = type;
-    set.Create = true;
-    return set;
 }
 
 }  // namespace
@@ -49,24 +42,38 @@ void ModBusPoint::SetMBType(const std::string& element_type, ModbusMode mode) {
     }
 }
 
-std::vector<ReqSet> ModBusPoint::GetModbusDataRequest(const std::string& application, int port) const {
+void ModBusPoint::ForEachModbusWrite(const std::string& application, int port,
+                                     const std::function<void(const ReqSet&)>& take) const {
+    // One record refilled for every write: a plant has hundreds of thousands of them.
+    ReqSet set;
+    set.Create = true;
     const std::string node = fmt::format("{}:{}:MODBUS", application, AKSName);
+    const auto write = [&](std::string_view suffix, Any value, const char* type) {
+        set.Path.assign(node).append(suffix);
+        set.Value = std::move(value);
+        set.Type = type;
+        take(set);
+    };
+    write("", fmt::format("{}:{} [{}]", MB_ip, port, MB_address), "string");
+    write(":MB_ADDRESS", MB_address, "int");
+    write(":MB_IP", fmt::format("{}:{}", MB_ip, port), "string");
+    write(":MB_STATION", 1, "int");
+    write(":MB_TELEGRAM", 1, "int");
+    write(":MB_TYPE", MB_type, "string");
+    if (MB_type == "Coil" || MB_type == "Input") {
+        write(":MB_LOGIC", false, "bool");
+    } else {
+        write(":MB_PLC_LO", 0.0, "double");
+        write(":MB_PLC_HI", 1.0, "double");
+        write(":MB_UNIT_LO", 0.0, "double");
+        write(":MB_UNIT_HI", 1.0, "double");
+    }
+}
+
+std::vector<ReqSet> ModBusPoint::GetModbusDataRequest(const std::string& application, int port) const {
     std::vector<ReqSet> sets;
     sets.reserve(10);
-    sets.push_back(Created(node, fmt::format("{}:{} [{}]", MB_ip, port, MB_address), "string"));
-    sets.push_back(Created(node + ":MB_ADDRESS", MB_address, "int"));
-    sets.push_back(Created(node + ":MB_IP", fmt::format("{}:{}", MB_ip, port), "string"));
-    sets.push_back(Created(node + ":MB_STATION", 1, "int"));
-    sets.push_back(Created(node + ":MB_TELEGRAM", 1, "int"));
-    sets.push_back(Created(node + ":MB_TYPE", MB_type, "string"));
-    if (MB_type == "Coil" || MB_type == "Input") {
-        sets.push_back(Created(node + ":MB_LOGIC", false, "bool"));
-    } else {
-        sets.push_back(Created(node + ":MB_PLC_LO", 0.0, "double"));
-        sets.push_back(Created(node + ":MB_PLC_HI", 1.0, "double"));
-        sets.push_back(Created(node + ":MB_UNIT_LO", 0.0, "double"));
-        sets.push_back(Created(node + ":MB_UNIT_HI", 1.0, "double"));
-    }
+    ForEachModbusWrite(application, port, [&sets](const ReqSet& set) { sets.push_back(set); });
     return sets;
 }
 

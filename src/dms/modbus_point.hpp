@@ -3,6 +3,7 @@
 // address space. The Modbus mapping makes the points; they are written to the mapping file and back
 // into the DMS, so that the DMS knows each point's address.
 #include <cstdint>
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -51,6 +52,9 @@ struct ModBusPoint {
     // The DMS writes that record the point under "<application>:<AKSName>:MODBUS", each creating its
     // point: 7 for coils and discrete inputs, 10 (with the scaling points) for registers.
     std::vector<ReqSet> GetModbusDataRequest(const std::string& application, int port) const;
+    // The same writes handed over one by one, in one record refilled for each.
+    void ForEachModbusWrite(const std::string& application, int port,
+                            const std::function<void(const ReqSet&)>& take) const;
 };
 
 // The mapping file's form: keys in field order, every key but "mb_address" and "scaleParams" left out

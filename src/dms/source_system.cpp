@@ -3,12 +3,16 @@
 #include <algorithm>
 #include <functional>
 #include <string_view>
+#include <type_traits>
 #include <unordered_map>
 #include <utility>
+#include <vector>
 
 #include <fmt/format.h>
 
 #include "common/http_client.hpp"
+#include "common/huge_pages.hpp"
+#include "dms/read_answers.hpp"
 #include "dms/value_text.hpp"
 
 namespace kodrun::dms {
@@ -24,6 +28,86 @@ Result<int64_t> NextPageOffset(const Any& next_offset, int64_t offset) {
     }
     return static_cast<int64_t>(next);
 }
+
+size_t PathHash(const ResSet& result) {
+    return std::hash<std::string_view>{}(result.Path);
+}
+
+size_t PathHash(const WriteAnswer& result) {
+    return result.Path.value;
+}
+
+// Only a ResSet carries what an error names; a WriteAnswer list holds none.
+template <typename Entry>
+Result<void> FirstFailedWrite(const std::vector<Entry>& results) {
+    if constexpr (std::is_same_v<Entry, ResSet>) {
+        for (const ResSet& result : results) {
+            if (result.Code == "error") {
+                return fail(ErrorKind::Remote, "error set request: '{}' in path '{}'", result.Message,
+                            result.Path);
+            }
+        }
+    }
+    return {};
+}
+
+// The writes of the Modbus write-back, by the hashes of their paths, and the check that the DMS
+// confirmed them.
+struct WriteConfirmation {
+    std::hash<std::string_view> hash;
+    std::vector<size_t> path_hashes;
+    // Where each point's writes end in `path_hashes`.
+    std::vector<size_t> point_ends;
+
+    template <typename Entry>
+    Result<void> Check(const std::vector<Entry>& results, const std::vector<ModBusPoint>& points) const {
+        // Writes nobody confirmed are not taken for done.
+        if (results.empty()) return fail(ErrorKind::Remote, "dms respond empty");
+        if (auto failed = FirstFailedWrite(results); !failed) return failed;
+        if (ConfirmedInOrder(results)) return {};
+        std::unordered_map<size_t, size_t> confirmed;
+        confirmed.reserve(results.size());
+        for (const Entry& result : results) {
+            if (result.Code == "ok") ++confirmed[PathHash(result)];
+        }
+        // A point is written when every one of its writes is confirmed, matched by path.
+        size_t unconfirmed = 0;
+        const ModBusPoint* first_unconfirmed = nullptr;
+        size_t begin = 0;
+        for (size_t i = 0; i < points.size(); ++i) {
+            bool complete = true;
+            for (size_t k = begin; k < point_ends[i]; ++k) {
+                auto found = confirmed.find(path_hashes[k]);
+                if (found != confirmed.end() && found->second > 0) {
+                    --found->second;
+                } else {
+                    complete = false;
+                }
+            }
+            begin = point_ends[i];
+            if (complete) continue;
+            ++unconfirmed;
+            if (!first_unconfirmed) first_unconfirmed = &points[i];
+        }
+        if (unconfirmed > 0) {
+            return fail(
+                ErrorKind::Remote,
+                "dms confirmed the modbus write-back of only {} of {} points; first unconfirmed: '{}'",
+                points.size() - unconfirmed, points.size(), first_unconfirmed->AKSName);
+        }
+        return {};
+    }
+
+    // The usual answer: one confirmation per write, in request order.
+    template <typename Entry>
+    bool ConfirmedInOrder(const std::vector<Entry>& results) const {
+        if (results.size() != path_hashes.size()) return false;
+        for (size_t i = 0; i < results.size(); ++i) {
+            if (results[i].Code != "ok" || PathHash(results[i]) != path_hashes[i]) return false;
+        }
+        return true;
+    }
+};
 
 }  // namespace
 
@@ -91,59 +175,37 @@ Result<void> SourceSystemHandler::DMSSetModbusData(const std::string& whois, con
     // Written as made: held as records, the list was the largest thing a generation kept. Of each write
     // only the hash of its path is kept, to match the confirmations.
     SetListEncoder sets(request);
-    const std::hash<std::string> hash;
-    std::vector<size_t> path_hashes;
-    // Where each point's writes end in `path_hashes`.
-    std::vector<size_t> point_ends;
-    point_ends.reserve(points.size());
+    WriteConfirmation confirmation;
+    confirmation.point_ends.reserve(points.size());
+    // Ten writes at most per point.
+    confirmation.path_hashes.reserve(points.size() * 10);
+    const std::function<void(const ReqSet&)> add = [&](const ReqSet& set) {
+        sets.Add(set);
+        confirmation.path_hashes.push_back(confirmation.hash(set.Path));
+    };
     for (const ModBusPoint& point : points) {
-        for (const ReqSet& set : point.GetModbusDataRequest(user, port)) {
-            sets.Add(set);
-            path_hashes.push_back(hash(set.Path));
-        }
-        point_ends.push_back(path_hashes.size());
+        point.ForEachModbusWrite(user, port, add);
+        confirmation.point_ends.push_back(confirmation.path_hashes.size());
     }
-    auto body = sets.Finish();
-    if (!body) return fail(body.error());
+    Result<std::string> text = fail("no answer");
+    {
+        auto body = sets.FinishParts();
+        if (!body) return fail(body.error());
+        text = project_.SendText(*body);
+    }
+    if (!text) return fail(text.error());
+    std::vector<WriteAnswer> answers;
+    answers.reserve(sets.Count());
+    PreferHugePages(answers.data(), answers.capacity() * sizeof(WriteAnswer));
+    if (DecodeWriteAnswers(*text, answers)) {
+        text = std::string();
+        return confirmation.Check(answers, points);
+    }
     Response room;
     room.Set.reserve(sets.Count());
-    auto response = project_.SendBody(*body, std::move(room));
-    if (!response) return fail(response.error());
-    // Writes nobody confirmed are not taken for done.
-    if (response->Set.empty()) return fail(ErrorKind::Remote, "dms respond empty");
-    std::unordered_map<size_t, size_t> confirmed;
-    for (const ResSet& result : response->Set) {
-        if (result.Code == "error") {
-            return fail(ErrorKind::Remote, "error set request: '{}' in path '{}'", result.Message,
-                        result.Path);
-        }
-        if (result.Code == "ok") ++confirmed[hash(result.Path)];
-    }
-    // A point is written when every one of its writes is confirmed, matched by path.
-    size_t unconfirmed = 0;
-    const ModBusPoint* first_unconfirmed = nullptr;
-    size_t begin = 0;
-    for (size_t i = 0; i < points.size(); ++i) {
-        bool complete = true;
-        for (size_t k = begin; k < point_ends[i]; ++k) {
-            auto found = confirmed.find(path_hashes[k]);
-            if (found != confirmed.end() && found->second > 0) {
-                --found->second;
-            } else {
-                complete = false;
-            }
-        }
-        begin = point_ends[i];
-        if (complete) continue;
-        ++unconfirmed;
-        if (!first_unconfirmed) first_unconfirmed = &points[i];
-    }
-    if (unconfirmed > 0) {
-        return fail(ErrorKind::Remote,
-                    "dms confirmed the modbus write-back of only {} of {} points; first unconfirmed: '{}'",
-                    points.size() - unconfirmed, points.size(), first_unconfirmed->AKSName);
-    }
-    return {};
+    const Response response = project_.DecodeAnswer(*text, std::move(room));
+    text = std::string();
+    return confirmation.Check(response.Set, points);
 }
 
 }  // namespace kodrun::dms

@@ -3,6 +3,8 @@
 #include <atomic>
 #include <chrono>
 #include <future>
+#include <string>
+#include <vector>
 
 #include <gtest/gtest.h>
 
@@ -36,6 +38,25 @@ TEST(HttpClient, PostSendsBodyAndOnlyTheGivenHeaders) {
     EXPECT_EQ(request.body, R"({"a":1})");
     EXPECT_EQ(request.Header("Authorization"), "tok");
     EXPECT_FALSE(request.Header("Content-Type").has_value());
+    EXPECT_FALSE(request.Header("Expect").has_value());
+}
+
+// Bodies of several megabytes each way, the request in parts (an empty one among them).
+TEST(HttpClient, LargeBodiesArriveWholeAndPartsAreSentInTheirOrder) {
+    std::string answer_body;
+    for (int i = 0; answer_body.size() < (size_t{3} << 20); ++i) answer_body += std::to_string(i) + ",";
+    FakeHttpServer server([&](const FakeRequest&) { return FakeResponse{200, answer_body}; });
+    std::vector<std::string> parts = {"{\"a\":[", std::string(size_t{2} << 20, 'x'), "", "\"y\"", "]}"};
+    auto answer = HttpPost(server.BaseUrl() + "/big", parts, {{"Content-Type", "application/json"}}, 10s);
+    ASSERT_TRUE(answer) << answer.error().text;
+    EXPECT_EQ(answer->Body, answer_body);
+
+    const FakeRequest request = server.Requests().at(0);
+    std::string sent;
+    for (const std::string& part : parts) sent += part;
+    EXPECT_EQ(request.body, sent);
+    EXPECT_EQ(request.Header("Content-Length"), std::to_string(sent.size()));
+    EXPECT_EQ(request.Header("Content-Type"), "application/json");
     EXPECT_FALSE(request.Header("Expect").has_value());
 }
 

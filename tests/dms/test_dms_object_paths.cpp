@@ -1,8 +1,12 @@
 // The path and text rules of the object model: which value name and which object an answer's path gives,
 // the PLC names made from paths, the value text form and path validation.
+#include <string>
+#include <vector>
+
 #include <gtest/gtest.h>
 
 #include "dms/dms_object.hpp"
+#include "dms/dms_path.hpp"
 #include "object_model_fixture.hpp"
 
 namespace kodrun::dms {
@@ -42,6 +46,30 @@ TEST(DmsDataPaths, ValueNameAndOwnerPathOfAnAnswer) {
     EXPECT_EQ(Answer("Plant", 1.0).GetAKSTill2ndLastElement(), "");
     EXPECT_EQ(Answer("A:B:C:D", 1.0).CutAKSAtDefinedLastElement(2), "A:B");
     EXPECT_EQ(Answer("A:B:C:D", 1.0).CutAKSAtDefinedLastElement(0), "A:B:C");
+}
+
+// The searches behind the two rules above, against their plain definitions with a joined text.
+TEST(DmsDataPaths, PartSearchesAgreeWithSearchingTheJoinedText) {
+    const std::vector<std::string> paths = {"",
+                                            ":",
+                                            "A",
+                                            "A:B",
+                                            "A:B:",
+                                            ":A:B",
+                                            "A:B:A:B",
+                                            "AB:B:B",
+                                            "Set:On:Set:On:X",
+                                            "Cmd:On:Cmd:On",
+                                            "x:Cmd:Onx:Cmd:On"};
+    const std::vector<std::string> parts = {"", "A", "B", "A:B", "Cmd:On", "On", ":", "B:", "x"};
+    for (const std::string& path : paths) {
+        for (const std::string& part : parts) {
+            EXPECT_EQ(dms_path::ContainsFollowedByColon(path, part),
+                      path.find(part + ":") != std::string::npos)
+                << path << " / " << part;
+            EXPECT_EQ(dms_path::LastAfterColon(path, part), path.rfind(":" + part)) << path << " / " << part;
+        }
+    }
 }
 
 TEST(DmsDataPaths, ArrayElementsNeedExactlyOneIntegerIndex) {

@@ -218,5 +218,60 @@ TEST(LibRequests, ParametersOnlyAndMissingTypes) {
               "member 'Cmd_On' of library item 'S' of object 'P:Obj' has no type");
 }
 
+TEST(LibRequests, ReadsWrittenAsMadeAreTheBodyOfTheRequestHoldingThem) {
+    std::vector<Tag> tags(5);
+    tags[0].PLCVarName = "Cmd_On";
+    tags[0].BaseType = "bool";
+    tags[1].Path = "Hall:\"Süd\"\\x\n\x01";
+    tags[1].Parameter = "PAR_DATA";
+    tags[1].NoInit = tags[1].OnInstance = tags[1].IsInstance = true;
+    tags[1].StructName = "S_T";
+    tags[1].VariableType = "InOut";
+    tags[2].Array =
+        catalogue::Array{3, {Any(1), Any(-2.5), Any("a"), Any::object({{"k", Any::array({true})}})}};
+    tags[3].StructName = "";
+    const std::vector<std::string> paths = {"P:A:Cmd:On", "P:温度:\t\"", "", "P:B", "P:C[0]"};
+
+    Request whole;
+    ReadListEncoder reads;
+    for (size_t i = 0; i < tags.size(); ++i) {
+        reads.Add(paths[i], tags[i]);
+        whole.Get.push_back(MakeRead(paths[i], tags[i]));
+    }
+    EXPECT_EQ(reads.Count(), tags.size());
+    EXPECT_EQ(reads.Finish().value(), whole.Encode().value());
+    EXPECT_EQ(ReadListEncoder().Finish().value(), Request().Encode().value());
+
+    // Past a few megabytes the body comes in parts that join into the same text.
+    ReadListEncoder many;
+    Request all;
+    for (int i = 0; i < 50000; ++i) {
+        Tag tag = tags[static_cast<size_t>(i) % tags.size()];
+        tag.PLCVarName = "Item_" + std::to_string(i);
+        const std::string path = "P:Area:Object" + std::to_string(i) + ":Item:" + std::to_string(i);
+        many.Add(path, tag);
+        all.Get.push_back(MakeRead(path, tag));
+    }
+    auto parts = many.FinishParts();
+    ASSERT_TRUE(parts);
+    EXPECT_GT(parts->size(), 1u);
+    std::string joined;
+    for (const std::string& part : *parts) joined += part;
+    EXPECT_EQ(joined, all.Encode().value());
+
+    // A text JSON cannot carry fails as the whole request's encoding does.
+    ReadListEncoder bad;
+    Request bad_whole;
+    Tag broken = tags[0];
+    broken.PLCVarName = "bad \xff";
+    for (const Tag* tag : {&tags[0], &broken, &tags[1]}) {
+        bad.Add("P:X", *tag);
+        bad_whole.Get.push_back(MakeRead("P:X", *tag));
+    }
+    auto refused = bad.Finish();
+    ASSERT_FALSE(refused);
+    EXPECT_EQ(refused.error().text, bad_whole.Encode().error().text);
+}
+
 }  // namespace
 }  // namespace kodrun::dms

@@ -74,6 +74,42 @@ TEST(ModbusMappingChanges, AddressesAddedRemovedMovedOrRetyped) {
     }
 }
 
+std::vector<std::string> Rendered(const std::vector<Change>& changes) {
+    std::vector<std::string> lines;
+    for (const Change& change : changes) {
+        std::string line = change.Application + " " + change.Name + " " + ActionName(change.Action);
+        for (const ChangeDetail& detail : change.Details)
+            line += " " + detail.Item + ":" + detail.From + ">" + detail.To;
+        lines.push_back(line);
+    }
+    return lines;
+}
+
+// The usual file is read by the plain reader, a file in another form by the library's: the changes are
+// the same, repeated paths (the last stands) and points left as they were included.
+TEST(ModbusMappingChanges, EarlierFileReadEitherWayGivesTheSameChanges) {
+    std::vector<dms::ModBusPoint> earlier = {Point("A:x", 0), Point("A:y", 1), Point("A:x", 5),
+                                             Point("A:z", 2, "Coil"), Point("A:same", 9)};
+    earlier[3].MB_diff = 0.5f;
+    std::vector<dms::ModBusPoint> now = {Point("A:x", 5), Point("A:y", 3),         Point("A:w", 4),
+                                         Point("A:y", 6), Point("A:z", 2, "Coil"), Point("A:same", 9)};
+    now[4].MB_ip = "10.0.0.3";
+    const std::string plain = MappingFile(earlier);
+    std::string escaped = plain;
+    escaped.replace(escaped.find("\"A:y\""), 5, "\"A:\\u0079\"");
+    std::string floating = plain;
+    floating.replace(floating.find("\"mb_address\":1,"), 15, "\"mb_address\":1.0,");
+    auto expected = CompareModbusMapping("PLC1", plain, now);
+    ASSERT_TRUE(expected) << expected.error().text;
+    EXPECT_EQ(Rendered(*expected), (std::vector<std::string>{"PLC1 A:w added", "PLC1 A:y moved address:1>6",
+                                                             "PLC1 A:z changed ip:10.0.0.2>10.0.0.3"}));
+    for (const std::string& other : {escaped, floating}) {
+        auto changes = CompareModbusMapping("PLC1", other, now);
+        ASSERT_TRUE(changes) << other;
+        EXPECT_EQ(Rendered(*changes), Rendered(*expected)) << other;
+    }
+}
+
 TEST(ModbusMappingChanges, NoEarlierFileAddsEveryPointAndAnUnreadableOneIsAnError) {
     auto first = CompareModbusMapping("PLC1", "", {Point("A:x", 0), Point("A:y", 1)});
     ASSERT_TRUE(first);

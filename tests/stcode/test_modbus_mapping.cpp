@@ -190,5 +190,33 @@ TEST(ModbusMappingFile, OneCompactArrayAndALineFeedReplacingTheFile) {
         << refused.error().text;
 }
 
+// Written point by point, the file is the one the JSON library writes for the list.
+TEST(ModbusMappingFile, EveryKindOfFieldIsWrittenAsTheLibraryWritesIt) {
+    catalogue::test_support::TempFolder folder;
+    const auto path = folder.Path() / "PLC1_Modbusmapping.json";
+    std::vector<ModBusPoint> points(3);
+    points[0].MB_address = 40001;
+    points[0].MB_ip = "10.0.0.1";
+    points[0].ScaleParams = {100.0f, -0.1f, 1e-7f, 3.4e38f};
+    points[0].MB_diff = 0.1f;
+    points[0].MB_station = 2;
+    points[0].MB_telegram = 3;
+    points[0].MB_type = "RegisterFloat";
+    points[0].MB_logic = true;
+    points[0].BMOName = "B\"\\\n\x01";
+    points[0].DMSDataType = 7;
+    points[0].AKSName = "Hall:Pumpe-Süd:温度";
+    points[0].Value = nlohmann::ordered_json::parse(R"({"b":[1,-2,2.5,null,true],"a":"x"})");
+    points[1].Value = 12.75;
+    points[2].Value = "text";
+    ASSERT_TRUE(WriteModbusMappingFile(path, points));
+    std::ifstream in(path, std::ios::binary);
+    std::stringstream text;
+    text << in.rdbuf();
+    nlohmann::ordered_json list = nlohmann::ordered_json::array();
+    for (const ModBusPoint& point : points) list.push_back(point);
+    EXPECT_EQ(text.str(), list.dump() + "\n");
+}
+
 }  // namespace
 }  // namespace kodrun::stcode
