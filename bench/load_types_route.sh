@@ -80,21 +80,8 @@ cleanup() {
 trap cleanup EXIT
 trap 'exit 130' INT TERM
 
-# What follows the marker on the first line of the file holding it; fails when the process ended first or
-# the limit (seconds) passed.
-await_line() {
-  local file=$1 marker=$2 pid=$3 limit=$4 line i
-  for ((i = 0; i < limit * 10; i++)); do
-    line=$(grep -m1 -F -- "$marker" "$file" 2>/dev/null || true)
-    if [ -n "$line" ]; then
-      echo "${line#*"$marker"}"
-      return 0
-    fi
-    kill -0 "$pid" 2>/dev/null || return 1
-    sleep 0.1
-  done
-  return 1
-}
+# shellcheck source=scripts/lib/await_line.sh
+source scripts/lib/await_line.sh
 
 # kodrunx as demo.sh starts it: from the build folder, whose defaults find the bundled configuration. Its
 # log, projects and discovery address are kept away from anything real.
