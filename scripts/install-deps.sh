@@ -1,5 +1,8 @@
 #!/usr/bin/env bash
 # Installs the Debian packages the build and the tests need. Idempotent: only what is missing is fetched.
+#
+#   scripts/install-deps.sh             what the Linux build, its tests and the demo need
+#   scripts/install-deps.sh --windows   what the Windows cross build and its tests under wine need
 set -euo pipefail
 
 packages=(
@@ -13,6 +16,11 @@ packages=(
   clang-14 libfuzzer-14-dev libclang-rt-14-dev
   libjemalloc-dev
 )
+if [ "${1:-}" = "--windows" ]; then
+  # The cross compiler, wine to run its programs, and what unpacks and builds Debian's source packages.
+  packages=(g++-mingw-w64-x86-64-posix wine64 dpkg-dev xz-utils cmake make ccache python3 perl
+            nlohmann-json3-dev libexpected-dev libasio-dev librestinio-dev)
+fi
 
 missing=()
 for pkg in "${packages[@]}"; do

@@ -1,5 +1,6 @@
+#include "common/program_arguments.hpp"
 #include "service/startup.hpp"
 
 int main(int argc, char** argv) {
-    return kodrun::service::RunStartup(argc, argv);
+    return kodrun::service::RunStartup(kodrun::ProgramArguments(argc, argv));
 }

@@ -4,6 +4,7 @@
 #include <system_error>
 
 #include "common/file_io.hpp"
+#include "common/utf8_path.hpp"
 
 namespace kodrun::catalogue {
 
@@ -20,7 +21,7 @@ enum class EntryKind { Files, Folders };
 Result<std::vector<std::string>> ListNames(const std::filesystem::path& folder, EntryKind kind) {
     namespace fs = std::filesystem;
     const auto listing_error = [&](const std::error_code& code) {
-        return fail(ErrorKind::IO, "open {}: {}", folder.string(), SystemErrorText(code));
+        return fail(ErrorKind::IO, "open {}: {}", Utf8Of(folder), SystemErrorText(code));
     };
     std::error_code code;
     fs::directory_iterator entry(folder, code);
@@ -30,7 +31,7 @@ Result<std::vector<std::string>> ListNames(const std::filesystem::path& folder, 
         if (code) return listing_error(code);
         std::error_code type_code;
         bool is_folder = entry->is_directory(type_code);
-        if (is_folder == (kind == EntryKind::Folders)) names.push_back(entry->path().filename().string());
+        if (is_folder == (kind == EntryKind::Folders)) names.push_back(Utf8Of(entry->path().filename()));
     }
     if (code) return listing_error(code);
     std::sort(names.begin(), names.end());

@@ -10,6 +10,7 @@
 
 #include "common/progress.hpp"
 #include "common/result.hpp"
+#include "common/utf8_path.hpp"
 #include "common/yaml_read.hpp"
 
 namespace kodrun::catalogue {
@@ -37,11 +38,11 @@ Result<void> ScanFolder(const std::filesystem::path& folder, Progress& progress,
                         std::map<std::string, Record>& into) {
     auto names = ListFileNames(folder);
     if (!names) return fail(names.error());
-    progress.LogDebug(fmt::format("{} '{}'", texts.folder_line, folder.string()));
+    progress.LogDebug(fmt::format("{} '{}'", texts.folder_line, Utf8Of(folder)));
     for (const auto& name : *names) {
-        const std::filesystem::path path = (folder / name).lexically_normal();
+        const std::filesystem::path path = (folder / PathFromUtf8(name)).lexically_normal();
         const std::string key = KeyFromFileName(name);
-        progress.LogDebug(fmt::format("try read file '{}'", path.string()));
+        progress.LogDebug(fmt::format("try read file '{}'", Utf8Of(path)));
         auto record = yaml::ReadYamlFile<Record>(path, decode);
         if (!record) return fail(record.error());
         progress.LogDebug(fmt::format("{} '{}'", texts.found_line, key));

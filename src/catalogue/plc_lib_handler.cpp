@@ -10,6 +10,7 @@
 #include "catalogue/folder_scan.hpp"
 #include "common/file_io.hpp"
 #include "common/text_case.hpp"
+#include "common/utf8_path.hpp"
 #include "common/yaml_read.hpp"
 
 namespace kodrun::catalogue {
@@ -23,7 +24,7 @@ PLCLibsHandler::PLCLibsHandler(std::string libs_dir, Progress& progress)
     : libs_dir_(std::move(libs_dir)), progress_(progress) {}
 
 Result<std::vector<std::string>> PLCLibsHandler::GetPLCLibGenVersions() const {
-    auto folders = ListFolderNames(GetBaseGenDir());
+    auto folders = ListFolderNames(PathFromUtf8(GetBaseGenDir()));
     if (!folders) return fail(folders.error());
     for (auto& name : *folders) {
         const auto prefix = name.find(kGenPrefix);
@@ -39,12 +40,12 @@ Result<PLCLibs> PLCLibsHandler::InitGen(const PLCGeneral& general) const {
     for (const auto& version : *versions) {
         PLCLibTypes& types = libs.AddLibVersion(version);
         const std::string folder = GetLibGenDir(version);
-        auto names = ListFileNames(folder);
+        auto names = ListFileNames(PathFromUtf8(folder));
         if (!names) return fail(names.error());
         progress_.LogDebug(fmt::format("try read gen files for version '{}' dir '{}'", version, libs_dir_));
         for (const auto& name : *names) {
-            const std::filesystem::path file = std::filesystem::path(folder) / name;
-            progress_.LogDebug(fmt::format("try read file '{}'", file.string()));
+            const std::filesystem::path file = PathFromUtf8(folder) / PathFromUtf8(name);
+            progress_.LogDebug(fmt::format("try read file '{}'", Utf8Of(file)));
             auto lib = yaml::ReadYamlFile<PLCLib>(file, DecodePLCLib);
             if (!lib) return fail(lib.error());
             lib->LibraryName = general.LibraryName;

@@ -4,15 +4,17 @@
 
 #include "common/disk_sync.hpp"
 
+#include "common/utf8_path.hpp"
+
 namespace kodrun {
 
 Result<void> SyncFile(const std::filesystem::path& file) {
     HANDLE handle = CreateFileW(file.c_str(), GENERIC_WRITE, FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr,
                                 OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
-    if (handle == INVALID_HANDLE_VALUE) return fail("sync {}: cannot open the file", file.string());
+    if (handle == INVALID_HANDLE_VALUE) return fail("sync {}: cannot open the file", Utf8Of(file));
     const BOOL flushed = FlushFileBuffers(handle);
     CloseHandle(handle);
-    if (!flushed) return fail("sync {}: cannot flush the file", file.string());
+    if (!flushed) return fail("sync {}: cannot flush the file", Utf8Of(file));
     return {};
 }
 

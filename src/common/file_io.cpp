@@ -1,13 +1,17 @@
 #include "common/file_io.hpp"
 
 #include <cerrno>
+#include <chrono>
 #include <cstring>
 #include <fstream>
 #include <random>
 #include <sstream>
 #include <system_error>
+#include <thread>
 
 #include "common/disk_sync.hpp"
+
+#include "common/utf8_path.hpp"
 
 namespace kodrun {
 namespace {
@@ -18,13 +22,13 @@ std::string ErrnoText() {
 }
 
 std::string TemporaryPrefix(const std::filesystem::path& path) {
-    return "." + path.filename().string() + ".tmp";
+    return "." + Utf8Of(path.filename()) + ".tmp";
 }
 
 // A name beside the target that no other writer picks.
 std::filesystem::path TemporaryPath(const std::filesystem::path& path) {
     thread_local std::mt19937_64 random{std::random_device{}()};
-    return path.parent_path() / (TemporaryPrefix(path) + std::to_string(random()));
+    return path.parent_path() / PathFromUtf8(TemporaryPrefix(path) + std::to_string(random()));
 }
 
 // Temporaries of this file that a crashed earlier write left behind. Writes of one file never overlap
@@ -34,11 +38,26 @@ void RemoveStaleTemporaries(const std::filesystem::path& path) {
     std::error_code code;
     const std::filesystem::path folder = path.parent_path().empty() ? "." : path.parent_path();
     for (const auto& entry : std::filesystem::directory_iterator(folder, code)) {
-        const std::string name = entry.path().filename().string();
+        const std::string name = Utf8Of(entry.path().filename());
         if (name.size() <= prefix.size() || !name.starts_with(prefix)) continue;
         if (name.find_first_not_of("0123456789", prefix.size()) != std::string::npos) continue;
         std::error_code ignored;
         std::filesystem::remove(entry.path(), ignored);
+    }
+}
+
+// On Windows a program that holds the target open without allowing its deletion (an editor, a virus
+// scanner, CODESYS reading it) makes the rename fail for as long as it reads: try again for a while.
+std::error_code ReplaceFile(const std::filesystem::path& from, const std::filesystem::path& to) {
+    constexpr int kAttempts = 40;
+    constexpr auto kPause = std::chrono::milliseconds(50);
+    std::error_code code;
+    for (int attempt = 1;; ++attempt) {
+        code.clear();
+        std::filesystem::rename(from, to, code);
+        const bool held = code == std::errc::permission_denied || code == std::errc::device_or_resource_busy;
+        if (!held || attempt == kAttempts) return code;
+        std::this_thread::sleep_for(kPause);
     }
 }
 
@@ -49,25 +68,26 @@ Result<void> WriteFileAtomically(const std::filesystem::path& path, std::string_
     const auto temporary = TemporaryPath(path);
     errno = 0;
     std::ofstream out(temporary, std::ios::binary | std::ios::trunc);
-    if (!out) return fail(ErrorKind::IO, "open {}: {}", path.string(), ErrnoText());
+    if (!out) return fail(ErrorKind::IO, "open {}: {}", Utf8Of(path), ErrnoText());
     out.write(text.data(), static_cast<std::streamsize>(text.size()));
     out.close();
     std::error_code code;
     if (!out) {
         const std::string reason = ErrnoText();
         std::filesystem::remove(temporary, code);
-        return fail(ErrorKind::IO, "write {}: {}", path.string(), reason);
+        return fail(ErrorKind::IO, "write {}: {}", Utf8Of(path), reason);
     }
     // The data must be on the disk before the new name points at it, or a crash can leave an empty file.
     if (auto synced = SyncFile(temporary); !synced) {
         std::filesystem::remove(temporary, code);
         return fail(synced.error());
     }
-    std::filesystem::rename(temporary, path, code);
-    if (code) {
+    if (code = ReplaceFile(temporary, path); code) {
         std::error_code ignored;
         std::filesystem::remove(temporary, ignored);
-        return fail(ErrorKind::IO, "rename {}: {}", path.string(), SystemErrorText(code));
+        const bool held = code == std::errc::permission_denied || code == std::errc::device_or_resource_busy;
+        return fail(ErrorKind::IO, "rename {}: {}{}", Utf8Of(path), SystemErrorText(code),
+                    held ? " (is it open in another program?)" : "");
     }
     return SyncFolder(path.parent_path());
 }
@@ -81,17 +101,17 @@ std::string SystemErrorText(const std::error_code& code) {
 Result<std::string> ReadTextFile(const std::filesystem::path& path) {
     std::error_code ec;
     if (std::filesystem::is_directory(path, ec)) {
-        return fail(ErrorKind::IO, "read {}: is a directory", path.string());
+        return fail(ErrorKind::IO, "read {}: is a directory", Utf8Of(path));
     }
     std::ifstream in(path, std::ios::binary);
     if (!in) {
-        return fail(ErrorKind::IO, "open {}: {}", path.string(),
+        return fail(ErrorKind::IO, "open {}: {}", Utf8Of(path),
                     SystemErrorText(std::error_code(errno, std::generic_category())));
     }
     std::ostringstream content;
     content << in.rdbuf();
     if (in.bad()) {
-        return fail(ErrorKind::IO, "read {}: {}", path.string(),
+        return fail(ErrorKind::IO, "read {}: {}", Utf8Of(path),
                     SystemErrorText(std::error_code(errno, std::generic_category())));
     }
     return content.str();

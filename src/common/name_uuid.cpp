@@ -1,5 +1,8 @@
 #include "common/name_uuid.hpp"
 
+#include <exception>
+#include <random>
+
 #include "common/sha1.hpp"
 
 namespace kodrun {
@@ -25,6 +28,28 @@ UUIDBytes NameBasedUUID(const UUIDBytes& name_space, std::string_view name) {
     UUIDBytes id{};
     for (size_t i = 0; i < id.size(); ++i) id[i] = digest[i];
     id[6] = static_cast<uint8_t>((id[6] & 0x0F) | 0x50);
+    id[8] = static_cast<uint8_t>((id[8] & 0x3F) | 0x80);
+    return id;
+}
+
+std::optional<UUIDBytes> RandomUUID() {
+    thread_local std::optional<std::mt19937_64> engine;
+    if (!engine) {
+        try {
+            std::random_device source;
+            std::seed_seq seed{source(), source(), source(), source(),
+                               source(), source(), source(), source()};
+            engine.emplace(seed);
+        } catch (const std::exception&) {
+            return std::nullopt;
+        }
+    }
+    UUIDBytes id{};
+    for (size_t i = 0; i < id.size(); i += 8) {
+        const uint64_t bits = (*engine)();
+        for (size_t b = 0; b < 8; ++b) id[i + b] = static_cast<uint8_t>(bits >> (8 * b));
+    }
+    id[6] = static_cast<uint8_t>((id[6] & 0x0F) | 0x40);
     id[8] = static_cast<uint8_t>((id[8] & 0x3F) | 0x80);
     return id;
 }

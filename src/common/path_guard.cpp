@@ -8,6 +8,8 @@
 #include "common/file_io.hpp"
 #include "common/text_case.hpp"
 
+#include "common/utf8_path.hpp"
+
 namespace kodrun {
 namespace {
 
@@ -22,16 +24,6 @@ constexpr std::array<std::string_view, 30> kDeviceNames = {
 
 // Characters no Windows file name may hold (':' is treated apart: drive prefix or stream name).
 constexpr std::string_view kReservedCharacters = "<>\"|?*";
-
-// Names and error texts are UTF-8; the path's own narrow form is the system code page on Windows.
-fs::path PathOf(std::string_view utf8) {
-    return fs::path(std::u8string(utf8.begin(), utf8.end()));
-}
-
-std::string TextOf(const fs::path& path) {
-    const std::u8string text = path.u8string();
-    return std::string(text.begin(), text.end());
-}
 
 bool IsControl(char c) {
     const auto byte = static_cast<unsigned char>(c);
@@ -103,11 +95,11 @@ Result<void> CheckNoDanglingLink(const fs::path& root, const fs::path& path,
                                  std::initializer_list<std::string_view> parts) {
     fs::path prefix = root;
     for (std::string_view part : parts) {
-        prefix /= PathOf(part);
+        prefix /= PathFromUtf8(part);
         std::error_code code;
         if (fs::symlink_status(prefix, code).type() == fs::file_type::symlink && !fs::exists(prefix, code)) {
-            return fail(ErrorKind::InvalidInput, "path '{}' passes the dangling link '{}'", TextOf(path),
-                        TextOf(prefix));
+            return fail(ErrorKind::InvalidInput, "path '{}' passes the dangling link '{}'", Utf8Of(path),
+                        Utf8Of(prefix));
         }
     }
     return {};
@@ -118,13 +110,13 @@ Result<void> CheckResolvedInside(const fs::path& root, const fs::path& path,
     std::error_code code;
     const fs::path resolved_root = fs::canonical(root, code);
     if (code)
-        return fail(ErrorKind::IO, "cannot resolve the root folder '{}': {}", TextOf(root),
+        return fail(ErrorKind::IO, "cannot resolve the root folder '{}': {}", Utf8Of(root),
                     SystemErrorText(code));
     const fs::path resolved = fs::weakly_canonical(path, code);
-    if (code) return fail(ErrorKind::IO, "cannot resolve path '{}': {}", TextOf(path), SystemErrorText(code));
+    if (code) return fail(ErrorKind::IO, "cannot resolve path '{}': {}", Utf8Of(path), SystemErrorText(code));
     if (!IsInside(resolved_root, resolved)) {
-        return fail(ErrorKind::InvalidInput, "path '{}' leads outside its root folder '{}'", TextOf(path),
-                    TextOf(root));
+        return fail(ErrorKind::InvalidInput, "path '{}' leads outside its root folder '{}'", Utf8Of(path),
+                    Utf8Of(root));
     }
     return CheckNoDanglingLink(root, path, parts);
 }
@@ -142,13 +134,13 @@ Result<fs::path> GuardedPath(const fs::path& root, std::initializer_list<std::st
     fs::path joined = root;
     for (std::string_view part : parts) {
         if (auto checked = CheckName(part, "path element"); !checked) return fail(checked.error());
-        joined /= PathOf(part);
+        joined /= PathFromUtf8(part);
     }
     const fs::path normal = WithoutTrailingSeparator(joined.lexically_normal());
     // Checked parts cannot climb; this holds the promise for whatever the parts check misses.
     if (!IsInside(root, normal)) {
-        return fail(ErrorKind::InvalidInput, "path '{}' leaves its root folder '{}'", TextOf(joined),
-                    TextOf(root));
+        return fail(ErrorKind::InvalidInput, "path '{}' leaves its root folder '{}'", Utf8Of(joined),
+                    Utf8Of(root));
     }
     std::error_code code;
     if (fs::exists(root, code)) {

@@ -15,6 +15,7 @@
 
 #include "common/file_io.hpp"
 #include "common/result.hpp"
+#include "common/utf8_path.hpp"
 
 namespace kodrun::yaml {
 
@@ -107,7 +108,7 @@ template <typename T>
 Result<T> ReadYamlFile(const std::filesystem::path& path, const std::function<T(const YAML::Node&)>& decode) {
     auto text = ReadTextFile(path);
     if (!text) return fail(text.error());
-    return Decode<T>(*text, path.string(), decode);
+    return Decode<T>(*text, Utf8Of(path), decode);
 }
 
 }  // namespace kodrun::yaml

@@ -1,5 +1,7 @@
 #include "framework/logger_file_name.hpp"
 
+#include "common/utf8_path.hpp"
+
 #include <filesystem>
 #include <mutex>
 
@@ -18,7 +20,7 @@ void SetProgramPath(std::string_view path) {
 
 std::string ProgramFileName() {
     std::lock_guard lock(program_path_mutex);
-    return std::filesystem::path(program_path).filename().string();
+    return Utf8Of(PathFromUtf8(program_path).filename());
 }
 
 std::string LogFileName(std::string_view path) {

@@ -1,5 +1,7 @@
 #include "framework/rotating_file_sink.hpp"
 
+#include "common/utf8_path.hpp"
+
 #include <algorithm>
 #include <charconv>
 #include <string>
@@ -55,14 +57,14 @@ fs::path Folder(const fs::path& file) {
 }  // namespace
 
 fs::path BackupFileName(const fs::path& file, TimePoint rotated_at) {
-    std::string name = file.stem().string() + "-" + BackupTimeText(rotated_at) + file.extension().string();
-    return file.has_parent_path() ? file.parent_path() / name : fs::path(name);
+    std::string name = Utf8Of(file.stem()) + "-" + BackupTimeText(rotated_at) + Utf8Of(file.extension());
+    return file.has_parent_path() ? file.parent_path() / PathFromUtf8(name) : PathFromUtf8(name);
 }
 
 std::optional<TimePoint> BackupTime(const fs::path& file, const fs::path& candidate) {
-    std::string prefix = file.stem().string() + "-";
-    std::string suffix = file.extension().string();
-    std::string name = candidate.filename().string();
+    std::string prefix = Utf8Of(file.stem()) + "-";
+    std::string suffix = Utf8Of(file.extension());
+    std::string name = Utf8Of(candidate.filename());
     if (name.size() < prefix.size() + suffix.size() || !name.starts_with(prefix) || !name.ends_with(suffix)) {
         return std::nullopt;
     }

@@ -1,5 +1,5 @@
-// Ctrl+C and Ctrl+Break (and the console closing) through the console control handler, which runs on a
-// thread of its own, so it may take a lock and wake the waiters directly.
+// Ctrl+C and Ctrl+Break, the console closing and a system shutdown through the console control handler,
+// which runs on a thread of its own, so it may take a lock and wake the waiters directly.
 #ifdef _WIN32
 
 #include <condition_variable>
@@ -33,9 +33,16 @@ BOOL WINAPI OnConsoleEvent(DWORD event) {
     switch (event) {
         case CTRL_C_EVENT:
         case CTRL_BREAK_EVENT:
-        case CTRL_CLOSE_EVENT: {
-            std::lock_guard lock(g_notifiers_mutex);
-            for (auto* impl : g_notifiers) Wake(*impl);
+        case CTRL_CLOSE_EVENT:
+        case CTRL_SHUTDOWN_EVENT: {
+            {
+                std::lock_guard lock(g_notifiers_mutex);
+                for (auto* impl : g_notifiers) Wake(*impl);
+            }
+            // The system ends the process as soon as this returns from a closed console or a shutdown;
+            // holding on lets the service shut down first (until the process ends, or the system's own
+            // limit of a few seconds passes).
+            if (event == CTRL_CLOSE_EVENT || event == CTRL_SHUTDOWN_EVENT) Sleep(INFINITE);
             return TRUE;
         }
         default:

@@ -5,6 +5,7 @@
 #include "common/path_guard.hpp"
 #include "common/text_case.hpp"
 #include "common/time_text.hpp"
+#include "common/utf8_path.hpp"
 
 namespace kodrun::iomap {
 
@@ -40,7 +41,7 @@ Result<DeviceData> GetDeviceData(IOMapping& document, const std::string& applica
             data.Platform = platform;
             data.ProgramName = *program;
             data.TemplateDir = template_dir->string();
-            data.TemplateFile = (*template_dir / template_name).string();
+            data.TemplateFile = Utf8Of(*template_dir / PathFromUtf8(template_name));
             data.Meta["PLCName"] = application;
             data.Meta["CreatedAt"] = FormatDayMonthYear(written);
         }

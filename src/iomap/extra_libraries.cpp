@@ -2,6 +2,7 @@
 
 #include <fmt/format.h>
 
+#include "common/utf8_path.hpp"
 #include "iomap/io_config_handler.hpp"
 #include "iomap/io_config_yaml.hpp"
 
@@ -12,8 +13,7 @@ Libraries ReadExtraLibraries(const std::filesystem::path& folder, const std::str
     Libraries libraries;
     auto files = FindAllYAMLFile(folder);
     if (!files) {
-        progress.LogInfo(
-            fmt::format("library dir '{}' not found: '{}'", folder.string(), files.error().text));
+        progress.LogInfo(fmt::format("library dir '{}' not found: '{}'", Utf8Of(folder), files.error().text));
         return libraries;
     }
     for (const std::filesystem::path& file : *files) {
@@ -23,7 +23,7 @@ Libraries ReadExtraLibraries(const std::filesystem::path& folder, const std::str
             return libraries;
         }
         if (library->Name.empty()) {
-            progress.LogIWarn(fmt::format("no library name defined in: {}", file.string()));
+            progress.LogIWarn(fmt::format("no library name defined in: {}", Utf8Of(file)));
             return libraries;
         }
         if (library->CheckPlatform(platform)) libraries.Items[library->Name] = std::move(*library);

@@ -4,6 +4,7 @@
 #include <system_error>
 
 #include "common/file_io.hpp"
+#include "common/utf8_path.hpp"
 #include "common/yaml_read.hpp"
 #include "iomap/io_config_yaml.hpp"
 
@@ -16,9 +17,9 @@ Result<void> Walk(const std::filesystem::path& folder, std::vector<std::filesyst
     for (std::filesystem::directory_iterator it(folder, code), end; !code && it != end; it.increment(code)) {
         entries.push_back(*it);
     }
-    if (code) return fail("open {}: {}", folder.string(), SystemErrorText(code));
+    if (code) return fail("open {}: {}", Utf8Of(folder), SystemErrorText(code));
     std::sort(entries.begin(), entries.end(), [](const auto& a, const auto& b) {
-        return a.path().filename().string() < b.path().filename().string();
+        return Utf8Of(a.path().filename()) < Utf8Of(b.path().filename());
     });
     // Links are not followed: a link to a folder above would walk for ever.
     for (const auto& entry : entries) {
@@ -55,15 +56,15 @@ Result<void> IOConfigHandler::ReadIOConfigs(const std::string& application, cons
             try {
                 DecodeIOMappingInto(YAML::Load(*text), document);
             } catch (const YAML::Exception& e) {
-                progress.LogIWarn(yaml::FileError(e.what(), path.string()).text);
+                progress.LogIWarn(yaml::FileError(e.what(), Utf8Of(path)).text);
             } catch (const yaml::DecodeError& e) {
-                progress.LogIWarn(yaml::FileError(e.what(), path.string()).text);
+                progress.LogIWarn(yaml::FileError(e.what(), Utf8Of(path)).text);
             }
         }
         if (!document.General) continue;
         const General& general = *document.General;
         if (document.IOMapping.empty() && general.Name == application) {
-            return fail("no field ioMapping in config '{}' found", path.filename().string());
+            return fail("no field ioMapping in config '{}' found", Utf8Of(path.filename()));
         }
         if (general.Type != "IOMapping") continue;
         if (general.Platform && std::find(general.Platform->begin(), general.Platform->end(), platform) ==

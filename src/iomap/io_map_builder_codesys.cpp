@@ -5,6 +5,7 @@
 #include "catalogue/task_assignment.hpp"
 #include "common/path_guard.hpp"
 #include "common/text_case.hpp"
+#include "common/utf8_path.hpp"
 #include "iomap/io_mapping_builder.hpp"
 
 namespace kodrun::iomap {
@@ -31,10 +32,10 @@ Result<void> IOMapBuilderCodesys::GenerateIOMap(const std::string& application, 
     IOMappingSettings settings;
     settings.Application = application;
     settings.Platform = platform;
-    settings.ProjectConfigDir = ProjectConfigDir;
-    settings.RIOLibsDir = RIOLibsDir;
-    settings.TemplateDir = std::filesystem::path(IOConfigDir) / "templates";
-    settings.LibraryDir = std::filesystem::path(IOConfigDir) / "libs";
+    settings.ProjectConfigDir = PathFromUtf8(ProjectConfigDir);
+    settings.RIOLibsDir = PathFromUtf8(RIOLibsDir);
+    settings.TemplateDir = PathFromUtf8(IOConfigDir) / "templates";
+    settings.LibraryDir = PathFromUtf8(IOConfigDir) / "libs";
     settings.Header = header_;
     settings.Stamp = stamp_;
     IOMappingBuilder builder(std::move(settings), server);
@@ -106,7 +107,7 @@ plcopen::DocumentCompletion IOMapCompletion(const stcode::GenerationInputs& inpu
         if (!builder) return fail(builder.error());
         if (!*builder) return {};
         builders[application] = *builder;
-        auto config_dir = GuardedPath(inputs.ProjectDir, {inputs.ProjectName, "cfg"});
+        auto config_dir = GuardedPath(PathFromUtf8(inputs.ProjectDir), {inputs.ProjectName, "cfg"});
         if (!config_dir) return fail(config_dir.error());
         (*builder)->SetIOConfigDir(inputs.IOMapConfigDir);
         (*builder)->SetRIOLibsDir(inputs.RIOLibsDir);

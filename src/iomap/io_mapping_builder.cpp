@@ -3,6 +3,7 @@
 #include <fmt/format.h>
 
 #include "common/time_text.hpp"
+#include "common/utf8_path.hpp"
 #include "iomap/declaration_cache.hpp"
 #include "iomap/device_table.hpp"
 #include "iomap/extra_libraries.hpp"
@@ -143,7 +144,7 @@ Result<std::string> IOMappingBuilder::RunTemplate(Builder& builder, Data& data) 
     if (parsed == templates_.end()) {
         templating::ParseOptions options;
         options.html = true;
-        auto tmpl = templating::ParseFiles({data.TemplateFile}, options);
+        auto tmpl = templating::ParseFiles({PathFromUtf8(data.TemplateFile)}, options);
         if (!tmpl) return fail(tmpl.error());
         parsed = templates_.emplace(data.TemplateFile, std::move(*tmpl)).first;
     }

@@ -11,6 +11,7 @@
 #include "catalogue/number_text.hpp"
 #include "common/path_guard.hpp"
 #include "common/text_case.hpp"
+#include "common/utf8_path.hpp"
 #include "iomap/io_config_yaml.hpp"
 
 namespace kodrun::iomap {
@@ -160,7 +161,7 @@ void AddInOutGlobals(STCode& code, const std::string& prefix, const std::string&
 }
 
 Result<void> AddOwnDeclarations(STCode& code, const Data& data) {
-    auto path = GuardedPath(data.TemplateDir, {data.ProgramName + ".yaml"});
+    auto path = GuardedPath(PathFromUtf8(data.TemplateDir), {data.ProgramName + ".yaml"});
     if (!path) return fail(path.error());
     std::error_code exists_code;
     if (std::filesystem::exists(*path, exists_code)) {

@@ -2,6 +2,7 @@
 
 #include "common/path_guard.hpp"
 #include "common/text_form.hpp"
+#include "common/utf8_path.hpp"
 #include "iomap/io_config_yaml.hpp"
 
 namespace kodrun::iomap {
@@ -62,7 +63,7 @@ Result<std::string> DeclarationHandler::GetFilenameByObject(const Object& object
 }
 
 Result<std::string> DeclarationHandler::ReadDeclaration(const std::string& path) {
-    auto read = iomap::ReadDeclaration(path);
+    auto read = iomap::ReadDeclaration(PathFromUtf8(path));
     if (!read) return fail(read.error());
     Declaration = std::move(*read);
     return "";

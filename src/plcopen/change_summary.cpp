@@ -6,6 +6,7 @@
 #include <fmt/format.h>
 
 #include "common/file_io.hpp"
+#include "common/utf8_path.hpp"
 #include "plcopen/vendor_data.hpp"
 
 namespace kodrun::plcopen {
@@ -252,7 +253,7 @@ void RecordDocumentChanges(const std::filesystem::path& path, const PLCOpenXML& 
     auto earlier = text ? PLCOpenXML::Decode(*text) : Result<PLCOpenXML>(fail(text.error()));
     if (!earlier) {
         progress.UpdateWarning("Changes", fmt::format("the earlier document '{}' cannot be compared: {}",
-                                                      path.filename().string(), earlier.error().text));
+                                                      Utf8Of(path.filename()), earlier.error().text));
         return;
     }
     changes.Add(CompareDocuments(&*earlier, now));

@@ -1,19 +1,14 @@
 // Builders of the vendor payloads and object ids.
-#include <uuid/uuid.h>
-
+#include "common/name_uuid.hpp"
 #include "plcopen/object_ids.hpp"
 #include "plcopen/plcopen_xml.hpp"
 
 namespace kodrun::plcopen {
 
 Result<std::string> NewObjectId() {
-    uuid_t id;
-    uuid_generate_random(id);
-    // libuuid reports no failure of its random source; a null id is the one sign of it.
-    if (uuid_is_null(id)) return fail("no random object id could be made");
-    char text[37];
-    uuid_unparse_lower(id, text);
-    return std::string(text);
+    const auto id = RandomUUID();
+    if (!id) return fail("no random object id could be made");
+    return FormatUUID(*id);
 }
 
 Data NamedData(std::string_view name, std::string_view handle_unknown) {

@@ -5,6 +5,7 @@
 #include <filesystem>
 
 #include "common/path_guard.hpp"
+#include "common/utf8_path.hpp"
 #include "plcopen/assembler_codesys.hpp"
 #include "plcopen/assembler_logicals.hpp"
 #include "plcopen/change_summary.hpp"
@@ -170,7 +171,8 @@ Result<void> GeneratePLCOpenXML(const stcode::GenerationInputs& inputs, const st
     // Every path is checked before anything is built, so a name that would leave the project folder
     // writes nothing at all.
     for (Document& document : documents) {
-        auto path = GuardedPath(inputs.ProjectDir, {inputs.ProjectName, "cfg", document.file_name + ".xml"});
+        auto path = GuardedPath(PathFromUtf8(inputs.ProjectDir),
+                                {inputs.ProjectName, "cfg", document.file_name + ".xml"});
         if (!path) return fail(path.error());
         document.path = std::move(*path);
     }

@@ -2,6 +2,7 @@
 
 #include <system_error>
 
+#include "common/utf8_path.hpp"
 #include "service/kodrun_config.hpp"
 
 namespace kodrun::service {
@@ -31,7 +32,7 @@ DefaultRoots ResolveDefaultRoots(const std::filesystem::path& executable,
     if (bin.filename() != "bin") return relative;
     const auto installed = bin.parent_path() / kInstalledConfig;
     if (!std::filesystem::is_directory(installed, error)) return relative;
-    return {installed.lexically_normal().string(), kInstalledProject};
+    return {Utf8Of(installed.lexically_normal()), kInstalledProject};
 }
 
 void ApplyDefaultRoots(const DefaultRoots& roots, Options& options) {

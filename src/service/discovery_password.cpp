@@ -3,6 +3,7 @@
 #include <cstdlib>
 
 #include "common/file_io.hpp"
+#include "common/utf8_path.hpp"
 
 namespace kodrun::service {
 
@@ -15,7 +16,7 @@ std::optional<std::string> ProcessEnvironment(const std::string& name) {
 Result<void> ResolvePassword(Options& options, const EnvironmentLookup& environment) {
     if (!options.password.empty()) return {};
     if (!options.password_file.empty()) {
-        auto text = ReadTextFile(options.password_file);
+        auto text = ReadTextFile(PathFromUtf8(options.password_file));
         if (!text) return fail("cannot read the password file '{}'", options.password_file);
         options.password = text->substr(0, text->find_first_of("\r\n"));
         return {};

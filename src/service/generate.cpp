@@ -10,6 +10,7 @@
 #include "common/duration.hpp"
 #include "common/file_io.hpp"
 #include "common/path_guard.hpp"
+#include "common/utf8_path.hpp"
 #include "common/written_time.hpp"
 #include "dms/add_tasks.hpp"
 #include "iomap/io_map_builder_codesys.hpp"
@@ -31,12 +32,12 @@ void StatusStep(Progress& progress, const std::string& step) {
 Result<void> MakeProjectFolders(const std::string& project_dir, const std::string& project_name) {
     if (auto checked = CheckName(project_name, "project name"); !checked) return fail(checked.error());
     for (const char* folder : {"cfg", "plc"}) {
-        auto path = GuardedPath(project_dir, {project_name, folder});
+        auto path = GuardedPath(PathFromUtf8(project_dir), {project_name, folder});
         if (!path) return fail(path.error());
         std::error_code code;
         if (std::filesystem::is_directory(*path, code)) continue;
         std::filesystem::create_directories(*path, code);
-        if (code) return fail(ErrorKind::IO, "mkdir {}: {}", path->string(), SystemErrorText(code));
+        if (code) return fail(ErrorKind::IO, "mkdir {}: {}", Utf8Of(*path), SystemErrorText(code));
     }
     return {};
 }
@@ -58,7 +59,7 @@ void ReportChanges(Progress& progress, const stcode::ChangeList& changes, const 
     const std::string summary = changes.Summary();
     progress.AddState("Changes: " + summary, "");
     progress.LogInfo("Changes since the last generation: " + summary);
-    auto path = GuardedPath(project_dir, {project_name, "cfg", "changes.json"});
+    auto path = GuardedPath(PathFromUtf8(project_dir), {project_name, "cfg", "changes.json"});
     if (!path) {
         progress.UpdateWarning("Changes", path.error().text);
         return;
@@ -150,6 +151,9 @@ Result<GenerationResult> KodrunConfig::Generate(const catalogue::PLCGeneral& req
     }
 
     if (auto stop = cancelled()) return stage_failed("MakeDir", *stop);
+    if (auto passable = Generator->CheckProject(inputs.ProjectName, *definition); !passable) {
+        return stage_failed("MakeDir", passable.error());
+    }
     if (auto made = MakeProjectFolders(inputs.ProjectDir, inputs.ProjectName); !made) {
         return stage_failed("MakeDir", made.error());
     }

@@ -10,6 +10,7 @@
 #include "catalogue/plc_general_binding.hpp"
 #include "common/file_io.hpp"
 #include "common/http_client.hpp"
+#include "common/utf8_path.hpp"
 #include "framework/logger.hpp"
 #include "framework/logger_file_name.hpp"
 #include "framework/progress_reporter.hpp"
@@ -85,7 +86,7 @@ int RunGenerateCommand(const std::string& program, const std::vector<std::string
     if (!parsed.rest.empty()) return BadUsage(program, "unexpected argument '" + parsed.rest.front() + "'");
     if (request_file.empty()) return BadUsage(program, "the request file is missing: --request FILE");
 
-    auto body = ReadTextFile(request_file);
+    auto body = ReadTextFile(PathFromUtf8(request_file));
     if (!body) {
         std::cerr << kPrefix << body.error().text << "\n";
         return 2;

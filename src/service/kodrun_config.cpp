@@ -1,5 +1,7 @@
 #include "service/kodrun_config.hpp"
 
+#include "common/utf8_path.hpp"
+
 namespace kodrun::service {
 namespace {
 
@@ -18,15 +20,15 @@ Result<void> KodrunConfig::Init(Arguments& args) {
     Generator->SetGeneratorUrl(args.Url);
 
     Platforms = std::make_unique<catalogue::PlatformHandler>(
-        WithDefault(args.PlatformFile, CfgDir + "/platforms.yaml"), progress_);
+        PathFromUtf8(WithDefault(args.PlatformFile, CfgDir + "/platforms.yaml")), progress_);
     PLCDefintion = std::make_unique<catalogue::PLCDefinitionHandler>(
-        WithDefault(args.DefinitionDir, CfgDir + "/PLCDefinitions"), progress_);
+        PathFromUtf8(WithDefault(args.DefinitionDir, CfgDir + "/PLCDefinitions")), progress_);
     PLCLibs = std::make_unique<catalogue::PLCLibsHandler>(WithDefault(args.LibraryDir, CfgDir + "/PLCLibs"),
                                                           progress_);
     ProtocolHandler = std::make_unique<catalogue::PLCProtocolHandler>(
-        WithDefault(args.ProtocolDir, CfgDir + "/PLCProtocols"), progress_);
-    PLCTypes = std::make_unique<catalogue::PLCTypesHandler>(WithDefault(args.TypeDir, CfgDir + "/PLCTypes"),
-                                                            progress_);
+        PathFromUtf8(WithDefault(args.ProtocolDir, CfgDir + "/PLCProtocols")), progress_);
+    PLCTypes = std::make_unique<catalogue::PLCTypesHandler>(
+        PathFromUtf8(WithDefault(args.TypeDir, CfgDir + "/PLCTypes")), progress_);
 
     SourceSystem = std::make_unique<dms::SourceSystemHandler>(progress_, dms::kDefaultDmsTimeLimit, &cancel_);
 

@@ -3,6 +3,7 @@
 #include <filesystem>
 
 #include "common/file_io.hpp"
+#include "common/utf8_path.hpp"
 
 namespace kodrun::service {
 namespace {
@@ -40,7 +41,7 @@ void AnswerPageFile(framework::Context& ctx, Progress& progress, const std::file
 void RegisterPageRoutes(framework::Server& reporter, const std::string& web_dir) {
     auto root = reporter.NewRouteGroup("/");
     for (const PageFile& file : kPageFiles) {
-        const auto path = std::filesystem::path(web_dir) / file.file_name;
+        const auto path = PathFromUtf8(web_dir) / PathFromUtf8(file.file_name);
         root.GET(file.route, [&reporter, path, file](framework::Context& ctx) {
             AnswerPageFile(ctx, reporter, path, file);
         });

@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "common/http_client.hpp"
+#include "common/utf8_path.hpp"
 #include "framework/logger_file_name.hpp"
 #include "framework/progress_reporter.hpp"
 #include "framework/signals.hpp"
@@ -30,11 +31,11 @@ constexpr const char* kPrefix = "kodrunx: ";
 
 }  // namespace
 
-int RunStartup(int argc, char** argv) {
+int RunStartup(const std::vector<std::string>& argv) {
     // Before any thread exists, so that every later one inherits the blocked signals.
     framework::InterruptNotifier::TakeSignalsOnOwnThread();
-    std::string program = argc > 0 ? argv[0] : "kodrunx";
-    std::vector<std::string> args(argv + (argc > 0 ? 1 : 0), argv + argc);
+    std::string program = argv.empty() ? "kodrunx" : argv.front();
+    std::vector<std::string> args(argv.begin() + (argv.empty() ? 0 : 1), argv.end());
     if (!args.empty() && args.front() == kGenerateCommand) {
         return RunGenerateCommand(program, std::vector<std::string>(args.begin() + 1, args.end()));
     }
@@ -96,7 +97,7 @@ int RunStartup(int argc, char** argv) {
     RegisterPageRoutes(reporter, options.web);
 
     const std::string log_file =
-        std::filesystem::absolute((*status_server)->Server().Log()->FileName()).string();
+        Utf8Of(std::filesystem::absolute(PathFromUtf8((*status_server)->Server().Log()->FileName())));
     (*status_server)->Server().OnBound([&](const std::string& origin, uint16_t port) {
         // With port 0 the composed address names no port: a CODESYS script needs the bound one.
         url = options.ip + ":" + std::to_string(port);

@@ -4,6 +4,7 @@
 
 #include <fmt/format.h>
 
+#include "common/utf8_path.hpp"
 #include "stcode/code_model_binding.hpp"
 #include "templating/template.hpp"
 
@@ -71,7 +72,7 @@ Result<std::string> Builder::RunTemplate(const std::string& path) {
     if (parsed == templates_.end()) {
         templating::ParseOptions options;
         options.functions = TemplateFunctions();
-        auto tmpl = templating::ParseFiles({path}, options);
+        auto tmpl = templating::ParseFiles({PathFromUtf8(path)}, options);
         if (!tmpl) return fail(tmpl.error());
         parsed = templates_.emplace(path, std::move(*tmpl)).first;
     }

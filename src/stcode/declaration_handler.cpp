@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <string_view>
 
+#include "common/utf8_path.hpp"
 #include "stcode/declaration_file.hpp"
 
 namespace kodrun::stcode {
@@ -28,7 +29,7 @@ Result<Declaration> DeclarationHandler::ReadDeclaration(const Object& object) co
         return fail("object type '{}' with version '{}' of path '{}' names no declaration file", object.Name,
                     object.Version.value_or(""), object.Prefix);
     }
-    return ReadDeclarationFile(GetFilenameByObjectVersion(object));
+    return ReadDeclarationFile(PathFromUtf8(GetFilenameByObjectVersion(object)));
 }
 
 }  // namespace kodrun::stcode

@@ -6,6 +6,7 @@
 
 #include "common/file_io.hpp"
 #include "common/path_guard.hpp"
+#include "common/utf8_path.hpp"
 #include "stcode/modbus_mapping_changes.hpp"
 #include "stcode/modbus_mapping_file.hpp"
 #include "stcode/modbus_program.hpp"
@@ -23,7 +24,7 @@ Result<std::filesystem::path> MappingFilePath(const std::string& project_dir, co
     const std::string file_name = ModbusMappingFileName(application.Delimiter, application.Name);
     if (auto checked = CheckName(file_name, "modbus mapping file name"); !checked)
         return fail(checked.error());
-    return GuardedPath(project_dir, {project_name, kCfgFolder, file_name});
+    return GuardedPath(PathFromUtf8(project_dir), {project_name, kCfgFolder, file_name});
 }
 
 }  // namespace

@@ -4,6 +4,7 @@
 #include <filesystem>
 #include <limits>
 
+#include "common/utf8_path.hpp"
 #include "stcode/declaration_file.hpp"
 #include "stcode/text_functions.hpp"
 
@@ -68,7 +69,7 @@ Result<void> STCode::AddDeclarations(const std::string& library_namespace, VarsL
 }
 
 Result<void> STCode::AddDeclarationFromFile(const Data& data) {
-    const std::filesystem::path path = data.Template + "/" + data.ProgramName + ".yaml";
+    const std::filesystem::path path = PathFromUtf8(data.Template + "/" + data.ProgramName + ".yaml");
     std::error_code code;
     if (std::filesystem::status(path, code).type() == std::filesystem::file_type::not_found) return {};
     auto file = ReadDeclarationFile(path);

@@ -4,6 +4,7 @@
 #include <system_error>
 
 #include "common/file_io.hpp"
+#include "common/utf8_path.hpp"
 #include "target/last_line.hpp"
 
 namespace kodrun::target {
@@ -18,7 +19,7 @@ Result<void> FileWatcher::Init() const {
     std::error_code code;
     if (std::filesystem::exists(File, code)) return {};
     std::ofstream created(File, std::ios::binary | std::ios::app);
-    if (!created) return fail("create {}: cannot open the file", File.string());
+    if (!created) return fail("create {}: cannot open the file", Utf8Of(File));
     return {};
 }
 
@@ -27,7 +28,7 @@ Result<FileStamp> FileWatcher::Stamp() const {
     FileStamp stamp;
     stamp.size = std::filesystem::file_size(File, code);
     if (!code) stamp.modified = std::filesystem::last_write_time(File, code);
-    if (code) return fail("stat {}: {}", File.string(), SystemErrorText(code));
+    if (code) return fail("stat {}: {}", Utf8Of(File), SystemErrorText(code));
     return stamp;
 }
 

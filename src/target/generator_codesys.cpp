@@ -8,6 +8,7 @@
 #include <nlohmann/json.hpp>
 
 #include "common/file_io.hpp"
+#include "common/utf8_path.hpp"
 #include "plcopen/xml_file_writer.hpp"
 
 namespace kodrun::target {
@@ -31,7 +32,7 @@ GenerateResult GeneratorCodesys::Generate(const catalogue::PLCDefinition& defini
     auto codesys_path = plc.GetCodesysPath();
     if (!codesys_path) return {"", codesys_path.error()};
     std::error_code code;
-    if (!std::filesystem::exists(*codesys_path, code)) {
+    if (!std::filesystem::exists(PathFromUtf8(*codesys_path), code)) {
         return {"", Error{fmt::format("codesys not found: '{}'", *codesys_path)}};
     }
     GenerateResult result{
@@ -50,8 +51,8 @@ GenerateResult GeneratorCodesys::Generate(const catalogue::PLCDefinition& defini
         result.Error = checked.error();
         return result;
     }
-    if (!std::filesystem::is_directory(request.ProjectPath, code)) {
-        std::filesystem::create_directories(request.ProjectPath, code);
+    if (!std::filesystem::is_directory(PathFromUtf8(request.ProjectPath), code)) {
+        std::filesystem::create_directories(PathFromUtf8(request.ProjectPath), code);
         if (code) {
             result.Error = Error{fmt::format("mkdir {}: {}", request.ProjectPath, SystemErrorText(code))};
             return result;
@@ -81,10 +82,10 @@ Result<void> GeneratorCodesys::CodesysCommunication(const std::string& watch_fil
     const CodesysLaunch launch{codesys_path, profile, script, ProjectPath, watch_file, script_address};
     if (auto checked = CheckLaunch(launch); !checked) return checked;
 
-    Wait wait{FileWatcher(watch_file), {}, nullptr};
+    Wait wait{FileWatcher(PathFromUtf8(watch_file)), {}, nullptr};
     if (std::error_code code; !std::filesystem::is_directory(wait.file.File.parent_path(), code)) {
         std::filesystem::create_directories(wait.file.File.parent_path(), code);
-        if (code) return fail("mkdir {}: {}", wait.file.File.parent_path().string(), SystemErrorText(code));
+        if (code) return fail("mkdir {}: {}", Utf8Of(wait.file.File.parent_path()), SystemErrorText(code));
     }
     if (auto created = wait.file.Init(); !created) return created;
     auto baseline = wait.file.Stamp();
@@ -143,8 +144,9 @@ Result<bool> GeneratorCodesys::WaitForCodesysRespond(Wait& wait, const std::vect
 // False when the export equals the generated application byte for byte: nothing to import then.
 Result<bool> GeneratorCodesys::MergeExport() {
     const std::string folder = fmt::format("{}/{}/cfg", ProjectPath, ProjectName);
-    const std::filesystem::path export_path = fmt::format("{}/{}.xml", folder, XMLExportName);
-    const std::filesystem::path import_path = fmt::format("{}/{}.xml", folder, XMLImportNameApp);
+    const std::filesystem::path export_path = PathFromUtf8(fmt::format("{}/{}.xml", folder, XMLExportName));
+    const std::filesystem::path import_path =
+        PathFromUtf8(fmt::format("{}/{}.xml", folder, XMLImportNameApp));
     auto exported = ReadTextFile(export_path);
     if (!exported) return fail(exported.error());
     auto generated = ReadTextFile(import_path);

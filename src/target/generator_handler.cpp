@@ -4,7 +4,9 @@
 
 #include "common/file_io.hpp"
 #include "common/text_case.hpp"
+#include "common/utf8_path.hpp"
 #include "target/generators_pending.hpp"
+#include "target/process.hpp"
 
 namespace kodrun::target {
 
@@ -13,9 +15,18 @@ Result<std::unique_ptr<GeneratorHandler>> NewGeneratorHandler(std::string& proje
         std::error_code ec;
         auto cwd = std::filesystem::current_path(ec);
         if (ec) return fail("getwd: {}", SystemErrorText(ec));
-        project_dir = cwd.generic_string() + "/proj";
+        project_dir = GenericUtf8Of(cwd) + "/proj";
     }
     return std::make_unique<GeneratorHandler>(project_dir, progress);
+}
+
+Result<void> GeneratorHandler::CheckProject(const std::string& project_name,
+                                            const catalogue::PLCDefinition& definition) const {
+    if (AsciiUpper(definition.General.Platform) != "CODESYS") return {};
+    CodesysLaunch launch;
+    launch.ProjectRoot = project_dir_;
+    launch.WatchFile = project_dir_ + "/" + project_name;
+    return CheckLaunch(launch);
 }
 
 Result<std::unique_ptr<Generator>> GeneratorHandler::GetTargetSystem(

@@ -27,6 +27,11 @@ class GeneratorHandler {
     Result<std::unique_ptr<Generator>> GetTargetSystem(const std::string& project_name,
                                                        const catalogue::PLCDefinition& definition);
 
+    // Refuses, before anything is written, a project the platform's target could not be handed: where
+    // CODESYS is started through the command interpreter, characters it acts on may not be in its paths.
+    Result<void> CheckProject(const std::string& project_name,
+                              const catalogue::PLCDefinition& definition) const;
+
     // Ends the CODESYS processes the service started; called when the service shuts down.
     void Shutdown() { watchers_.Shutdown(); }
 

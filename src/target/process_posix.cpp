@@ -14,14 +14,13 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include "target/output_lines.hpp"
 #include "target/process.hpp"
 
 extern char** environ;
 
 namespace kodrun::target {
 namespace {
-
-constexpr size_t kLongestLine = 16 * 1024;
 
 int ExitCodeOf(int status) {
     if (WIFEXITED(status)) return WEXITSTATUS(status);
@@ -37,30 +36,13 @@ class PosixChild final : public ChildProcess {
     }
 
     std::optional<std::string> ReadLine() override {
-        for (;;) {
-            if (auto end = buffer_.find('\n'); end != std::string::npos) {
-                std::string line = buffer_.substr(0, end);
-                buffer_.erase(0, end + 1);
-                if (!line.empty() && line.back() == '\r') line.pop_back();
-                return line;
+        return lines_.Next([this](char* block, size_t size) -> long {
+            for (;;) {
+                const ssize_t got = ::read(output_, block, size);
+                if (got < 0 && errno == EINTR) continue;
+                return static_cast<long>(got);
             }
-            // A line without end is handed on in pieces rather than held whole.
-            if (buffer_.size() >= kLongestLine) {
-                std::string piece = buffer_.substr(0, kLongestLine);
-                buffer_.erase(0, kLongestLine);
-                return piece;
-            }
-            char block[4096];
-            const ssize_t got = ::read(output_, block, sizeof block);
-            if (got < 0 && errno == EINTR) continue;
-            if (got <= 0) {
-                if (buffer_.empty()) return std::nullopt;
-                std::string rest;
-                rest.swap(buffer_);
-                return rest;
-            }
-            buffer_.append(block, static_cast<size_t>(got));
-        }
+        });
     }
 
     int Wait() override {
@@ -98,7 +80,7 @@ class PosixChild final : public ChildProcess {
   private:
     pid_t pid_;
     int output_;
-    std::string buffer_;
+    OutputLines lines_;
     std::atomic<int> exit_code_{0};
     std::atomic<bool> collected_{false};
 };

@@ -1,71 +1,148 @@
 // CODESYS runs through the command interpreter with the command line the watcher script expects; texts
-// the interpreter would act on are refused before anything starts.
+// the interpreter would act on are refused before anything starts. The line reaches CreateProcessW in
+// UTF-16, so a project folder with an umlaut is the folder CODESYS is told of.
 #ifdef _WIN32
 
-#include <cstdlib>
-#include <mutex>
-#include <thread>
+#include <atomic>
+#include <vector>
 
-#include <boost/process.hpp>
-#include <boost/process/windows.hpp>
+#include <windows.h>
 
+#include "common/wide_text.hpp"
+#include "target/output_lines.hpp"
 #include "target/process.hpp"
 
 namespace kodrun::target {
 namespace {
 
-namespace bp = boost::process;
+std::string Environment(const wchar_t* name) {
+    std::vector<wchar_t> value(256);
+    for (;;) {
+        const DWORD length = GetEnvironmentVariableW(name, value.data(), static_cast<DWORD>(value.size()));
+        if (length == 0) return {};
+        if (length < value.size()) return Utf8FromWide(std::wstring_view(value.data(), length));
+        value.resize(length);
+    }
+}
 
 std::string Interpreter() {
-    if (const char* comspec = std::getenv("COMSPEC"); comspec && *comspec) return comspec;
-    const char* root = std::getenv("SystemRoot");
-    return std::string(root ? root : "") + "\\System32\\cmd.exe";
+    if (std::string comspec = Environment(L"COMSPEC"); !comspec.empty()) return comspec;
+    return Environment(L"SystemRoot") + "\\System32\\cmd.exe";
 }
+
+std::string SystemText(DWORD code) {
+    wchar_t* text = nullptr;
+    const DWORD length = FormatMessageW(
+        FORMAT_MESSAGE_ALLOCATE_BUFFER | FORMAT_MESSAGE_FROM_SYSTEM | FORMAT_MESSAGE_IGNORE_INSERTS, nullptr,
+        code, 0, reinterpret_cast<wchar_t*>(&text), 0, nullptr);
+    std::string message = length ? Utf8FromWide(std::wstring_view(text, length)) : "";
+    if (text) LocalFree(text);
+    while (!message.empty() && (message.back() == '\n' || message.back() == '\r' || message.back() == '.'))
+        message.pop_back();
+    return message.empty() ? "error " + std::to_string(code) : message;
+}
+
+// Closes a handle when its owner goes; an owner that hands it on releases it first.
+class Handle {
+  public:
+    Handle() = default;
+    explicit Handle(HANDLE handle) : handle_(handle == INVALID_HANDLE_VALUE ? nullptr : handle) {}
+    ~Handle() {
+        if (handle_) CloseHandle(handle_);
+    }
+    Handle(Handle&& other) noexcept : handle_(other.handle_) { other.handle_ = nullptr; }
+    Handle& operator=(Handle&& other) noexcept {
+        std::swap(handle_, other.handle_);
+        return *this;
+    }
+    Handle(const Handle&) = delete;
+    Handle& operator=(const Handle&) = delete;
+
+    HANDLE get() const { return handle_; }
+    explicit operator bool() const { return handle_ != nullptr; }
+
+  private:
+    HANDLE handle_ = nullptr;
+};
 
 class WindowsChild final : public ChildProcess {
   public:
-    WindowsChild(std::unique_ptr<bp::ipstream> output, bp::group group, bp::child child)
-        : output_(std::move(output)), group_(std::move(group)), child_(std::move(child)) {}
-    ~WindowsChild() override {
-        group_.detach();
-        child_.detach();
-    }
+    WindowsChild(Handle job, Handle process, Handle output)
+        : job_(std::move(job)), process_(std::move(process)), output_(std::move(output)) {}
 
     std::optional<std::string> ReadLine() override {
-        std::string line;
-        if (!std::getline(*output_, line)) return std::nullopt;
-        if (!line.empty() && line.back() == '\r') line.pop_back();
-        return line;
+        return lines_.Next([this](char* block, size_t size) -> long {
+            DWORD got = 0;
+            // A broken pipe is the end of the output: every writer has gone.
+            if (!ReadFile(output_.get(), block, static_cast<DWORD>(size), &got, nullptr)) return -1;
+            return static_cast<long>(got);
+        });
     }
 
     int Wait() override {
-        std::error_code ignored;
-        child_.wait(ignored);
-        std::lock_guard lock(mutex_);
-        collected_ = true;
-        return child_.exit_code();
+        WaitForSingleObject(process_.get(), INFINITE);
+        return ExitCode();
     }
 
     std::optional<int> PeekExit() override {
-        std::lock_guard lock(mutex_);
-        if (collected_) return child_.exit_code();
-        return std::nullopt;
+        if (WaitForSingleObject(process_.get(), 0) != WAIT_OBJECT_0) return std::nullopt;
+        return ExitCode();
     }
 
+    // A hidden process without a console cannot be asked to end; the whole job goes at once, CODESYS and
+    // whatever it started.
     void Terminate(std::chrono::milliseconds) override {
-        std::lock_guard lock(mutex_);
-        if (collected_) return;
-        std::error_code ignored;
-        group_.terminate(ignored);
+        if (PeekExit()) return;
+        TerminateJobObject(job_.get(), 1);
+        WaitForSingleObject(process_.get(), 5000);
     }
 
   private:
-    std::unique_ptr<bp::ipstream> output_;
-    bp::group group_;
-    bp::child child_;
-    std::mutex mutex_;
-    bool collected_ = false;
+    int ExitCode() {
+        DWORD code = 0;
+        GetExitCodeProcess(process_.get(), &code);
+        return static_cast<int>(code);
+    }
+
+    // Closing the job ends what is left in it, also when the service itself ends without a shutdown.
+    Handle job_;
+    Handle process_;
+    Handle output_;
+    OutputLines lines_;
 };
+
+Result<Handle> KillOnCloseJob() {
+    Handle job(CreateJobObjectW(nullptr, nullptr));
+    if (!job) return fail("create a job object: {}", SystemText(GetLastError()));
+    JOBOBJECT_EXTENDED_LIMIT_INFORMATION limits{};
+    limits.BasicLimitInformation.LimitFlags = JOB_OBJECT_LIMIT_KILL_ON_JOB_CLOSE;
+    if (!SetInformationJobObject(job.get(), JobObjectExtendedLimitInformation, &limits, sizeof limits))
+        return fail("set up the job object: {}", SystemText(GetLastError()));
+    return job;
+}
+
+// Only the two ends the child needs are inherited: the service's sockets and files stay its own.
+struct ChildEnds {
+    Handle input;
+    Handle output_read;
+    Handle output_write;
+};
+
+Result<ChildEnds> MakeChildEnds() {
+    SECURITY_ATTRIBUTES inherited{sizeof(SECURITY_ATTRIBUTES), nullptr, TRUE};
+    ChildEnds ends;
+    HANDLE read = nullptr;
+    HANDLE write = nullptr;
+    if (!CreatePipe(&read, &write, &inherited, 0))
+        return fail("create a pipe: {}", SystemText(GetLastError()));
+    ends.output_read = Handle(read);
+    ends.output_write = Handle(write);
+    SetHandleInformation(read, HANDLE_FLAG_INHERIT, 0);
+    ends.input = Handle(CreateFileW(L"NUL", GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE, &inherited,
+                                    OPEN_EXISTING, 0, nullptr));
+    if (!ends.input) return fail("open NUL: {}", SystemText(GetLastError()));
+    return ends;
+}
 
 }  // namespace
 
@@ -77,15 +154,55 @@ Result<std::unique_ptr<ChildProcess>> StartCodesys(const CodesysLaunch& launch) 
     const std::string interpreter = Interpreter();
     auto command = CodesysInterpreterCommand(launch, interpreter);
     if (!command) return fail(command.error());
-    try {
-        auto output = std::make_unique<bp::ipstream>();
-        bp::group group;
-        // The line goes to the interpreter as it is, with no further quoting.
-        bp::child child(bp::cmd = *command, (bp::std_out & bp::std_err) > *output, group, bp::windows::hide);
-        return std::make_unique<WindowsChild>(std::move(output), std::move(group), std::move(child));
-    } catch (const std::exception& error) {
-        return fail("start {}: {}", interpreter, error.what());
+    auto job = KillOnCloseJob();
+    if (!job) return fail(job.error());
+    auto ends = MakeChildEnds();
+    if (!ends) return fail(ends.error());
+
+    HANDLE inherit[] = {ends->input.get(), ends->output_write.get()};
+    SIZE_T list_size = 0;
+    InitializeProcThreadAttributeList(nullptr, 1, 0, &list_size);
+    std::vector<char> list_bytes(list_size);
+    auto* attributes = reinterpret_cast<LPPROC_THREAD_ATTRIBUTE_LIST>(list_bytes.data());
+    if (!InitializeProcThreadAttributeList(attributes, 1, 0, &list_size) ||
+        !UpdateProcThreadAttribute(attributes, 0, PROC_THREAD_ATTRIBUTE_HANDLE_LIST, inherit, sizeof inherit,
+                                   nullptr, nullptr)) {
+        return fail("start {}: {}", interpreter, SystemText(GetLastError()));
     }
+    STARTUPINFOEXW startup{};
+    startup.StartupInfo.cb = sizeof startup;
+    startup.StartupInfo.dwFlags = STARTF_USESTDHANDLES | STARTF_USESHOWWINDOW;
+    startup.StartupInfo.wShowWindow = SW_HIDE;
+    startup.StartupInfo.hStdInput = ends->input.get();
+    startup.StartupInfo.hStdOutput = ends->output_write.get();
+    startup.StartupInfo.hStdError = ends->output_write.get();
+    startup.lpAttributeList = attributes;
+
+    // The line goes to the interpreter as it is, with no further quoting; CreateProcessW may write into it.
+    std::wstring line = WideFromUtf8(*command);
+    const std::wstring program = WideFromUtf8(interpreter);
+    PROCESS_INFORMATION started{};
+    // Suspended until it is in the job, so nothing it starts can escape the job; no console of its own,
+    // so the service's Ctrl+C reaches it only through the service.
+    const DWORD flags =
+        CREATE_SUSPENDED | CREATE_NO_WINDOW | CREATE_UNICODE_ENVIRONMENT | EXTENDED_STARTUPINFO_PRESENT;
+    const BOOL created = CreateProcessW(program.c_str(), line.data(), nullptr, nullptr, TRUE, flags, nullptr,
+                                        nullptr, &startup.StartupInfo, &started);
+    const DWORD start_error = GetLastError();
+    DeleteProcThreadAttributeList(attributes);
+    if (!created) return fail("start {}: {}", interpreter, SystemText(start_error));
+    Handle process(started.hProcess);
+    Handle thread(started.hThread);
+    if (!AssignProcessToJobObject(job->get(), process.get())) {
+        const DWORD assign_error = GetLastError();
+        TerminateProcess(process.get(), 1);
+        return fail("start {}: {}", interpreter, SystemText(assign_error));
+    }
+    ResumeThread(thread.get());
+    // The child holds its own copies now; the pipe ends when the last writer in the job goes.
+    ends->output_write = Handle();
+    ends->input = Handle();
+    return std::make_unique<WindowsChild>(std::move(*job), std::move(process), std::move(ends->output_read));
 }
 
 }  // namespace kodrun::target

@@ -1,6 +1,7 @@
 #include "templating/template.hpp"
 
 #include "common/file_io.hpp"
+#include "common/utf8_path.hpp"
 #include "templating/executor.hpp"
 #include "templating/parser.hpp"
 #include "templating/quote.hpp"
@@ -55,7 +56,7 @@ Result<std::shared_ptr<const Template>> ParseFiles(const std::vector<std::filesy
     for (const auto& file : files) {
         auto text = ReadTextFile(file);
         if (!text) return tl::unexpected(text.error());
-        sources.push_back({file.filename().string(), std::move(*text)});
+        sources.push_back({Utf8Of(file.filename()), std::move(*text)});
     }
     return ParseSources(std::move(sources), options);
 }

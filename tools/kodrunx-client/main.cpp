@@ -7,6 +7,7 @@
 #include <filesystem>
 #include <iostream>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include <nlohmann/json.hpp>
@@ -14,6 +15,8 @@
 #include "common/clock.hpp"
 #include "common/file_io.hpp"
 #include "common/http_client.hpp"
+#include "common/program_arguments.hpp"
+#include "common/utf8_path.hpp"
 #include "kodrunx-client/project_summary.hpp"
 #include "kodrunx-client/state_poller.hpp"
 
@@ -23,18 +26,30 @@ using namespace std::chrono_literals;
 namespace fs = std::filesystem;
 
 constexpr const char* kUsage =
-    "Usage: kodrunx-client --service URL --request FILE [--projects DIR] [--limit SECONDS]\n"
+    "Usage: kodrunx-client --service URL --request FILE [--projects DIR] [--limit SECONDS] [--await URL]...\n"
     "  --service   base address of the running service, such as http://127.0.0.1:8080\n"
     "  --request   the body of POST /v1/platforms/generatePLC\n"
     "  --projects  the service's projects folder (its -project option): summarise the project written\n"
-    "  --limit     most seconds to wait for the answer (default 900)\n";
+    "  --limit     most seconds to wait for the answer (default 900)\n"
+    "  --await     first wait until this address answers at all (a service still starting), at most 60 s\n";
 
 struct ClientOptions {
     std::string service;
     std::string request;
     std::string projects;
     int limit_seconds = 900;
+    std::vector<std::string> await;
 };
+
+// A script that has just started the programs cannot tell when they listen; this waits for them.
+bool AwaitAnswer(const std::string& url) {
+    const auto until = std::chrono::steady_clock::now() + 60s;
+    for (;;) {
+        if (kodrun::HttpGet(url, {}, 5s)) return true;
+        if (std::chrono::steady_clock::now() >= until) return false;
+        std::this_thread::sleep_for(100ms);
+    }
+}
 
 bool Parse(const std::vector<std::string>& args, ClientOptions& options, std::string& error) {
     for (size_t i = 0; i < args.size(); ++i) {
@@ -48,6 +63,8 @@ bool Parse(const std::vector<std::string>& args, ClientOptions& options, std::st
             options.service = value;
         } else if (name == "--request") {
             options.request = value;
+        } else if (name == "--await") {
+            options.await.push_back(value);
         } else if (name == "--projects") {
             options.projects = value;
         } else if (name == "--limit") {
@@ -68,7 +85,13 @@ bool Parse(const std::vector<std::string>& args, ClientOptions& options, std::st
 }
 
 int Run(const ClientOptions& options) {
-    auto body = kodrun::ReadTextFile(options.request);
+    for (const std::string& url : options.await) {
+        if (!AwaitAnswer(url)) {
+            std::cerr << "kodrunx-client: nothing answered at " << url << " within 60 s\n";
+            return 1;
+        }
+    }
+    auto body = kodrun::ReadTextFile(kodrun::PathFromUtf8(options.request));
     if (!body) {
         std::cerr << "kodrunx-client: " << body.error().text << "\n";
         return 2;
@@ -96,7 +119,8 @@ int Run(const ClientOptions& options) {
     std::cout << "generation succeeded: " << (has_status ? reply["status"].get<std::string>() : answer->Body)
               << "\n";
     if (options.projects.empty()) return 0;
-    const auto project = kodrun::client::WrittenProject(options.projects, written_since);
+    const auto project =
+        kodrun::client::WrittenProject(kodrun::PathFromUtf8(options.projects), written_since);
     if (!project) {
         std::cerr << "kodrunx-client: no project under " << options.projects << " was written\n";
         return 1;
@@ -115,7 +139,9 @@ int Run(const ClientOptions& options) {
 int main(int argc, char** argv) {
     ClientOptions options;
     std::string error;
-    if (!Parse(std::vector<std::string>(argv + 1, argv + argc), options, error)) {
+    std::vector<std::string> arguments = kodrun::ProgramArguments(argc, argv);
+    arguments.erase(arguments.begin());
+    if (!Parse(arguments, options, error)) {
         std::cerr << error << "\n" << kUsage;
         return 2;
     }

@@ -7,6 +7,7 @@
 #include <nlohmann/json.hpp>
 
 #include "common/file_io.hpp"
+#include "common/utf8_path.hpp"
 #include "plcopen/plcopen_xml.hpp"
 
 namespace kodrun::client {
@@ -39,7 +40,7 @@ Result<std::string> DocumentLines(const fs::path& document) {
     auto text = ReadTextFile(document);
     if (!text) return fail(text.error());
     auto decoded = plcopen::PLCOpenXML::Decode(*text);
-    if (!decoded) return fail("{}: {}", document.string(), decoded.error().text);
+    if (!decoded) return fail("{}: {}", kodrun::Utf8Of(document), decoded.error().text);
     const plcopen::PLCOpenXML& plc = *decoded;
 
     std::vector<std::string> applications, programs, libraries;
@@ -72,12 +73,12 @@ Result<std::string> ModbusLine(const fs::path& cfg) {
     std::vector<std::string> files;
     std::error_code code;
     for (const auto& entry : fs::directory_iterator(cfg, code)) {
-        const std::string name = entry.path().filename().string();
+        const std::string name = kodrun::Utf8Of(entry.path().filename());
         if (!name.ends_with("_Modbusmapping.json")) continue;
         auto text = ReadTextFile(entry.path());
         if (!text) return fail(text.error());
         const auto list = nlohmann::json::parse(*text, nullptr, false);
-        if (!list.is_array()) return fail("{}: not a list of points", entry.path().string());
+        if (!list.is_array()) return fail("{}: not a list of points", kodrun::Utf8Of(entry.path()));
         points += list.size();
         files.push_back(name);
     }
@@ -92,7 +93,7 @@ std::string FileLines(const fs::path& project) {
     std::error_code code;
     for (auto it = fs::recursive_directory_iterator(project, code);
          !code && it != fs::recursive_directory_iterator(); it.increment(code)) {
-        const std::string name = fs::relative(it->path(), project, code).generic_string();
+        const std::string name = kodrun::GenericUtf8Of(fs::relative(it->path(), project, code));
         if (it->is_regular_file(code)) {
             files.emplace_back(name, it->file_size(code));
         } else if (it->is_directory(code) && fs::is_empty(it->path(), code)) {
@@ -135,7 +136,7 @@ Result<std::string> SummariseProject(const fs::path& project) {
     if (!document) return fail(document.error());
     auto modbus = ModbusLine(project / "cfg");
     if (!modbus) return fail(modbus.error());
-    return "project written to " + project.string() + "\n" + "whole PLC (cfg/" + kPLCDocument + ")\n" +
+    return "project written to " + kodrun::Utf8Of(project) + "\n" + "whole PLC (cfg/" + kPLCDocument + ")\n" +
            *document + *modbus + FileLines(project);
 }
 

@@ -12,6 +12,8 @@
 
 #include <nlohmann/json.hpp>
 
+#include "common/program_arguments.hpp"
+#include "common/utf8_path.hpp"
 #include "kodrunx-codesys-sim/command_line.hpp"
 
 namespace {
@@ -54,10 +56,10 @@ Json Failure(const std::string& text) {
 // The export CODESYS would write: the generated application with a header of its own, or the very same
 // bytes in mode "copy".
 Json Export(const Json& request, const std::string& mode) {
-    const fs::path cfg = fs::path(request.value("projectPath", "")) / "cfg";
+    const fs::path cfg = kodrun::PathFromUtf8(request.value("projectPath", "")) / "cfg";
     bool ok = false;
     std::string text = ReadAll(cfg / "PLCOpenXMLImportApp.xml", ok);
-    if (!ok) return Failure("cannot read " + (cfg / "PLCOpenXMLImportApp.xml").string());
+    if (!ok) return Failure("cannot read " + kodrun::Utf8Of(cfg / "PLCOpenXMLImportApp.xml"));
     if (mode != "copy") {
         const std::string attribute = "creationDateTime=\"";
         if (auto at = text.find(attribute); at != std::string::npos) {
@@ -70,15 +72,17 @@ Json Export(const Json& request, const std::string& mode) {
     std::ofstream out(cfg / "PLCOpenXMLExportApp.xml", std::ios::binary | std::ios::trunc);
     out << text;
     out.close();
-    if (!out) return Failure("cannot write " + (cfg / "PLCOpenXMLExportApp.xml").string());
+    if (!out) return Failure("cannot write " + kodrun::Utf8Of(cfg / "PLCOpenXMLExportApp.xml"));
     return Answer("export file");
 }
 
 Json Import(const Json& request) {
-    const fs::path file = fs::path(request.value("projectPath", "")) / "cfg" / "PLCOpenXMLImportApp.xml";
+    const fs::path file =
+        kodrun::PathFromUtf8(request.value("projectPath", "")) / "cfg" / "PLCOpenXMLImportApp.xml";
     bool ok = false;
     const std::string text = ReadAll(file, ok);
-    if (!ok || text.find("</project>") == std::string::npos) return Failure("cannot import " + file.string());
+    if (!ok || text.find("</project>") == std::string::npos)
+        return Failure("cannot import " + kodrun::Utf8Of(file));
     return Answer("idle");
 }
 
@@ -93,8 +97,14 @@ Json Respond(const Json& request, const std::string& mode) {
 }  // namespace
 
 int main(int argc, char** argv) {
-    const std::vector<std::string> args(argv + 1, argv + argc);
+    std::vector<std::string> args = kodrun::ProgramArguments(argc, argv);
+    args.erase(args.begin());
+#ifdef _WIN32
+    // Started by the command interpreter, with the line as CODESYS itself would read it.
+    auto line = kodrun::codesyssim::ParseInterpreterLine(kodrun::RawCommandLine());
+#else
     auto line = kodrun::codesyssim::ParseCommandLine(args);
+#endif
     if (!line) {
         std::cerr << "kodrunx-codesys-sim: " << line.error().text << "\n";
         return 2;
@@ -109,7 +119,7 @@ int main(int argc, char** argv) {
         for (;;) std::this_thread::sleep_for(1h);
     }
 
-    const fs::path watch_file = line->WatchFile;
+    const fs::path watch_file = kodrun::PathFromUtf8(line->WatchFile);
     // The ready answer carries what arrived, so tests can see the command line reached it unchanged.
     Json ready = Answer("idle");
     ready["projectRoot"] = line->ProjectRoot;
@@ -118,7 +128,7 @@ int main(int argc, char** argv) {
     ready["watchFile"] = line->WatchFile;
     ready["address"] = line->Address;
     if (!Append(watch_file, ready)) {
-        std::cerr << "kodrunx-codesys-sim: cannot append to " << watch_file << "\n";
+        std::cerr << "kodrunx-codesys-sim: cannot append to " << line->WatchFile << "\n";
         return 1;
     }
 
@@ -129,8 +139,8 @@ int main(int argc, char** argv) {
         const auto size = fs::file_size(watch_file, code);
         // The project folder was removed: nobody can talk to this process any more.
         if (code && !fs::exists(watch_file.parent_path())) {
-            std::cout << "kodrunx-codesys-sim: " << watch_file.parent_path() << " is gone, ending"
-                      << std::endl;
+            std::cout << "kodrunx-codesys-sim: " << kodrun::Utf8Of(watch_file.parent_path())
+                      << " is gone, ending" << std::endl;
             return 0;
         }
         if (code || size == seen) continue;

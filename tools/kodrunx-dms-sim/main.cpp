@@ -3,6 +3,8 @@
 #include <string>
 #include <vector>
 
+#include "common/program_arguments.hpp"
+#include "common/utf8_path.hpp"
 #include "kodrunx-dms-sim/http_server.hpp"
 #include "kodrunx-dms-sim/interrupt.hpp"
 #include "kodrunx-dms-sim/json_data_endpoint.hpp"
@@ -14,7 +16,8 @@
 using namespace kodrun::dmssim;
 
 int main(int argc, char** argv) {
-    const std::vector<std::string> arguments(argv + 1, argv + argc);
+    std::vector<std::string> arguments = kodrun::ProgramArguments(argc, argv);
+    arguments.erase(arguments.begin());
     auto options = ParseOptions(arguments);
     if (!options) {
         std::cerr << options.error().text << "\n";
@@ -24,14 +27,14 @@ int main(int argc, char** argv) {
         std::cout << options->Usage;
         return 0;
     }
-    auto plant = Plant::Load(options->PlantFile);
+    auto plant = Plant::Load(kodrun::PathFromUtf8(options->PlantFile));
     if (!plant) {
         std::cerr << plant.error().text << std::endl;
         return 1;
     }
     std::unique_ptr<RequestLog> log;
     if (!options->LogFile.empty()) {
-        auto opened = RequestLog::Open(options->LogFile);
+        auto opened = RequestLog::Open(kodrun::PathFromUtf8(options->LogFile));
         if (!opened) {
             std::cerr << opened.error().text << std::endl;
             return 1;
@@ -40,7 +43,7 @@ int main(int argc, char** argv) {
     }
     const size_t points = plant->Size();
     Simulator simulator(std::move(*plant), options->PageLimit);
-    JsonDataEndpoint endpoint(simulator, log.get(), options->SaveFile);
+    JsonDataEndpoint endpoint(simulator, log.get(), kodrun::PathFromUtf8(options->SaveFile));
 
     Interrupt interrupt;
     auto server = HttpServer::Start(options->Host, options->Port, options->Path,

@@ -7,6 +7,7 @@
 
 #include "common/file_io.hpp"
 #include "common/json_depth.hpp"
+#include "common/utf8_path.hpp"
 
 namespace kodrun::dmssim {
 
@@ -98,7 +99,7 @@ Result<Plant> Plant::Load(const std::filesystem::path& file) {
     auto text = ReadTextFile(file);
     if (!text) return fail(text.error());
     auto plant = Parse(*text);
-    if (!plant) return fail("plant file '{}': {}", file.string(), plant.error().text);
+    if (!plant) return fail("plant file '{}': {}", kodrun::Utf8Of(file), plant.error().text);
     return plant;
 }
 
@@ -121,11 +122,11 @@ Result<void> Plant::Write(const std::filesystem::path& file, const std::string& 
         std::ofstream out(temporary, std::ios::binary | std::ios::trunc);
         out << text;
         out.close();
-        if (!out) return fail(ErrorKind::IO, "cannot write '{}'", temporary.string());
+        if (!out) return fail(ErrorKind::IO, "cannot write '{}'", kodrun::Utf8Of(temporary));
     }
     std::error_code error;
     std::filesystem::rename(temporary, file, error);
-    if (error) return fail("cannot replace '{}': {}", file.string(), SystemErrorText(error));
+    if (error) return fail("cannot replace '{}': {}", kodrun::Utf8Of(file), SystemErrorText(error));
     return {};
 }
 

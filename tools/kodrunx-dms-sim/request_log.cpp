@@ -1,12 +1,13 @@
 #include "kodrunx-dms-sim/request_log.hpp"
 
 #include "common/time_text.hpp"
+#include "common/utf8_path.hpp"
 
 namespace kodrun::dmssim {
 
 Result<std::unique_ptr<RequestLog>> RequestLog::Open(const std::filesystem::path& file) {
     std::ofstream out(file, std::ios::binary | std::ios::app);
-    if (!out) return fail(ErrorKind::IO, "cannot open request log '{}'", file.string());
+    if (!out) return fail(ErrorKind::IO, "cannot open request log '{}'", kodrun::Utf8Of(file));
     return std::unique_ptr<RequestLog>(new RequestLog(std::move(out)));
 }
 

@@ -8,6 +8,9 @@
 #include <vector>
 
 #include "common/file_io.hpp"
+#include "common/program_arguments.hpp"
+#include "common/utf8_path.hpp"
+#include "common/utf8_path.hpp"
 #include "templating/json_value.hpp"
 #include "templating/template.hpp"
 
@@ -34,14 +37,14 @@ int Usage(std::string_view problem) {
 int Render(const Arguments& args) {
     templating::ParseOptions options;
     options.html = args.html;
-    auto tmpl = templating::ParseFiles({std::filesystem::path(args.files[0])}, options);
+    auto tmpl = templating::ParseFiles({kodrun::PathFromUtf8(args.files[0])}, options);
     if (!tmpl) {
         std::cerr << tmpl.error().text << '\n';
         return 1;
     }
     templating::Value data;
     if (args.files.size() > 1) {
-        auto text = kodrun::ReadTextFile(args.files[1]);
+        auto text = kodrun::ReadTextFile(kodrun::PathFromUtf8(args.files[1]));
         if (!text) {
             std::cerr << text.error().text << '\n';
             return 1;
@@ -67,8 +70,9 @@ int Render(const Arguments& args) {
 int main(int argc, char** argv) {
     Arguments args;
     bool options_done = false;
-    for (int i = 1; i < argc; ++i) {
-        std::string_view arg = argv[i];
+    const std::vector<std::string> arguments = kodrun::ProgramArguments(argc, argv);
+    for (size_t i = 1; i < arguments.size(); ++i) {
+        std::string_view arg = arguments[i];
         if (!options_done && (arg == "--help" || arg == "-h")) {
             std::cout << kUsage;
             return 0;
