@@ -98,7 +98,7 @@ TEST(StandInProcess, RefusesABadCommandLineOrPlant) {
         std::string error;
     } cases[] = {
         {{"-bogus"}, 2, "unrecognised option '-bogus'"},
-        {{"-port", "70000"}, 2, "the argument for option '--port' is invalid"},
+        {{"-port", "70000"}, 2, "the argument ('70000') for option '--port' is invalid"},
         {{"-plant", (folder / "missing.json").string()}, 1, (folder / "missing.json").string()},
         {{"-plant", broken.string()}, 1, "plant file '" + broken.string() + "': not a JSON object"},
     };
