@@ -2,26 +2,25 @@
 // The DMS stand-in serving a benchmark's plant: in the benchmark's process, or as a process of its own so
 // that the benchmark's CPU time and peak memory are the generation's alone. The separate process is
 // pinned to the CPUs listed in KODRUNX_BENCH_STANDIN_CPUS (taskset's list form) when that is set.
-#include <signal.h>
+#include <unistd.h>
 
 #include <chrono>
 #include <cstdlib>
 #include <filesystem>
-#include <future>
 #include <memory>
 #include <optional>
 #include <string>
-#include <thread>
 #include <utility>
+#include <vector>
 
 #include <fmt/format.h>
-#include <boost/process.hpp>
 
 #include "common/result.hpp"
 #include "kodrunx-dms-sim/http_server.hpp"
 #include "kodrunx-dms-sim/json_data_endpoint.hpp"
 #include "kodrunx-dms-sim/plant.hpp"
 #include "kodrunx-dms-sim/simulator.hpp"
+#include "test_program.hpp"
 
 namespace kodrun::bench {
 
@@ -43,42 +42,43 @@ class PlantStandIn {
 
     static Result<std::unique_ptr<PlantStandIn>> Apart(const dmssim::Plant& plant,
                                                        const std::string& executable) {
-        namespace bp = boost::process;
+        using test_support::Output;
         auto stand_in = std::unique_ptr<PlantStandIn>(new PlantStandIn);
         stand_in->plant_file_ =
             std::filesystem::temp_directory_path() / fmt::format("kodrun-bench-plant-{}.json", ::getpid());
         if (auto written = dmssim::Plant::Write(stand_in->plant_file_, plant.Dump()); !written)
             return fail(written.error());
+        test_support::Launch launch{executable,
+                                    {"-port", "0", "-plant", stand_in->plant_file_.string()},
+                                    {},
+                                    Output::Pipe(),
+                                    Output::Inherit()};
         const char* cpus = std::getenv("KODRUNX_BENCH_STANDIN_CPUS");
         if (cpus && *cpus) {
-            stand_in->child_ =
-                bp::child(bp::search_path("taskset"), "-c", cpus, executable, "-port", "0", "-plant",
-                          stand_in->plant_file_.string(), bp::std_out > stand_in->out_);
-        } else {
-            stand_in->child_ = bp::child(executable, "-port", "0", "-plant", stand_in->plant_file_.string(),
-                                         bp::std_out > stand_in->out_);
+            launch.Arguments.insert(launch.Arguments.begin(), {"-c", cpus, executable});
+            launch.Program = test_support::FindProgram("taskset");
+            if (launch.Program.empty())
+                return fail("KODRUNX_BENCH_STANDIN_CPUS is set, but taskset is not on PATH");
         }
+        auto child = test_support::TestProgram::Start(launch);
+        if (!child) return fail(child.error());
+        stand_in->child_ = std::move(*child);
         // The stand-in names its address once the plant is loaded; a bounded wait.
-        auto listening = std::async(std::launch::async, [&out = stand_in->out_] {
-            const std::string prefix = "listening on ";
-            for (std::string line; std::getline(out, line);)
-                if (line.rfind(prefix, 0) == 0) return line.substr(prefix.size());
-            return std::string();
-        });
-        if (listening.wait_for(std::chrono::minutes(2)) != std::future_status::ready)
-            stand_in->child_.terminate();
-        const std::string url = listening.get();
-        if (url.empty()) return fail("the stand-in process did not start");
+        const std::string prefix = "listening on ";
+        std::string url;
+        while (url.empty()) {
+            auto line = stand_in->child_->ReadLine(std::chrono::minutes(2));
+            if (!line) return fail("the stand-in process did not start: {}", line.error().text);
+            if (!*line) return fail("the stand-in process did not start");
+            if ((*line)->rfind(prefix, 0) == 0) url = (*line)->substr(prefix.size());
+        }
         stand_in->url_ = url + "/json_data";
         return stand_in;
     }
 
     ~PlantStandIn() {
-        if (child_.valid() && child_.running()) {
-            ::kill(child_.id(), SIGINT);
-            std::error_code ignored;
-            child_.wait(ignored);
-        }
+        // Asked to end first; whatever is left goes with child_.
+        if (child_ && child_->Interrupt()) child_->WaitExit(std::chrono::minutes(1));
         if (!plant_file_.empty()) {
             std::error_code ignored;
             std::filesystem::remove(plant_file_, ignored);
@@ -93,8 +93,7 @@ class PlantStandIn {
     std::optional<dmssim::Simulator> simulator_;
     std::optional<dmssim::JsonDataEndpoint> endpoint_;
     std::unique_ptr<dmssim::HttpServer> server_;
-    boost::process::child child_;
-    boost::process::ipstream out_;
+    std::optional<test_support::TestProgram> child_;
     std::filesystem::path plant_file_;
     std::string url_;
 };

@@ -9,7 +9,7 @@ packages=(
   build-essential cmake pkg-config ccache git
   librestinio-dev libasio-dev libfmt-dev libhttp-parser-dev
   libcurl4-openssl-dev nlohmann-json3-dev libyaml-cpp-dev libpugixml-dev libre2-dev
-  libspdlog-dev libboost-program-options-dev libboost-dev libboost-filesystem-dev
+  libspdlog-dev
   uuid-dev libexpected-dev libgtest-dev libgmock-dev libbenchmark-dev
   libxml2-utils curl clang-format-14
   chromium

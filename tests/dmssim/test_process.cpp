@@ -1,61 +1,67 @@
 // The executable: its command line, the "listening on" line, and a clean end on SIGINT and SIGTERM.
+#ifndef _WIN32
 #include <signal.h>
+#endif
 
+#include <algorithm>
 #include <chrono>
-#include <future>
-#include <thread>
+#include <functional>
 
 #include <gtest/gtest.h>
-#include <boost/process.hpp>
 
 #include "common/http_client.hpp"
 #include "sim_fixture.hpp"
+#include "test_program.hpp"
 
 namespace kodrun::dmssim {
 namespace {
 
-namespace bp = boost::process;
 using namespace test;
+using test_support::Output;
+using test_support::Stream;
+using test_support::TestProgram;
 
 const std::string kExecutable = std::string(KODRUN_BINARY_DIR) + "/kodrunx-dms-sim";
 constexpr auto kWait = std::chrono::seconds(20);
 
-// Reads standard output up to the "listening on" line; gives the URL, or empty when the process ended
-// or said nothing within the wait (it is then killed).
-std::string AwaitListening(bp::child& child, bp::ipstream& out) {
-    auto reader = std::async(std::launch::async, [&out] {
-        const std::string prefix = "listening on ";
-        for (std::string line; std::getline(out, line);) {
-            if (line.rfind(prefix, 0) == 0) return line.substr(prefix.size());
-        }
-        return std::string();
-    });
-    if (reader.wait_for(kWait) != std::future_status::ready) child.terminate();
-    return reader.get();
+Result<TestProgram> StartStandIn(std::vector<std::string> arguments, Output out, Output err) {
+    return TestProgram::Start({kExecutable, std::move(arguments), {}, std::move(out), std::move(err)});
 }
 
-// Polls rather than child.wait_for, which waits out its whole time for a child that has already ended.
-bool AwaitExit(bp::child& child) {
+// Reads standard output up to the "listening on" line; gives the URL, or empty when the output ended or
+// no such line came within the wait.
+std::string AwaitListening(TestProgram& program) {
+    const std::string prefix = "listening on ";
     const auto deadline = std::chrono::steady_clock::now() + kWait;
-    while (child.running()) {
-        if (std::chrono::steady_clock::now() > deadline) {
-            child.terminate();
-            return false;
-        }
-        std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    for (;;) {
+        const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(
+            deadline - std::chrono::steady_clock::now());
+        auto line = program.ReadLine(std::max(left, std::chrono::milliseconds(0)));
+        if (!line || !*line) return "";
+        if ((*line)->rfind(prefix, 0) == 0) return (*line)->substr(prefix.size());
     }
-    return true;
 }
 
 TEST(StandInProcess, EndsCleanlyOnASignalAfterSavingWhatWasSet) {
-    for (const int signal_number : {SIGTERM, SIGINT}) {
+    const struct {
+        const char* name;
+        std::function<bool(TestProgram&)> stop;
+    } stops[] = {
+#ifndef _WIN32
+        {"SIGTERM",
+         [](TestProgram& program) { return ::kill(static_cast<pid_t>(program.Id()), SIGTERM) == 0; }},
+#endif
+        {"interrupt", [](TestProgram& program) { return program.Interrupt().has_value(); }},
+    };
+    for (const auto& stop : stops) {
         TempFolder folder;
         const auto plant = folder / "plant.json";
         ASSERT_TRUE(Plant::Write(plant, kPlant));
-        bp::ipstream out;
-        bp::child child(kExecutable, "-port", "0", "-plant", plant.string(), "-save", plant.string(), "-log",
-                        (folder / "requests.log").string(), bp::std_out > out);
-        const std::string url = AwaitListening(child, out);
+        auto program = StartStandIn({"-port", "0", "-plant", plant.string(), "-save", plant.string(), "-log",
+                                     (folder / "requests.log").string()},
+                                    Output::Pipe(), Output::Inherit());
+        ASSERT_TRUE(program) << program.error().text;
+        const std::string url = AwaitListening(*program);
         ASSERT_EQ(url.rfind("http://127.0.0.1:", 0), 0u) << url;
         ASSERT_NE(url, "http://127.0.0.1:0");
 
@@ -65,11 +71,15 @@ TEST(StandInProcess, EndsCleanlyOnASignalAfterSavingWhatWasSet) {
         EXPECT_EQ(answer->Body,
                   R"({"set":[{"code":"ok","path":"PLC1:Area:Pump1:Mode","value":7,"type":"int"}]})");
 
-        ASSERT_EQ(::kill(child.id(), signal_number), 0);
-        ASSERT_TRUE(AwaitExit(child)) << "no end after signal " << signal_number;
-        EXPECT_EQ(child.exit_code(), 0);
-        std::string rest((std::istreambuf_iterator<char>(out)), std::istreambuf_iterator<char>());
-        EXPECT_EQ(rest, "stopped\n");
+        ASSERT_TRUE(stop.stop(*program)) << stop.name;
+        ASSERT_EQ(program->WaitExit(kWait), std::optional<int>(0)) << "no clean end after " << stop.name;
+        // Then only its last line.
+        auto last = program->ReadLine(kWait);
+        ASSERT_TRUE(last) << last.error().text;
+        EXPECT_EQ(*last, std::optional<std::string>("stopped"));
+        auto end = program->ReadLine(kWait);
+        ASSERT_TRUE(end) << end.error().text;
+        EXPECT_EQ(*end, std::nullopt);
         auto saved = Plant::Load(plant);
         ASSERT_TRUE(saved) << saved.error().text;
         EXPECT_EQ(saved->Find("PLC1:Area:Pump1:Mode")->Value, 7);
@@ -88,17 +98,17 @@ TEST(StandInProcess, RefusesABadCommandLineOrPlant) {
         std::string error;
     } cases[] = {
         {{"-bogus"}, 2, "unrecognised option '-bogus'"},
-        {{"-port", "70000"}, 2, "the argument for option '--port' is invalid"},
+        {{"-port", "70000"}, 2, "the argument ('70000') for option '--port' is invalid"},
         {{"-plant", (folder / "missing.json").string()}, 1, (folder / "missing.json").string()},
         {{"-plant", broken.string()}, 1, "plant file '" + broken.string() + "': not a JSON object"},
     };
     for (const auto& c : cases) {
-        bp::ipstream err;
-        bp::child child(kExecutable, bp::args(c.arguments), bp::std_out > bp::null, bp::std_err > err);
-        std::string text((std::istreambuf_iterator<char>(err)), std::istreambuf_iterator<char>());
-        ASSERT_TRUE(AwaitExit(child));
-        EXPECT_EQ(child.exit_code(), c.exit_code) << c.arguments[0];
-        EXPECT_NE(text.find(c.error), std::string::npos) << text;
+        auto program = StartStandIn(c.arguments, Output::Discard(), Output::Pipe());
+        ASSERT_TRUE(program) << program.error().text;
+        auto text = program->ReadToEnd(kWait, Stream::Err);
+        ASSERT_TRUE(text) << text.error().text;
+        EXPECT_EQ(program->WaitExit(kWait), std::optional<int>(c.exit_code)) << c.arguments[0];
+        EXPECT_NE(text->find(c.error), std::string::npos) << *text;
     }
 }
 

@@ -1,55 +1,62 @@
 #include "child_process.hpp"
 
-#include <csignal>
 #include <fstream>
-#include <sstream>
+#include <iostream>
 
-#include <boost/process.hpp>
+#include "test_program.hpp"
+#include "xmllint.hpp"
 
 namespace kodrun::e2e {
 
-namespace bp = boost::process;
-
 struct ServiceProcess::Impl {
-    bp::group group;
-    bp::child child;
+    Result<test_support::TestProgram> program;
 };
 
+namespace {
+
+Result<test_support::TestProgram> StartIn(const std::vector<std::string>& args,
+                                          const std::filesystem::path& dir,
+                                          const std::filesystem::path& path) {
+    using test_support::Output;
+    const std::string name = path.filename().string();
+    const auto err = dir / (name + ".err");
+    auto program = test_support::TestProgram::Start(
+        {path, args, dir, Output::ToFile(dir / (name + ".out")), Output::ToFile(err)});
+    if (!program) {
+        // Where a failing test looks for what went wrong.
+        std::ofstream(err, std::ios::app) << "cannot start: " << program.error().text << "\n";
+        std::cerr << "cannot start " << path.string() << ": " << program.error().text << "\n";
+    }
+    return program;
+}
+
+}  // namespace
+
 ServiceProcess::ServiceProcess(const std::vector<std::string>& args, const std::filesystem::path& dir,
-                               const std::string& program)
-    : impl_(std::make_unique<Impl>()) {
+                               const std::string& program) {
     std::filesystem::path path(program);
     if (!path.is_absolute()) path = BinaryDir() / program;
-    const std::string name = path.filename().string();
-    impl_->child = bp::child(path.string(), bp::args(args), bp::start_dir(dir.string()),
-                             bp::std_out > (dir / (name + ".out")).string(),
-                             bp::std_err > (dir / (name + ".err")).string(), impl_->group);
+    impl_ = std::make_unique<Impl>(Impl{StartIn(args, dir, path)});
 }
 
-ServiceProcess::~ServiceProcess() {
-    std::error_code ignored;
-    const bool running = impl_->child.running(ignored);
-    impl_->group.terminate(ignored);  // also what the program started and left behind
-    if (running) impl_->child.wait(ignored);
-}
+ServiceProcess::~ServiceProcess() = default;
 
 void ServiceProcess::Interrupt() {
-    ::kill(impl_->child.id(), SIGINT);
+    if (impl_->program) (void)impl_->program->Interrupt();
 }
 
 std::optional<int> ServiceProcess::WaitExit(std::chrono::milliseconds limit) {
-    if (!impl_->child.wait_for(limit)) return std::nullopt;
-    return impl_->child.exit_code();
+    if (!impl_->program) return std::nullopt;
+    return impl_->program->WaitExit(limit);
 }
 
 bool ServiceProcess::Running() {
-    return impl_->child.running();
+    return impl_->program && impl_->program->Running();
 }
 
 std::optional<std::string> SchemaProblems(const std::filesystem::path& document) {
     const auto schema = SourceDir() / ".." / "shared" / "schemas" / "tc6_xml_v201.xsd";
-    const auto xmllint = bp::search_path("xmllint");
-    if (!std::filesystem::exists(schema) || xmllint.empty()) return std::nullopt;
+    if (!std::filesystem::exists(schema) || test_support::FindProgram("xmllint").empty()) return std::nullopt;
     std::ifstream in(document, std::ios::binary);
     std::string text((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
     for (size_t at = text.find("tc6_0200"); at != std::string::npos; at = text.find("tc6_0200", at)) {
@@ -57,17 +64,9 @@ std::optional<std::string> SchemaProblems(const std::filesystem::path& document)
     }
     const auto rewritten = document.parent_path() / (document.stem().string() + ".tc6_0201.xml");
     std::ofstream(rewritten, std::ios::binary) << text;
-    bp::ipstream errors;
-    const int status = bp::system(xmllint, "--noout", "--schema", schema.string(), rewritten.string(),
-                                  bp::std_out > bp::null, bp::std_err > errors);
-    std::ostringstream messages;
-    messages << errors.rdbuf();
+    auto problems = test_support::XmllintProblems(rewritten, schema);
     std::filesystem::remove(rewritten);
-    return status == 0 ? std::string() : messages.str();
-}
-
-std::filesystem::path FindProgram(const std::string& name) {
-    return bp::search_path(name).string();
+    return problems ? *problems : problems.error().text;
 }
 
 std::filesystem::path BinaryDir() {

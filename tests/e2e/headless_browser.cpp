@@ -8,6 +8,7 @@
 #include <restinio/utils/base64.hpp>
 
 #include "test_client.hpp"
+#include "test_program.hpp"
 
 namespace kodrun::e2e {
 namespace {
@@ -39,7 +40,7 @@ Result<uint16_t> WaitForDevToolsPort(const std::filesystem::path& profile, Servi
 
 std::filesystem::path FindChromium() {
     if (const char* set = std::getenv("KODRUNX_CHROMIUM"); set && *set) return set;
-    return FindProgram("chromium");
+    return test_support::FindProgram("chromium");
 }
 
 HeadlessBrowser::HeadlessBrowser(TempDir profile, std::unique_ptr<ServiceProcess> process,

@@ -4,16 +4,13 @@
 
 #include <filesystem>
 #include <fstream>
-#include <sstream>
-
-#include <boost/process.hpp>
 
 #include "document_fixture.hpp"
+#include "test_program.hpp"
+#include "xmllint.hpp"
 
 namespace kodrun::plcopen {
 namespace {
-
-namespace bp = boost::process;
 
 const std::filesystem::path kSchema =
     std::filesystem::path(KODRUN_SOURCE_DIR) / ".." / "shared" / "schemas" / "tc6_xml_v201.xsd";
@@ -35,20 +32,17 @@ std::string SchemaProblems(const PLCOpenXML& doc, const std::string& name) {
         std::ofstream out(file, std::ios::binary);
         out << "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n" << WithSchemaNamespace(doc.EncodeIndented());
     }
-    bp::ipstream errors;
-    const int status = bp::system(bp::search_path("xmllint"), "--noout", "--schema", kSchema.string(),
-                                  file.string(), bp::std_out > bp::null, bp::std_err > errors);
-    std::ostringstream messages;
-    messages << errors.rdbuf();
+    auto problems = test_support::XmllintProblems(file, kSchema);
     std::filesystem::remove(file);
-    return status == 0 ? std::string() : messages.str() + " (exit " + std::to_string(status) + ")";
+    return problems ? *problems : problems.error().text;
 }
 
 class SchemaValidation : public testing::Test {
   protected:
     void SetUp() override {
         if (!std::filesystem::exists(kSchema)) GTEST_SKIP() << "schema not found at " << kSchema;
-        if (bp::search_path("xmllint").empty()) GTEST_SKIP() << "xmllint (libxml2-utils) is not installed";
+        if (test_support::FindProgram("xmllint").empty())
+            GTEST_SKIP() << "xmllint (libxml2-utils) is not installed";
     }
 };
 

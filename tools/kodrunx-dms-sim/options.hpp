@@ -23,7 +23,8 @@ struct Options {
     std::string Usage;
 };
 
-// Options are written "-port 0" or "--port=0". The error names the option and what is wrong.
+// Options are written "-port 0", "--port 0", "-port=0" or "--port=0"; other words, and everything after
+// "--", are not read. The error names the option and what is wrong.
 Result<Options> ParseOptions(const std::vector<std::string>& arguments);
 
 }  // namespace kodrun::dmssim
