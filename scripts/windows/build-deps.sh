@@ -33,7 +33,7 @@ done
 triplet=x86_64-w64-mingw32
 cc=$triplet-gcc-posix
 ar=$triplet-ar
-for tool in "$cc" "$triplet-g++-posix" "$ar" cmake dpkg-source apt-get; do
+for tool in "$cc" "$triplet-g++-posix" "$ar" cmake dpkg-source apt-get python3 perl; do
   command -v "$tool" >/dev/null || { echo "build-deps: $tool not found (scripts/install-deps.sh)" >&2; exit 1; }
 done
 
