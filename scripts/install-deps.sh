@@ -10,7 +10,7 @@ packages=(
   librestinio-dev libasio-dev libfmt-dev libhttp-parser-dev
   libcurl4-openssl-dev nlohmann-json3-dev libyaml-cpp-dev libpugixml-dev libre2-dev
   libspdlog-dev
-  uuid-dev libexpected-dev libgtest-dev libgmock-dev libbenchmark-dev
+  libexpected-dev libgtest-dev libgmock-dev libbenchmark-dev
   libxml2-utils curl clang-format-14
   chromium
   clang-14 libfuzzer-14-dev libclang-rt-14-dev
