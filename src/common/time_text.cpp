@@ -31,9 +31,9 @@ LocalTime ToLocal(TimePoint at, bool utc = false) {
     }
 #ifdef _WIN32
     localtime_s(&local.tm, &t);
-    long tz = 0;
-    _get_timezone(&tz);
-    local.offset_seconds = -tz + (local.tm.tm_isdst > 0 ? 3600 : 0);
+    // The local time read as UTC, less the instant: the offset in force then, summer time included.
+    std::tm as_utc = local.tm;
+    local.offset_seconds = static_cast<long>(_mkgmtime(&as_utc) - t);
 #else
     localtime_r(&t, &local.tm);
     local.offset_seconds = local.tm.tm_gmtoff;

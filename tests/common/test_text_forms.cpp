@@ -8,6 +8,7 @@
 #include "common/duration.hpp"
 #include "common/text_form.hpp"
 #include "common/time_text.hpp"
+#include "environment_variable.hpp"
 
 namespace kodrun {
 namespace {
@@ -82,14 +83,11 @@ class TimeTexts : public ::testing::Test {
         saved_ = tz ? std::optional<std::string>(tz) : std::nullopt;
     }
     void TearDown() override {
-        if (saved_)
-            setenv("TZ", saved_->c_str(), 1);
-        else
-            unsetenv("TZ");
+        test_support::SetEnvironment("TZ", saved_);
         tzset();
     }
     static void UseZone(const char* zone) {
-        setenv("TZ", zone, 1);
+        test_support::SetEnvironment("TZ", zone);
         tzset();
     }
     std::optional<std::string> saved_;

@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include "common/written_time.hpp"
+#include "environment_variable.hpp"
 
 namespace kodrun {
 namespace {
@@ -38,15 +39,15 @@ TEST(SourceDateEpoch, DecimalSecondsOnly) {
 }
 
 TEST(SourceDateEpoch, ReadFromTheEnvironmentWhenSet) {
-    ::unsetenv(kSourceDateEpoch);
+    test_support::SetEnvironment(kSourceDateEpoch, std::nullopt);
     ASSERT_TRUE(SourceDateEpoch());
     EXPECT_FALSE(*SourceDateEpoch());
-    ::setenv(kSourceDateEpoch, "1720771794", 1);
+    test_support::SetEnvironment(kSourceDateEpoch, "1720771794");
     ASSERT_TRUE(SourceDateEpoch());
     EXPECT_EQ(**SourceDateEpoch(), TimePoint(std::chrono::seconds(1720771794)));
-    ::setenv(kSourceDateEpoch, "yesterday", 1);
+    test_support::SetEnvironment(kSourceDateEpoch, "yesterday");
     EXPECT_FALSE(SourceDateEpoch());
-    ::unsetenv(kSourceDateEpoch);
+    test_support::SetEnvironment(kSourceDateEpoch, std::nullopt);
 }
 
 TEST(WrittenTime, AFixedTimeIsWrittenInUTC) {

@@ -66,7 +66,9 @@ Result<std::unique_ptr<HeadlessBrowser>> HeadlessBrowser::Start(const std::files
                                      "--window-size=1400,1000",
                                      "--user-data-dir=" + (profile.Path() / "profile").string(),
                                      "--remote-debugging-port=0"};
+#ifndef _WIN32
     if (::geteuid() == 0) args.push_back("--no-sandbox");  // the sandbox refuses to run as root
+#endif
     args.push_back("about:blank");
     auto process = std::make_unique<ServiceProcess>(args, profile.Path(), program.string());
 

@@ -19,6 +19,7 @@
 #include "common/http_client.hpp"
 #include "common/progress_recorder.hpp"
 #include "dms_stand_in.hpp"
+#include "environment_variable.hpp"
 #include "plcopen/instance_check.hpp"
 #include "plcopen/plcopen_xml.hpp"
 #include "running_service.hpp"
@@ -458,8 +459,10 @@ std::vector<std::string> ChangedLines(const std::string& before, const std::stri
 // Sets SOURCE_DATE_EPOCH for the services a test starts, and removes it again.
 class SourceDateEpochSet {
   public:
-    explicit SourceDateEpochSet(const char* seconds) { ::setenv("SOURCE_DATE_EPOCH", seconds, 1); }
-    ~SourceDateEpochSet() { ::unsetenv("SOURCE_DATE_EPOCH"); }
+    explicit SourceDateEpochSet(const char* seconds) {
+        test_support::SetEnvironment("SOURCE_DATE_EPOCH", seconds);
+    }
+    ~SourceDateEpochSet() { test_support::SetEnvironment("SOURCE_DATE_EPOCH", std::nullopt); }
 };
 
 TEST(ReproducibleGeneration, SamePlantGivesTheSameBytesAndOneChangedValueChangesOnlyItsLines) {

@@ -6,9 +6,13 @@
 #include <mutex>
 #include <thread>
 
+#ifdef _WIN32
+#include <windows.h>
+#else
 #include <fcntl.h>
 #include <sys/resource.h>
 #include <unistd.h>
+#endif
 
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
@@ -197,7 +201,9 @@ TEST(EventServerRoutes, OverlongTargetsAreRefusedBeforeRouting) {
 TEST(EventServerRoutes, AcceptingGoesOnAfterTheProcessRanOutOfFileDescriptors) {
 #if defined(KODRUNX_SANITIZE_ADDRESS) || defined(KODRUNX_SANITIZE_THREAD)
     GTEST_SKIP() << "the sanitizer runtime needs file descriptors of its own while the test holds them all";
-#endif
+#elif defined(_WIN32)
+    GTEST_SKIP() << "sockets are kernel handles on Windows: no descriptor limit to run out of";
+#else
     auto server = NewServer(LoopbackConfig("emfile"));
     server.GET("/ping", [](Context& ctx) { ctx.JSON(200, Res{{"ok", true}}); });
     BackgroundServer running(server);
@@ -226,6 +232,7 @@ TEST(EventServerRoutes, AcceptingGoesOnAfterTheProcessRanOutOfFileDescriptors) {
     auto reply = HttpGet("127.0.0.1", running.Port(), "/ping");
     ASSERT_TRUE(reply) << reply.error().text;
     EXPECT_EQ(reply->status, 200);
+#endif
 }
 
 TEST(EventServerRoutes, BodiesOverTheLimitAreAnswered413) {
@@ -502,6 +509,29 @@ TEST(EventServerListen, RefusesWhatItCannotServe) {
     }
 }
 
+#ifdef _WIN32
+// Ctrl+C and Ctrl+Break reach every process of the console, this one too.
+TEST(EventServerListen, InterruptSignalShutsDownGracefully) {
+    for (const DWORD event : {DWORD{CTRL_C_EVENT}, DWORD{CTRL_BREAK_EVENT}}) {
+        SCOPED_TRACE(event);
+        auto config = LoopbackConfig("signal");
+        const auto log_path = config.LogPath;
+        auto server = NewServer(config);
+        auto listened = std::async(std::launch::async, [&] { return server.Listen(); });
+        ASSERT_TRUE(server.WaitServing(10s));
+        if (!GenerateConsoleCtrlEvent(event, 0)) {
+            const DWORD error = GetLastError();
+            server.Shutdown();
+            listened.wait();
+            GTEST_SKIP() << "no console event can be raised here (error " << error
+                         << "): the system has no console or does not implement the events";
+        }
+        ASSERT_EQ(listened.wait_for(10s), std::future_status::ready);
+        EXPECT_TRUE(listened.get());
+        EXPECT_THAT(test_support::ReadLogFile(log_path), HasSubstr("server shutdown successfull."));
+    }
+}
+#else
 TEST(EventServerListen, InterruptSignalShutsDownGracefully) {
     for (const int signal : {SIGINT, SIGTERM}) {
         SCOPED_TRACE(signal);
@@ -516,6 +546,7 @@ TEST(EventServerListen, InterruptSignalShutsDownGracefully) {
         EXPECT_THAT(test_support::ReadLogFile(log_path), HasSubstr("server shutdown successfull."));
     }
 }
+#endif
 
 TEST(EventServerListen, ShutdownLetsRunningRequestsFinishWithinTheLimit) {
     Gate entered;

@@ -76,6 +76,29 @@ TEST(GeneratorHandler, ChoosesByPlatformInAnyCase) {
     }
 }
 
+// Where CODESYS starts through the command interpreter, a project whose name it would act on is refused
+// before the generation writes anything; elsewhere it runs without one and every such name is fine.
+TEST(GeneratorHandler, RefusesProjectNamesTheCommandInterpreterWouldActOn) {
+    ProgressRecorder progress;
+    GeneratorHandler handler("C:/PLC Projekte", progress);
+    catalogue::PLCDefinition codesys = fixture::Definition();
+    catalogue::PLCDefinition orvel = fixture::Definition();
+    orvel.General.Platform = "ORVEL";
+    for (const char* name : {"A&B", "A|B", "A<B", "A>B", "A^B", "A%PATH%", "A\"B", "A!B"}) {
+        auto checked = handler.CheckProject(name, codesys);
+#ifdef _WIN32
+        ASSERT_FALSE(checked) << name;
+        EXPECT_NE(checked.error().text.find(name), std::string::npos) << checked.error().text;
+        EXPECT_NE(checked.error().text.find("command interpreter"), std::string::npos)
+            << checked.error().text;
+#else
+        EXPECT_TRUE(checked) << name;
+#endif
+        EXPECT_TRUE(handler.CheckProject(name, orvel)) << name;
+    }
+    EXPECT_TRUE(handler.CheckProject("Kl\u00e4ranlage S\u00fcd", codesys));
+}
+
 TEST(Generators, MainLibraryVersionIsCleanedForCodesysOnlyAndRemoteIOLibrariesFollowPerApplication) {
     ProgressRecorder progress;
     GeneratorHandler handler("/proj", progress);

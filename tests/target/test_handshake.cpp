@@ -10,6 +10,7 @@
 #include <nlohmann/json.hpp>
 
 #include "common/progress_recorder.hpp"
+#include "environment_variable.hpp"
 #include "target/generator_handler.hpp"
 #include "target_fixture.hpp"
 #include "temp_folder.hpp"
@@ -44,10 +45,10 @@ class Handshake {
         : handler_((root_.Path() / "proj").string(), progress_, HandshakeSettings{limit, 0ms}) {
         handler_.SetGeneratorUrl(std::move(url));
     }
-    ~Handshake() { ::unsetenv("KODRUNX_CODESYS_SIM_MODE"); }
+    ~Handshake() { test_support::SetEnvironment("KODRUNX_CODESYS_SIM_MODE", std::nullopt); }
 
     GenerateResult Generate(const std::string& project, const std::string& mode = "") {
-        ::setenv("KODRUNX_CODESYS_SIM_MODE", mode.c_str(), 1);
+        test_support::SetEnvironment("KODRUNX_CODESYS_SIM_MODE", mode);
         const fs::path cfg = Project(project) / "cfg";
         fs::create_directories(cfg);
         // Written anew by every generation, as the pipeline does.

@@ -11,7 +11,12 @@ struct Interrupt::Impl {
     asio::signal_set signals{io, SIGINT, SIGTERM};
 };
 
-Interrupt::Interrupt() : impl_(std::make_unique<Impl>()) {}
+Interrupt::Interrupt() : impl_(std::make_unique<Impl>()) {
+#ifdef SIGBREAK
+    // Ctrl+Break on Windows, the one console event a program started in a group of its own receives.
+    impl_->signals.add(SIGBREAK);
+#endif
+}
 
 Interrupt::~Interrupt() = default;
 
