@@ -1,4 +1,5 @@
 #include "target/generator_codesys.hpp"
+#include "target/process.hpp"
 
 #include <filesystem>
 #include <system_error>
@@ -31,8 +32,7 @@ GenerateResult GeneratorCodesys::Generate(const catalogue::PLCDefinition& defini
                                           const catalogue::PLC& plc) {
     auto codesys_path = plc.GetCodesysPath();
     if (!codesys_path) return {"", codesys_path.error()};
-    std::error_code code;
-    if (!std::filesystem::exists(PathFromUtf8(*codesys_path), code)) {
+    if (!ProgramExists(*codesys_path)) {
         return {"", Error{fmt::format("codesys not found: '{}'", *codesys_path)}};
     }
     GenerateResult result{
@@ -51,6 +51,7 @@ GenerateResult GeneratorCodesys::Generate(const catalogue::PLCDefinition& defini
         result.Error = checked.error();
         return result;
     }
+    std::error_code code;
     if (!std::filesystem::is_directory(PathFromUtf8(request.ProjectPath), code)) {
         std::filesystem::create_directories(PathFromUtf8(request.ProjectPath), code);
         if (code) {

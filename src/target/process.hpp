@@ -26,6 +26,10 @@ class ChildProcess {
     virtual void Terminate(std::chrono::milliseconds grace) = 0;
 };
 
+// Whether the program at this path exists; on Windows one named without its extension is looked for with
+// ".exe", as the command interpreter that starts it does.
+bool ProgramExists(const std::string& path);
+
 // Refuses the launch before anything starts when this platform cannot pass one of its texts safely.
 Result<void> CheckLaunch(const CodesysLaunch& launch);
 

@@ -6,6 +6,7 @@
 #include <cerrno>
 #include <csignal>
 #include <cstring>
+#include <filesystem>
 #include <thread>
 #include <vector>
 
@@ -14,6 +15,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include "common/utf8_path.hpp"
 #include "target/output_lines.hpp"
 #include "target/process.hpp"
 
@@ -86,6 +88,11 @@ class PosixChild final : public ChildProcess {
 };
 
 }  // namespace
+
+bool ProgramExists(const std::string& path) {
+    std::error_code code;
+    return std::filesystem::exists(PathFromUtf8(path), code);
+}
 
 Result<void> CheckLaunch(const CodesysLaunch&) {
     return {};

@@ -4,10 +4,12 @@
 #ifdef _WIN32
 
 #include <atomic>
+#include <filesystem>
 #include <vector>
 
 #include <windows.h>
 
+#include "common/utf8_path.hpp"
 #include "common/wide_text.hpp"
 #include "target/output_lines.hpp"
 #include "target/process.hpp"
@@ -145,6 +147,16 @@ Result<ChildEnds> MakeChildEnds() {
 }
 
 }  // namespace
+
+bool ProgramExists(const std::string& path) {
+    const std::filesystem::path program = PathFromUtf8(path);
+    std::error_code code;
+    if (std::filesystem::exists(program, code)) return true;
+    if (!program.extension().empty()) return false;
+    std::filesystem::path with_extension = program;
+    with_extension += L".exe";
+    return std::filesystem::exists(with_extension, code);
+}
 
 Result<void> CheckLaunch(const CodesysLaunch& launch) {
     return CheckInterpreterSafe(launch);

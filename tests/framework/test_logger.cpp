@@ -1,5 +1,7 @@
 #include "framework/logger.hpp"
 
+#include <spdlog/pattern_formatter.h>
+
 #include <algorithm>
 #include <chrono>
 #include <filesystem>
@@ -142,7 +144,9 @@ class RotationTest : public LoggerTest {
     }
     std::shared_ptr<RotatingFileSink> MakeSink(RotationLimits limits) {
         auto sink = std::make_shared<RotatingFileSink>(file_, limits);
-        sink->set_pattern("%v");
+        // The line end of the service's own formatter, not the platform's ("\r\n" on Windows).
+        sink->set_formatter(
+            std::make_unique<spdlog::pattern_formatter>("%v", spdlog::pattern_time_type::local, "\n"));
         return sink;
     }
     fs::path file_ = "unset";

@@ -300,7 +300,9 @@ TestProgram::~TestProgram() {
 }
 
 Result<TestProgram> TestProgram::Start(const Launch& launch) {
-    const std::wstring program = std::filesystem::absolute(launch.Program).wstring();
+    std::wstring program = std::filesystem::absolute(launch.Program).wstring();
+    // Named as on Linux, without the extension that CreateProcessW needs when it is given the file.
+    if (launch.Program.extension().empty()) program += L".exe";
     // A batch file would run under cmd.exe, which splits the line by rules of its own.
     if (EndsWithNoCase(program, L".bat") || EndsWithNoCase(program, L".cmd"))
         return fail("{} is a batch file", launch.Program.string());

@@ -10,7 +10,6 @@
 #include "common/file_io.hpp"
 #include "common/program_arguments.hpp"
 #include "common/utf8_path.hpp"
-#include "common/utf8_path.hpp"
 #include "templating/json_value.hpp"
 #include "templating/template.hpp"
 
