@@ -6,7 +6,7 @@
 #
 #   KODRUNX_WINDOWS_DEPS  the prefix (default ${XDG_CACHE_HOME:-$HOME/.cache}/kodrunx/windows-deps)
 #   KODRUNX_JOBS          parallel compile jobs (default: nproc)
-#   --refresh             fetch the source package index now, not only once a day
+#   --refresh             fetch the source package index now, not only when a week old
 #
 # Each library is built once: .stamps/<name> in the prefix holds its Debian version and a hash of its
 # recipe, and a library whose stamp matches is skipped. Build output goes to .logs/<name>.log.
@@ -132,7 +132,7 @@ refresh_index() {
   update_file "$apt_dir/sources.list.d/debian-src.list" "$lines" && changed=1
   local marker=$apt_dir/state/updated
   if [ "$refresh" -eq 0 ] && [ "$changed" -eq 0 ] && [ -f "$marker" ] &&
-    [ -z "$(find "$marker" -mmin +1440)" ]; then
+    [ -z "$(find "$marker" -mtime +6)" ]; then
     return 0
   fi
   if apt-get "${apt_opts[@]}" -q --error-on=any update >"$logs/apt-update.log" 2>&1; then
@@ -185,9 +185,11 @@ fetch_source() {
   local dir=$work/sources/$pkg
   local dsc=$dir/${pkg}_${ver#*:}.dsc
   if [ ! -f "$dsc" ]; then
-    rm -rf "$dir" && mkdir -p "$dir"
-    (cd "$dir" && apt-get "${apt_opts[@]}" -q source --download-only -o APT::Get::Only-Source=true \
+    # Into a fresh folder first: an interrupted download leaves nothing that looks complete.
+    rm -rf "$dir.part" && mkdir -p "$dir.part"
+    (cd "$dir.part" && apt-get "${apt_opts[@]}" -q source --download-only -o APT::Get::Only-Source=true \
       "$pkg=$ver")
+    rm -rf "$dir" && mv "$dir.part" "$dir"
   fi
   rm -rf "$dest"
   dpkg-source -x "$dsc" "$dest"
@@ -355,11 +357,11 @@ libraries=(
 # Further source packages a recipe reads, unpacked beside $src under the package's name.
 declare -A extra_sources=([re2]="unicode-data:14.0.0")
 
-# What every recipe depends on: the helpers, the toolchain file, the compiler and this machine's files.
+# What every recipe depends on: the helpers, the toolchain file and the compiler.
 common_hash=$(
   {
     declare -f cmake_lib install_copy relocate_pc_files
-    cat "$toolchain" "$configs"/*
+    cat "$toolchain"
     dpkg-query -W -f='${Package} ${Version}\n' g++-mingw-w64-x86-64-posix mingw-w64-x86-64-dev 2>/dev/null ||
       "$triplet-g++-posix" --version
   } | sha256sum | cut -d' ' -f1
@@ -410,7 +412,15 @@ for entry in "${libraries[@]}"; do
   done
   inputs=""
   for dep in $deps; do inputs+=$(cat "$stamps/$dep")$'\n'; done
-  recipe=$({ declare -f "build_$name"; echo "$common_hash"; echo "$inputs"; } | sha256sum | cut -d' ' -f1)
+  # A recipe's text (without comments), the common part, its own package file and what it depends on.
+  recipe=$(
+    {
+      declare -f "build_$name"
+      echo "$common_hash"
+      cat "$configs/$name-config.cmake" 2>/dev/null || true
+      echo "$inputs"
+    } | sha256sum | cut -d' ' -f1
+  )
   stamp=$(
     printf 'version=%s\n' "$version"
     for extra in "${extras[@]}"; do printf 'uses=%s\n' "$extra"; done
