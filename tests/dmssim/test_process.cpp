@@ -12,6 +12,7 @@
 #include "common/http_client.hpp"
 #include "sim_fixture.hpp"
 #include "test_program.hpp"
+#include "under_wine.hpp"
 
 namespace kodrun::dmssim {
 namespace {
@@ -53,6 +54,7 @@ TEST(StandInProcess, EndsCleanlyOnASignalAfterSavingWhatWasSet) {
 #endif
         {"interrupt", [](TestProgram& program) { return program.Interrupt().has_value(); }},
     };
+    if (test_support::UnderWine()) GTEST_SKIP() << test_support::kNoConsoleEvents;
     for (const auto& stop : stops) {
         TempFolder folder;
         const auto plant = folder / "plant.json";

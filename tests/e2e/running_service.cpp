@@ -66,11 +66,18 @@ std::optional<std::string> WaitForLine(const std::filesystem::path& file, const 
 }
 
 void LayOutCloneFolder(const std::filesystem::path& root) {
-    std::filesystem::create_directory_symlink(SourceDir() / "cfg", root / "cfg");
     std::filesystem::create_directories(root / "build");
+#ifdef _WIN32
+    // Links need a privilege there that tests do not have: copies instead.
+    std::filesystem::copy(SourceDir() / "cfg", root / "cfg", std::filesystem::copy_options::recursive);
+    std::filesystem::copy_file(BinaryDir() / "kodrunx-codesys-sim.exe",
+                               root / "build" / "kodrunx-codesys-sim.exe");
+#else
+    std::filesystem::create_directory_symlink(SourceDir() / "cfg", root / "cfg");
     // The demo PLC types start "./kodrunx-codesys-sim" from the working folder, as they do in build/.
     std::filesystem::create_symlink(BinaryDir() / "kodrunx-codesys-sim",
                                     root / "build" / "kodrunx-codesys-sim");
+#endif
 }
 
 RunningService::RunningService(const std::string& name, std::vector<std::string> extra_args,

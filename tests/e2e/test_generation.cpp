@@ -24,6 +24,7 @@
 #include "plcopen/plcopen_xml.hpp"
 #include "running_service.hpp"
 #include "test_client.hpp"
+#include "under_wine.hpp"
 
 namespace kodrun::e2e {
 namespace {
@@ -51,12 +52,16 @@ class GenerationTest : public ::testing::Test {
         // process of its own, so only where a generation of this process reached CODESYS).
         const bool started_codesys =
             service_->Log().find("script engine and run script") != std::string::npos;
+        if (test_support::UnderWine()) return;  // the shutdown cannot be asked for there
         service_->Process().Interrupt();
         EXPECT_EQ(service_->Process().WaitExit(20s), std::optional<int>(0));
         if (started_codesys) {
-            EXPECT_NE(service_->Log().find(R"(codesys profile \"CODESYS V3.5\" ended with exit code 143)"),
-                      std::string::npos)
-                << service_->Log();
+#ifdef _WIN32
+            const char* ended = R"(codesys profile \"CODESYS V3.5\" ended with exit code 1)";
+#else
+            const char* ended = R"(codesys profile \"CODESYS V3.5\" ended with exit code 143)";
+#endif
+            EXPECT_NE(service_->Log().find(ended), std::string::npos) << service_->Log();
         }
         delete service_;
         delete discovery_;
@@ -542,6 +547,7 @@ TEST(ReproducibleGeneration, SamePlantGivesTheSameBytesAndOneChangedValueChanges
     EXPECT_EQ(list["changes"][0]["details"], json::parse(R"([{"item":"Fb_Delay","from":"10","to":"25"}])"))
         << list.dump(2);
 
+    if (test_support::UnderWine()) GTEST_SKIP() << test_support::kNoConsoleEvents;
     service.Process().Interrupt();
     EXPECT_EQ(service.Process().WaitExit(20s), std::optional<int>(0));
 }

@@ -8,6 +8,7 @@
 
 #include "running_service.hpp"
 #include "test_client.hpp"
+#include "under_wine.hpp"
 
 namespace kodrun::e2e {
 namespace {
@@ -228,6 +229,7 @@ TEST_F(ServiceTest, StatusErrorsAndPing) {
 
 // Runs last: it ends the shared service.
 TEST_F(ServiceTest, InterruptEndsWithStatusZeroAndTheLogHoldsTheBanners) {
+    if (test_support::UnderWine()) GTEST_SKIP() << test_support::kNoConsoleEvents;
     service_->Process().Interrupt();
     EXPECT_EQ(service_->Process().WaitExit(15s), std::optional<int>(0));
     auto log = service_->Log();

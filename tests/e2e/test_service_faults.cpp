@@ -8,6 +8,7 @@
 
 #include "running_service.hpp"
 #include "test_client.hpp"
+#include "under_wine.hpp"
 
 namespace kodrun::e2e {
 namespace {
@@ -92,6 +93,7 @@ TEST(ServiceFaults, MissingCatalogueFolderStillServesAndShowsTheFailure) {
 // SIGTERM while the DMS holds a request: the exchange is abandoned, the generation answers with the
 // cancellation, the service ends long before the DMS time limit and nothing is written after "End".
 TEST(ServiceFaults, ShutdownDuringAHungDmsRequestCancelsTheGeneration) {
+    if (test_support::UnderWine()) GTEST_SKIP() << test_support::kNoConsoleEvents;
     test_support::FakeHttpServer dms([](const test_support::FakeRequest&) {
         test_support::FakeResponse held;
         held.hold = true;

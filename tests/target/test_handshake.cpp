@@ -10,6 +10,7 @@
 #include <nlohmann/json.hpp>
 
 #include "common/progress_recorder.hpp"
+#include "common/utf8_path.hpp"
 #include "environment_variable.hpp"
 #include "target/generator_handler.hpp"
 #include "target_fixture.hpp"
@@ -33,7 +34,7 @@ std::string Fixture() {
 
 std::set<std::string> Entries(const fs::path& folder) {
     std::set<std::string> names;
-    for (const auto& entry : fs::directory_iterator(folder)) names.insert(entry.path().filename().string());
+    for (const auto& entry : fs::directory_iterator(folder)) names.insert(Utf8Of(entry.path().filename()));
     return names;
 }
 
@@ -142,15 +143,19 @@ TEST(Handshake, OneProcessPerProjectAndProfileAcrossGenerations) {
     auto other = handshake.Generate("Other");
     ASSERT_FALSE(other.Error) << other.Error->text;
     EXPECT_EQ(handshake.Exchange("Other"), Joined({kStart, kRound}));
-    EXPECT_EQ(handshake.FirstLine("Other")["watchFile"], handshake.WatchFile("Other").string());
+    EXPECT_EQ(PathFromUtf8(handshake.FirstLine("Other")["watchFile"].get<std::string>()),
+              handshake.WatchFile("Other"));
 
     // What the processes print is logged, and the service ends them when it shuts down.
     handshake.Handler().Shutdown();
     std::vector<std::string> infos;
     for (const auto& entry : handshake.Progress().OfKind("info")) infos.push_back(entry.text);
-    EXPECT_NE(
-        std::count(infos.begin(), infos.end(), "codesys profile \"Sim Profile\" ended with exit code 143"), 0)
-        << ::testing::PrintToString(infos);
+#ifdef _WIN32
+    const char* ended = "codesys profile \"Sim Profile\" ended with exit code 1";  // its job was ended
+#else
+    const char* ended = "codesys profile \"Sim Profile\" ended with exit code 143";  // 128 + SIGTERM
+#endif
+    EXPECT_NE(std::count(infos.begin(), infos.end(), ended), 0) << ::testing::PrintToString(infos);
     EXPECT_NE(std::find_if(infos.begin(), infos.end(),
                            [](const std::string& info) {
                                return info.rfind("codesys: kodrunx-codesys-sim: profile \"Sim Profile\"",
@@ -233,13 +238,27 @@ TEST(Handshake, TheScriptGetsAnAddressWithItsHost) {
 TEST(Handshake, ProjectNamesReachTheProcessUnchangedAndNoShellActsOnThem) {
     const fs::path here = fs::current_path();
     const std::set<std::string> here_before = Entries(here);
-    for (const std::string project : {"Plant A", "it's \"$HOME\"; a&b | c > d < e `x`"}) {
+#ifdef _WIN32
+    // The command interpreter starts CODESYS there: a name it would act on is refused before it starts.
+    {
+        Handshake handshake;
+        auto refused = handshake.Generate("a&b", "idle");
+        ASSERT_TRUE(refused.Error);
+        EXPECT_NE(refused.Error->text.find("which cannot be passed to the command interpreter"),
+                  std::string::npos)
+            << refused.Error->text;
+    }
+    const char* const projects[] = {"Plant A", "$HOME; `x` K\u00e4se (S\u00fcd)"};
+#else
+    const char* const projects[] = {"Plant A", "it's \"$HOME\"; a&b | c > d < e `x`"};
+#endif
+    for (const std::string project : projects) {
         Handshake handshake;
         auto generated = handshake.Generate(project, "idle");
         ASSERT_FALSE(generated.Error) << project << ": " << generated.Error->text;
         const auto ready = handshake.FirstLine(project);
-        EXPECT_EQ(ready["watchFile"], handshake.WatchFile(project).string());
-        EXPECT_EQ(ready["projectRoot"], handshake.Root().string());
+        EXPECT_EQ(PathFromUtf8(ready["watchFile"].get<std::string>()), handshake.WatchFile(project));
+        EXPECT_EQ(PathFromUtf8(ready["projectRoot"].get<std::string>()), handshake.Root());
         EXPECT_EQ(ready["profile"], "Sim Profile");
         EXPECT_EQ(ready["script"], "../cfg/KodrunX/codesysFileWatcher/codesys_filewatcher.py");
         EXPECT_EQ(Entries(handshake.Root()), std::set<std::string>{project});
