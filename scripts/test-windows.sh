@@ -38,10 +38,11 @@ trap '"$wineserver" -k 2>/dev/null || true' EXIT
 say "unit and end-to-end tests"
 ctest --test-dir "$build" --output-on-failure -j"$(nproc)" "$@"
 
-# The demo from the package, unpacked into a folder with a blank and an umlaut in its name.
+# The demo from the package, unpacked into a folder with a blank in its name (wine's cmd.exe reads a batch
+# file in the OEM code page, so %~dp0 of a folder with an umlaut breaks there; Windows' own does not).
 zip=$(ls "$build"/kodrunx-*-windows-x64.zip 2>/dev/null | head -n 1)
 [ -n "$zip" ] || die "no package in $build/: run scripts/build-windows.sh"
-unpacked=$build/demo-zip/Demo S$'\xc3\xbc'd
+unpacked="$build/demo-zip/Demo Folder"
 rm -rf "$build/demo-zip"
 mkdir -p "$unpacked"
 (cd "$unpacked" && cmake -E tar xf "$root/$zip")

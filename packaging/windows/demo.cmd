@@ -7,7 +7,8 @@ rem
 rem KODRUNX_PORT and KODRUNX_DMS_PORT choose the ports (default 18080 and 19020).
 setlocal
 set "here=%~dp0"
-cd /d "%here%bin" || exit /b 1
+cd /d "%here%bin"
+if errorlevel 1 exit /b 1
 if "%KODRUNX_PORT%"=="" set KODRUNX_PORT=18080
 if "%KODRUNX_DMS_PORT%"=="" set KODRUNX_DMS_PORT=19020
 set "run=%here%demo-run"
@@ -19,11 +20,9 @@ copy /y "%here%share\kodrunx\demo\iomapping\PLC1_IOMapping.yaml" "%here%proj\Dem
 start "kodrunx-dms-sim" /b kodrunx-dms-sim.exe -port %KODRUNX_DMS_PORT% -plant "%here%share\kodrunx\demo\plant.json" -log "%run%\dms-requests.log" >"%run%\dms.out" 2>"%run%\dms.err"
 start "kodrunx" /b kodrunx.exe -ip 127.0.0.1 -port %KODRUNX_PORT% -project "%here%proj" -log-path "%run%\kodrunx.log" %* >"%run%\kodrunx.out" 2>"%run%\kodrunx.err"
 
-(
-echo {"platform": "CODESYS", "name": "PLC1", "ip": "10.0.0.2", "subnet": "255.255.255.0", "gateway": "10.0.0.1",
-echo  "port": 11740, "plcType": "DemoControl S", "protocol": "Modbus", "libraryName": "NorvikLib",
-echo  "libraryVersion": "1.0.0", "source": {"endpoint": "http://127.0.0.1:%KODRUNX_DMS_PORT%/json_data"}}
-) >"%run%\request.json"
+echo {"platform": "CODESYS", "name": "PLC1", "ip": "10.0.0.2", "subnet": "255.255.255.0", "gateway": "10.0.0.1",>"%run%\request.json"
+echo  "port": 11740, "plcType": "DemoControl S", "protocol": "Modbus", "libraryName": "NorvikLib",>>"%run%\request.json"
+echo  "libraryVersion": "1.0.0", "source": {"endpoint": "http://127.0.0.1:%KODRUNX_DMS_PORT%/json_data"}}>>"%run%\request.json"
 
 echo demo: generating the demo PLC (POST http://127.0.0.1:%KODRUNX_PORT%/v1/platforms/generatePLC)
 kodrunx-client.exe --await http://127.0.0.1:%KODRUNX_DMS_PORT%/json_data --await http://127.0.0.1:%KODRUNX_PORT%/v1/platforms --service http://127.0.0.1:%KODRUNX_PORT% --request "%run%\request.json" --projects "%here%proj"
