@@ -112,7 +112,11 @@ Result<void> CheckResolvedInside(const fs::path& root, const fs::path& path,
     if (code)
         return fail(ErrorKind::IO, "cannot resolve the root folder '{}': {}", Utf8Of(root),
                     SystemErrorText(code));
-    const fs::path resolved = fs::weakly_canonical(path, code);
+    // Absolute first: with no part existing, weakly_canonical leaves a relative path relative, which can
+    // never be inside the absolute resolved root (Windows finds "a/.." existing even without "a").
+    const fs::path absolute = fs::absolute(path, code);
+    if (code) return fail(ErrorKind::IO, "cannot resolve path '{}': {}", Utf8Of(path), SystemErrorText(code));
+    const fs::path resolved = fs::weakly_canonical(absolute, code);
     if (code) return fail(ErrorKind::IO, "cannot resolve path '{}': {}", Utf8Of(path), SystemErrorText(code));
     if (!IsInside(resolved_root, resolved)) {
         return fail(ErrorKind::InvalidInput, "path '{}' leads outside its root folder '{}'", Utf8Of(path),

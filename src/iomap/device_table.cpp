@@ -40,7 +40,7 @@ Result<DeviceData> GetDeviceData(IOMapping& document, const std::string& applica
             data.Namespace = device.GetNamespace();
             data.Platform = platform;
             data.ProgramName = *program;
-            data.TemplateDir = template_dir->string();
+            data.TemplateDir = Utf8Of(*template_dir);
             data.TemplateFile = Utf8Of(*template_dir / PathFromUtf8(template_name));
             data.Meta["PLCName"] = application;
             data.Meta["CreatedAt"] = FormatDayMonthYear(written);

@@ -64,11 +64,17 @@ TEST(FolderScan, LaterFileWithTheSameKeyReplacesTheEarlier) {
     TempFolder folder;
     folder.Write("CODESYS.yaml", TypeFile("FromYaml"));
     folder.Write("CODESYS.yml", TypeFile("FromYml"));
+#ifdef _WIN32
+    // Names that differ only in case are one file there: the write would replace CODESYS.yaml.
+    const std::size_t keys = 1;
+#else
     folder.Write("codesys.yaml", TypeFile("LowerCase"));
+    const std::size_t keys = 2;
+#endif
     ProgressRecorder progress;
     PLCTypesHandler handler(folder.Path(), progress);
     ASSERT_TRUE(handler.Init());
-    EXPECT_EQ(handler.Types().size(), 2u);
+    EXPECT_EQ(handler.Types().size(), keys);
     EXPECT_EQ(handler.GetPLCType("CODESYS", "FromYml")->Name, "FromYml");
     EXPECT_FALSE(handler.GetPLCType("CODESYS", "FromYaml"));
 }

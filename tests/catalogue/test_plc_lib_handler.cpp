@@ -5,6 +5,7 @@
 
 #include "catalogue/plc_lib_handler.hpp"
 #include "common/progress_recorder.hpp"
+#include "common/utf8_path.hpp"
 #include "temp_folder.hpp"
 
 namespace kodrun::catalogue {
@@ -68,7 +69,7 @@ TEST(PLCLibsHandler, LoadsEveryVersionFolderAndEveryFileInIt) {
                debug.end();
     };
     EXPECT_TRUE(logged("try read gen files for version '2.1.0' dir '" + root.Path().string() + "'"));
-    EXPECT_TRUE(logged("try read file '" + version_dir + "/Motor.yaml'"));
+    EXPECT_TRUE(logged("try read file '" + Utf8Of(PathFromUtf8(version_dir) / "Motor.yaml") + "'"));
     EXPECT_TRUE(logged("plc gen file found for 'Motor'"));
 }
 

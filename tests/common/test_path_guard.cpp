@@ -82,6 +82,8 @@ TEST(GuardedPath, JoinsCheckedPartsUnderTheRoot) {
         {"/srv/proj", {}, "/srv/proj"},
         {"/srv/proj/../out", {"a"}, "/srv/out/a"},
         {"a/..", {"x"}, "x"},
+        // An existing relative root with nothing below it made yet.
+        {".", {"kodrun_not_made"}, "kodrun_not_made"},
     };
     for (const auto& c : cases) {
         auto path = GuardedPath(c.root, c.parts);
@@ -103,11 +105,19 @@ class GuardedPathLinks : public ::testing::Test {
     void SetUp() override {
         folder.Write("root/inside/keep.txt", "");
         folder.Write("outside/secret.txt", "");
-        fs::create_directory_symlink(folder.Path() / "outside", Root() / "escape");
+        std::error_code code;
+        fs::create_directory_symlink(folder.Path() / "outside", Root() / "escape", code);
+#ifdef _WIN32
+        if (code)
+            GTEST_SKIP() << "the standard library makes no symbolic links on Windows: " << code.message();
+#endif
+        ASSERT_FALSE(code) << code.message();
         fs::create_directory_symlink(Root() / "inside", Root() / "shortcut");
         fs::create_symlink(folder.Path() / "nowhere", Root() / "dangling");
     }
-    fs::path Root() const { return folder.Path() / "root"; }
+    fs::path Root() const {
+        return folder.Path() / "root";
+    }
 
     TempFolder folder;
 };

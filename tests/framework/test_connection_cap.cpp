@@ -1,5 +1,6 @@
 // The cap on connections served at once, over loopback: HTTP connections and WebSockets count alike, one
 // beyond the cap is answered 503 and closed, and the server takes connections again once some close.
+#include <regex>
 #include <thread>
 
 #include <asio/connect.hpp>
@@ -23,7 +24,6 @@ using namespace std::chrono_literals;
 using test_support::BackgroundServer;
 using test_support::LoopbackConfig;
 using test_support::WsTestClient;
-using ::testing::ContainsRegex;
 using ::testing::HasSubstr;
 using ::testing::StartsWith;
 
@@ -112,8 +112,10 @@ TEST(ConnectionCap, ConnectionsBeyondTheCapAreAnswered503UntilSomeClose) {
         }
     }
     EXPECT_TRUE(accepted) << "the server never took a connection again";
-    EXPECT_THAT(test_support::ReadLogFile(log_path),
-                ContainsRegex(R"("level":"warn"[^{]*connection limit of 3 reached)"));
+    // std::regex: GoogleTest's own regular expressions on Windows know no bracket expressions.
+    const std::string log = test_support::ReadLogFile(log_path);
+    EXPECT_TRUE(std::regex_search(log, std::regex(R"("level":"warn"[^{]*connection limit of 3 reached)")))
+        << log;
 }
 
 }  // namespace

@@ -103,7 +103,11 @@ class DiscoveryTest : public ::testing::Test {
         ASSERT_TRUE(logger);
         logger_ = *logger;
     }
-    void TearDown() override { fs::remove(log_file_); }
+    void TearDown() override {
+        // Windows removes no file that is still open.
+        logger_.reset();
+        fs::remove(log_file_);
+    }
 
     fs::path log_file_;
     std::shared_ptr<Logger> logger_;

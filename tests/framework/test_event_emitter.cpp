@@ -207,6 +207,8 @@ TEST(EventEmitter, WhatACallbackThrowsIsLoggedAndDeliveryGoesOn) {
         logged.emplace_back(entry["level"], entry["msg"]);
     }
     in.close();
+    // Windows removes no file that is still open.
+    log->reset();
     fs::remove(file);
     // The subscriber's lines are in order; the responder runs in its own task, so its line may come anywhere.
     std::sort(logged.begin(), logged.end());

@@ -5,6 +5,7 @@
 #include <fstream>
 #include <mutex>
 #include <optional>
+#include <regex>
 
 #include <restinio/utils/base64.hpp>
 
@@ -24,7 +25,6 @@ using test_support::LoopbackConfig;
 using test_support::WsOptions;
 using test_support::WsTestClient;
 namespace opcode = test_support::ws_opcode;
-using ::testing::ContainsRegex;
 using ::testing::HasSubstr;
 using ::testing::Not;
 
@@ -402,8 +402,13 @@ TEST_F(WebSocketTest, AllClientsTogetherStayWithinTheTotalByDroppingTheOneFurthe
         pass_to_reader();
         if (HasFatalFailure()) return;
     }
-    EXPECT_THAT(Log(), ContainsRegex(R"("level":"warn"[^{]*from 127\.0\.0\.1:[0-9]+ dropped: code 1013, )"
-                                     "server send queues full"));
+    // std::regex: GoogleTest's own regular expressions on Windows know no bracket expressions.
+    const std::string log = Log();
+    EXPECT_TRUE(std::regex_search(
+        log,
+        std::regex(
+            R"("level":"warn"[^{]*from 127\.0\.0\.1:[0-9]+ dropped: code 1013, server send queues full)")))
+        << log;
 }
 
 TEST_F(WebSocketTest, ManyClientsAreServedAtOnce) {

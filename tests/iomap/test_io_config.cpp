@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include "common/progress_recorder.hpp"
+#include "common/utf8_path.hpp"
 #include "iomap/extra_libraries.hpp"
 #include "iomap/io_config.hpp"
 #include "iomap/io_config_handler.hpp"
@@ -22,13 +23,23 @@ TEST(FindAllYAMLFile, ExactExtensionAtAnyDepthInByteOrder) {
     for (const char* file : {"b.yaml", "a/z.yaml", "a/b/c.yaml", "B.yaml", "x.YAML", "y.yml", "z.yaml.bak"}) {
         folder.Write(file, "");
     }
-    std::filesystem::create_directory_symlink(folder.Path(), folder.Path() / "a" / "loop");
+    std::error_code link_error;
+    std::filesystem::create_directory_symlink(folder.Path(), folder.Path() / "a" / "loop", link_error);
+#ifndef _WIN32
+    // The Windows standard library cannot make links (ENOSYS); there the search runs without the loop.
+    ASSERT_FALSE(link_error) << link_error.message();
+#endif
     auto found = FindAllYAMLFile(folder.Path());
     ASSERT_TRUE(found) << found.error().text;
     std::vector<std::string> relative;
     for (const auto& path : *found)
         relative.push_back(path.lexically_relative(folder.Path()).generic_string());
+#ifdef _WIN32
+    // Names that differ only in case are one file there: "B.yaml" was written into "b.yaml".
+    EXPECT_EQ(relative, (std::vector<std::string>{"a/b/c.yaml", "a/z.yaml", "b.yaml"}));
+#else
     EXPECT_EQ(relative, (std::vector<std::string>{"B.yaml", "a/b/c.yaml", "a/z.yaml", "b.yaml"}));
+#endif
 
     auto missing = FindAllYAMLFile(folder.Path() / "nope");
     ASSERT_FALSE(missing);
@@ -242,7 +253,7 @@ TEST(ReadExtraLibraries, LibrariesOfThePlatformUnderTheirNameAndFaultsOnlyLogged
     EXPECT_EQ(libraries.Items.size(), 1u);
     ASSERT_EQ(progress.OfKind("warn").size(), 1u);
     EXPECT_EQ(progress.OfKind("warn")[0].text,
-              "no library name defined in: " + (folder.Path() / "libs/b.yaml").string());
+              "no library name defined in: " + Utf8Of(folder.Path() / "libs" / "b.yaml"));
 
     EXPECT_TRUE(ReadExtraLibraries(folder.Path() / "none", "CODESYS", progress).Items.empty());
     EXPECT_TRUE(progress.OfKind("info").back().text.starts_with(

@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include "common/file_io.hpp"
+#include "common/utf8_path.hpp"
 #include "iomap/device_table.hpp"
 #include "iomap/input_assignment.hpp"
 #include "iomap/io_mapping_builder.hpp"
@@ -54,6 +55,11 @@ class ProgramBuilder : public fx::FixedTime {
     std::optional<IOMappingBuilder> builder_;
 };
 
+// A path text in this system's own form (backslashes between the parts on Windows).
+std::string Native(const std::string& path) {
+    return Utf8Of(PathFromUtf8(path).lexically_normal());
+}
+
 std::vector<std::string> Names(const std::vector<Vars>& variables) {
     std::vector<std::string> names;
     for (const Vars& variable : variables)
@@ -83,10 +89,10 @@ TEST(GetDeviceData, DevicesShareTheirProgramAndTheFirstChoosesItsTemplate) {
     ASSERT_EQ(bus.Objects.size(), 2u);
     EXPECT_EQ(bus.Objects[0].Prefix, "S1");
     EXPECT_EQ(bus.Objects[1].IODevice, &document.IOMapping[1]);
-    EXPECT_EQ(bus.TemplateFile, "/cfg/templates/codesys/NorvikSerialModbus.tmpl");
+    EXPECT_EQ(bus.TemplateFile, Native("/cfg/templates/codesys/NorvikSerialModbus.tmpl"));
     EXPECT_EQ(bus.Namespace, "RIO_1_0");
     EXPECT_EQ(bus.GetMetaValue("PLCName"), "A1");
-    EXPECT_EQ(table->at("NorvikNet").TemplateFile, "/cfg/templates/codesys/NorvikRIOModbusTCP.tmpl");
+    EXPECT_EQ(table->at("NorvikNet").TemplateFile, Native("/cfg/templates/codesys/NorvikRIOModbusTCP.tmpl"));
 
     struct Case {
         std::vector<IODevice> devices;

@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include "common/utf8_path.hpp"
 #include "service/command_line.hpp"
 #include "service/default_roots.hpp"
 #include "temp_folder.hpp"
@@ -17,7 +18,7 @@ TEST(DefaultRoots, InstalledConfigurationOnlyWhenTheBuildFolderOneIsAbsent) {
     folder.Write("src/cfg/KodrunX/platforms.yaml", "platforms: []\n");
     std::filesystem::create_directories(root / "src" / "build");
     std::filesystem::create_directories(root / "elsewhere");
-    const std::string installed = (root / "usr/share/kodrunx/cfg/KodrunX").string();
+    const std::string installed = Utf8Of(root / "usr" / "share" / "kodrunx" / "cfg" / "KodrunX");
 
     struct Case {
         const char* name;

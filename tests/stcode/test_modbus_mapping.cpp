@@ -7,6 +7,7 @@
 #include <yaml-cpp/yaml.h>
 #include <nlohmann/json.hpp>
 
+#include "common/utf8_path.hpp"
 #include "stcode/declaration_file.hpp"
 #include "stcode/modbus_mapping.hpp"
 #include "stcode/modbus_mapping_file.hpp"
@@ -166,12 +167,16 @@ TEST(ModbusMappingFile, OneCompactArrayAndALineFeedReplacingTheFile) {
     reg.AKSName = "Area:K1:Set\xff";
     ASSERT_TRUE(WriteModbusMappingFile(path, {coil, reg}));
 
-    std::ifstream in(path, std::ios::binary);
-    std::stringstream text;
-    text << in.rdbuf();
+    // Closed again before the next write: Windows cannot replace a file that is still open.
+    const auto read = [&path] {
+        std::ifstream in(path, std::ios::binary);
+        std::stringstream text;
+        text << in.rdbuf();
+        return text.str();
+    };
     // A byte that is no UTF-8 is replaced, not a reason to lose the file.
     EXPECT_EQ(
-        text.str(),
+        read(),
         R"([{"mb_address":4,"mb_ip":"192.168.1.10","scaleParams":{},"mb_type":"Coil","aksName":"Area:K1:Cmd:On"},)"
         R"({"mb_address":4,"mb_ip":"192.168.1.10","scaleParams":{},"mb_type":"RegisterFloat","aksName":"Area:K1:Set)"
         "\xEF\xBF\xBD"
@@ -179,14 +184,12 @@ TEST(ModbusMappingFile, OneCompactArrayAndALineFeedReplacingTheFile) {
         "\n");
 
     ASSERT_TRUE(WriteModbusMappingFile(path, {}));
-    std::ifstream again(path, std::ios::binary);
-    std::stringstream empty;
-    empty << again.rdbuf();
-    EXPECT_EQ(empty.str(), "[]\n");
+    EXPECT_EQ(read(), "[]\n");
 
     auto refused = WriteModbusMappingFile(folder.Path() / "missing" / "PLC1_Modbusmapping.json", {coil});
     ASSERT_FALSE(refused);
-    EXPECT_NE(refused.error().text.find("missing/PLC1_Modbusmapping.json"), std::string::npos)
+    EXPECT_NE(refused.error().text.find(Utf8Of(std::filesystem::path("missing") / "PLC1_Modbusmapping.json")),
+              std::string::npos)
         << refused.error().text;
 }
 

@@ -1,20 +1,25 @@
 // The kodrunx-template command-line tool, run as template authors run it.
 #include <gtest/gtest.h>
 
-#include <cstdlib>
+#include <chrono>
 #include <filesystem>
 #include <fstream>
 #include <random>
 #include <sstream>
 #include <string>
+#include <vector>
 
-#if !defined(_WIN32)
-#include <sys/wait.h>
-#endif
+#include "common/utf8_path.hpp"
+#include "test_program.hpp"
 
 namespace {
 
 namespace fs = std::filesystem;
+using kodrun::PathFromUtf8;
+using kodrun::Utf8Of;
+using kodrun::test_support::Launch;
+using kodrun::test_support::Output;
+using kodrun::test_support::TestProgram;
 
 struct ToolRun {
     int exit_code = -1;
@@ -38,20 +43,28 @@ class ToolTest : public ::testing::Test {
     }
 
     std::string Write(const std::string& name, const std::string& text) {
-        std::ofstream(dir_ / name, std::ios::binary) << text;
-        return (dir_ / name).string();
+        std::ofstream(dir_ / PathFromUtf8(name), std::ios::binary) << text;
+        return Utf8Of(dir_ / PathFromUtf8(name));
     }
 
-    ToolRun Run(const std::string& args) {
-        std::string command = "\"" + tool_.string() + "\" " + args + " >\"" + (dir_ / "out").string() +
-                              "\" 2>\"" + (dir_ / "err").string() + "\"";
-        int status = std::system(command.c_str());
+    ToolRun Run(std::vector<std::string> args) {
         ToolRun run;
-#if defined(_WIN32)
-        run.exit_code = status;
-#else
-        run.exit_code = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
-#endif
+        Launch launch;
+        launch.Program = tool_;
+        launch.Arguments = std::move(args);
+        launch.Out = Output::ToFile(dir_ / "out");
+        launch.Err = Output::ToFile(dir_ / "err");
+        auto program = TestProgram::Start(launch);
+        if (!program) {
+            ADD_FAILURE() << program.error().text;
+            return run;
+        }
+        const auto code = program->WaitExit(std::chrono::seconds(30));
+        if (!code) {
+            ADD_FAILURE() << "kodrunx-template still runs after 30 s";
+            return run;
+        }
+        run.exit_code = *code;
         run.out = Read(dir_ / "out");
         run.err = Read(dir_ / "err");
         return run;
@@ -74,7 +87,7 @@ TEST_F(ToolTest, RendersTemplateWithJsonData) {
     std::string data =
         Write("data.json", R"({"name":"Norvik","vars":[{"n":"a","t":"DINT","v":9007199254740993},
                                                                       {"n":"b","t":"REAL","v":1.5}]})");
-    ToolRun run = Run("\"" + tmpl + "\" \"" + data + "\"");
+    ToolRun run = Run({tmpl, data});
     EXPECT_EQ(run.exit_code, 0) << run.err;
     EXPECT_EQ(run.out, "PROGRAM Norvik\n  a : DINT := 9007199254740993;\n  b : REAL := 1.5;\n");
     EXPECT_EQ(run.err, "");
@@ -82,7 +95,7 @@ TEST_F(ToolTest, RendersTemplateWithJsonData) {
 
 TEST_F(ToolTest, WithoutDataTheRootIsNil) {
     std::string tmpl = Write("t.tmpl", "[{{.x}}]");
-    ToolRun run = Run("\"" + tmpl + "\"");
+    ToolRun run = Run({tmpl});
     EXPECT_EQ(run.exit_code, 0);
     EXPECT_EQ(run.out, "[<no value>]");
 }
@@ -90,31 +103,31 @@ TEST_F(ToolTest, WithoutDataTheRootIsNil) {
 TEST_F(ToolTest, HtmlEscapesInsertedValues) {
     std::string tmpl = Write("t.tmpl", "IF a < b THEN s := {{.s}}; END_IF");
     std::string data = Write("d.json", R"({"s":"'x'"})");
-    ToolRun run = Run("--html \"" + tmpl + "\" \"" + data + "\"");
+    ToolRun run = Run({"--html", tmpl, data});
     EXPECT_EQ(run.exit_code, 0) << run.err;
     EXPECT_EQ(run.out, "IF a < b THEN s := &#39;x&#39;; END_IF");
 }
 
 TEST_F(ToolTest, ErrorsGoToStandardErrorWithExitCodeOne) {
     std::string bad_parse = Write("bad.tmpl", "ok\n{{if .x}}");
-    ToolRun parse = Run("\"" + bad_parse + "\"");
+    ToolRun parse = Run({bad_parse});
     EXPECT_EQ(parse.exit_code, 1);
     EXPECT_EQ(parse.out, "");
     EXPECT_EQ(parse.err, "template: bad.tmpl:2: unexpected EOF\n");
 
     std::string bad_run = Write("run.tmpl", "{{.a.b}}");
     std::string data = Write("d.json", R"({"a":5})");
-    ToolRun execution = Run("\"" + bad_run + "\" \"" + data + "\"");
+    ToolRun execution = Run({bad_run, data});
     EXPECT_EQ(execution.exit_code, 1);
     EXPECT_EQ(
         execution.err,
         "template: run.tmpl:1:2: executing \"run.tmpl\" at <.a.b>: can't evaluate field b in type int\n");
 
     std::string bad_json = Write("bad.json", "{");
-    EXPECT_EQ(Run("\"" + bad_run + "\" \"" + bad_json + "\"").exit_code, 1);
-    EXPECT_EQ(Run("\"" + (dir_ / "missing.tmpl").string() + "\"").exit_code, 1);
-    EXPECT_EQ(Run("").exit_code, 2);
-    EXPECT_EQ(Run("--bogus \"" + bad_run + "\"").exit_code, 2);
+    EXPECT_EQ(Run({bad_run, bad_json}).exit_code, 1);
+    EXPECT_EQ(Run({Utf8Of(dir_ / "missing.tmpl")}).exit_code, 1);
+    EXPECT_EQ(Run({}).exit_code, 2);
+    EXPECT_EQ(Run({"--bogus", bad_run}).exit_code, 2);
 }
 
 }  // namespace
