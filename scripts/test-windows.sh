@@ -35,14 +35,8 @@ mkdir -p "$WINEPREFIX"
 "$wineserver" -p 2>/dev/null || true
 trap '"$wineserver" -k 2>/dev/null || true' EXIT
 
-pending=$(grep -v '^#' scripts/windows/not-yet-on-windows.txt | grep -v '^$' || true)
-if [ -n "$pending" ]; then
-  say "not run here, not yet passing on Windows (scripts/windows/not-yet-on-windows.txt):"
-  printf '  %s\n' $pending
-fi
-exclude=$(printf '%s\n' $pending | sed 's/[.]/\\./g; s/^/^/; s/$/$/' | paste -sd'|')
 say "unit and end-to-end tests"
-ctest --test-dir "$build" --output-on-failure -j"$(nproc)" ${exclude:+-E "$exclude"} "$@"
+ctest --test-dir "$build" --output-on-failure -j"$(nproc)" "$@"
 
 # The demo from the package, unpacked into a folder with a blank in its name (wine's cmd.exe reads a batch
 # file in the OEM code page, so %~dp0 of a folder with an umlaut breaks there; Windows' own does not).

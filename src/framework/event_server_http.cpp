@@ -426,6 +426,12 @@ Result<std::unique_ptr<HttpListener>> Open(EventServerCore& core, const asio::ip
             std::make_unique<HttpServer>(restinio::external_io_context(core.io), std::move(settings));
         server->open_sync();
         return std::make_unique<LibraryListener>(std::move(server), *bound);
+    } catch (const asio::system_error& e) {
+        std::string text = e.what();
+        // The system's message tables may lack the socket errors (wine's do): the common one is named here.
+        if (e.code() == asio::error::address_in_use && text.find("in use") == std::string::npos)
+            text = "bind: address already in use";
+        return fail("cannot listen on '{}': {}", core.config->URL, text);
     } catch (const std::exception& e) {
         return fail("cannot listen on '{}': {}", core.config->URL, e.what());
     }

@@ -10,6 +10,7 @@
 #include "dms_stand_in.hpp"
 #include "running_service.hpp"
 #include "test_client.hpp"
+#include "test_program.hpp"
 
 namespace kodrun::e2e {
 namespace {
@@ -77,7 +78,9 @@ TEST(GenerateCommand, DemoRequestWritesTheProjectAndPrintsTheAnswer) {
     std::string line, last;
     while (std::getline(watch, line)) last = line;
     EXPECT_EQ(json::parse(last).value("message", ""), "idle") << last;
-    EXPECT_NE(run.log.find(R"(codesys profile \"CODESYS V3.5\" ended with exit code 143)"), std::string::npos)
+    EXPECT_NE(run.log.find(R"(codesys profile \"CODESYS V3.5\" ended with exit code )" +
+                           std::to_string(test_support::kEndedByServiceExitCode)),
+              std::string::npos)
         << run.log;
     EXPECT_EQ(run.log.find("server listens on"), std::string::npos);
     // Modbus addressing written back to the DMS the request named.

@@ -24,6 +24,7 @@
 #include "plcopen/plcopen_xml.hpp"
 #include "running_service.hpp"
 #include "test_client.hpp"
+#include "test_program.hpp"
 #include "under_wine.hpp"
 
 namespace kodrun::e2e {
@@ -56,11 +57,8 @@ class GenerationTest : public ::testing::Test {
         service_->Process().Interrupt();
         EXPECT_EQ(service_->Process().WaitExit(20s), std::optional<int>(0));
         if (started_codesys) {
-#ifdef _WIN32
-            const char* ended = R"(codesys profile \"CODESYS V3.5\" ended with exit code 1)";
-#else
-            const char* ended = R"(codesys profile \"CODESYS V3.5\" ended with exit code 143)";
-#endif
+            const std::string ended = R"(codesys profile \"CODESYS V3.5\" ended with exit code )" +
+                                      std::to_string(test_support::kEndedByServiceExitCode);
             EXPECT_NE(service_->Log().find(ended), std::string::npos) << service_->Log();
         }
         delete service_;

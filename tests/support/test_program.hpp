@@ -97,4 +97,12 @@ std::filesystem::path FindProgram(const std::string& name);
 // page).
 std::vector<std::string> ProgramArguments(int argc, char** argv);
 
+// The exit code of a program the service's process layer ended: 128 + SIGTERM on POSIX systems, the code
+// its job was ended with on Windows.
+#ifdef _WIN32
+inline constexpr int kEndedByServiceExitCode = 1;
+#else
+inline constexpr int kEndedByServiceExitCode = 143;
+#endif
+
 }  // namespace kodrun::test_support

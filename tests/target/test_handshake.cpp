@@ -15,6 +15,7 @@
 #include "target/generator_handler.hpp"
 #include "target_fixture.hpp"
 #include "temp_folder.hpp"
+#include "test_program.hpp"
 
 namespace kodrun::target {
 namespace {
@@ -66,7 +67,7 @@ class Handshake {
     }
 
     fs::path Root() const { return root_.Path() / "proj"; }
-    fs::path Project(const std::string& name) const { return Root() / name; }
+    fs::path Project(const std::string& name) const { return Root() / PathFromUtf8(name); }
     fs::path WatchFile(const std::string& project) const {
         return Project(project) / "cfg/Sim Profile_WatchFile.json";
     }
@@ -150,11 +151,8 @@ TEST(Handshake, OneProcessPerProjectAndProfileAcrossGenerations) {
     handshake.Handler().Shutdown();
     std::vector<std::string> infos;
     for (const auto& entry : handshake.Progress().OfKind("info")) infos.push_back(entry.text);
-#ifdef _WIN32
-    const char* ended = "codesys profile \"Sim Profile\" ended with exit code 1";  // its job was ended
-#else
-    const char* ended = "codesys profile \"Sim Profile\" ended with exit code 143";  // 128 + SIGTERM
-#endif
+    const std::string ended = "codesys profile \"Sim Profile\" ended with exit code " +
+                              std::to_string(test_support::kEndedByServiceExitCode);
     EXPECT_NE(std::count(infos.begin(), infos.end(), ended), 0) << ::testing::PrintToString(infos);
     EXPECT_NE(std::find_if(infos.begin(), infos.end(),
                            [](const std::string& info) {
