@@ -5,6 +5,8 @@
 #include <optional>
 #include <string>
 
+#include "common/line_split.hpp"
+
 namespace kodrun::target {
 
 class OutputLines {
@@ -15,12 +17,7 @@ class OutputLines {
     template <typename Read>
     std::optional<std::string> Next(Read&& read) {
         for (;;) {
-            if (auto end = buffer_.find('\n'); end != std::string::npos) {
-                std::string line = buffer_.substr(0, end);
-                buffer_.erase(0, end + 1);
-                if (!line.empty() && line.back() == '\r') line.pop_back();
-                return line;
-            }
+            if (auto line = TakeLine(buffer_, false)) return line;
             if (buffer_.size() >= kLongestLine) {
                 std::string piece = buffer_.substr(0, kLongestLine);
                 buffer_.erase(0, kLongestLine);
@@ -28,12 +25,7 @@ class OutputLines {
             }
             char block[4096];
             const long got = read(block, sizeof block);
-            if (got <= 0) {
-                if (buffer_.empty()) return std::nullopt;
-                std::string rest;
-                rest.swap(buffer_);
-                return rest;
-            }
+            if (got <= 0) return TakeLine(buffer_, true);
             buffer_.append(block, static_cast<size_t>(got));
         }
     }

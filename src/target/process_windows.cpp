@@ -11,6 +11,7 @@
 
 #include "common/utf8_path.hpp"
 #include "common/wide_text.hpp"
+#include "common/windows_handle.hpp"
 #include "target/output_lines.hpp"
 #include "target/process.hpp"
 
@@ -44,50 +45,27 @@ std::string SystemText(DWORD code) {
     return message.empty() ? "error " + std::to_string(code) : message;
 }
 
-// Closes a handle when its owner goes; an owner that hands it on releases it first.
-class Handle {
-  public:
-    Handle() = default;
-    explicit Handle(HANDLE handle) : handle_(handle == INVALID_HANDLE_VALUE ? nullptr : handle) {}
-    ~Handle() {
-        if (handle_) CloseHandle(handle_);
-    }
-    Handle(Handle&& other) noexcept : handle_(other.handle_) { other.handle_ = nullptr; }
-    Handle& operator=(Handle&& other) noexcept {
-        std::swap(handle_, other.handle_);
-        return *this;
-    }
-    Handle(const Handle&) = delete;
-    Handle& operator=(const Handle&) = delete;
-
-    HANDLE get() const { return handle_; }
-    explicit operator bool() const { return handle_ != nullptr; }
-
-  private:
-    HANDLE handle_ = nullptr;
-};
-
 class WindowsChild final : public ChildProcess {
   public:
-    WindowsChild(Handle job, Handle process, Handle output)
+    WindowsChild(WindowsHandle job, WindowsHandle process, WindowsHandle output)
         : job_(std::move(job)), process_(std::move(process)), output_(std::move(output)) {}
 
     std::optional<std::string> ReadLine() override {
         return lines_.Next([this](char* block, size_t size) -> long {
             DWORD got = 0;
             // A broken pipe is the end of the output: every writer has gone.
-            if (!ReadFile(output_.get(), block, static_cast<DWORD>(size), &got, nullptr)) return -1;
+            if (!ReadFile(output_.Get(), block, static_cast<DWORD>(size), &got, nullptr)) return -1;
             return static_cast<long>(got);
         });
     }
 
     int Wait() override {
-        WaitForSingleObject(process_.get(), INFINITE);
+        WaitForSingleObject(process_.Get(), INFINITE);
         return ExitCode();
     }
 
     std::optional<int> PeekExit() override {
-        if (WaitForSingleObject(process_.get(), 0) != WAIT_OBJECT_0) return std::nullopt;
+        if (WaitForSingleObject(process_.Get(), 0) != WAIT_OBJECT_0) return std::nullopt;
         return ExitCode();
     }
 
@@ -95,39 +73,39 @@ class WindowsChild final : public ChildProcess {
     // whatever it started.
     void Terminate(std::chrono::milliseconds) override {
         if (PeekExit()) return;
-        TerminateJobObject(job_.get(), 1);
-        WaitForSingleObject(process_.get(), 5000);
+        TerminateJobObject(job_.Get(), 1);
+        WaitForSingleObject(process_.Get(), 5000);
     }
 
   private:
     int ExitCode() {
         DWORD code = 0;
-        GetExitCodeProcess(process_.get(), &code);
+        GetExitCodeProcess(process_.Get(), &code);
         return static_cast<int>(code);
     }
 
     // Closing the job ends what is left in it, also when the service itself ends without a shutdown.
-    Handle job_;
-    Handle process_;
-    Handle output_;
+    WindowsHandle job_;
+    WindowsHandle process_;
+    WindowsHandle output_;
     OutputLines lines_;
 };
 
-Result<Handle> KillOnCloseJob() {
-    Handle job(CreateJobObjectW(nullptr, nullptr));
+Result<WindowsHandle> KillOnCloseJob() {
+    WindowsHandle job(CreateJobObjectW(nullptr, nullptr));
     if (!job) return fail("create a job object: {}", SystemText(GetLastError()));
     JOBOBJECT_EXTENDED_LIMIT_INFORMATION limits{};
     limits.BasicLimitInformation.LimitFlags = JOB_OBJECT_LIMIT_KILL_ON_JOB_CLOSE;
-    if (!SetInformationJobObject(job.get(), JobObjectExtendedLimitInformation, &limits, sizeof limits))
+    if (!SetInformationJobObject(job.Get(), JobObjectExtendedLimitInformation, &limits, sizeof limits))
         return fail("set up the job object: {}", SystemText(GetLastError()));
     return job;
 }
 
 // Only the two ends the child needs are inherited: the service's sockets and files stay its own.
 struct ChildEnds {
-    Handle input;
-    Handle output_read;
-    Handle output_write;
+    WindowsHandle input;
+    WindowsHandle output_read;
+    WindowsHandle output_write;
 };
 
 Result<ChildEnds> MakeChildEnds() {
@@ -137,11 +115,11 @@ Result<ChildEnds> MakeChildEnds() {
     HANDLE write = nullptr;
     if (!CreatePipe(&read, &write, &inherited, 0))
         return fail("create a pipe: {}", SystemText(GetLastError()));
-    ends.output_read = Handle(read);
-    ends.output_write = Handle(write);
+    ends.output_read = WindowsHandle(read);
+    ends.output_write = WindowsHandle(write);
     SetHandleInformation(read, HANDLE_FLAG_INHERIT, 0);
-    ends.input = Handle(CreateFileW(L"NUL", GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE, &inherited,
-                                    OPEN_EXISTING, 0, nullptr));
+    ends.input = WindowsHandle(CreateFileW(L"NUL", GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE,
+                                           &inherited, OPEN_EXISTING, 0, nullptr));
     if (!ends.input) return fail("open NUL: {}", SystemText(GetLastError()));
     return ends;
 }
@@ -171,7 +149,7 @@ Result<std::unique_ptr<ChildProcess>> StartCodesys(const CodesysLaunch& launch) 
     auto ends = MakeChildEnds();
     if (!ends) return fail(ends.error());
 
-    HANDLE inherit[] = {ends->input.get(), ends->output_write.get()};
+    HANDLE inherit[] = {ends->input.Get(), ends->output_write.Get()};
     SIZE_T list_size = 0;
     InitializeProcThreadAttributeList(nullptr, 1, 0, &list_size);
     std::vector<char> list_bytes(list_size);
@@ -185,9 +163,9 @@ Result<std::unique_ptr<ChildProcess>> StartCodesys(const CodesysLaunch& launch) 
     startup.StartupInfo.cb = sizeof startup;
     startup.StartupInfo.dwFlags = STARTF_USESTDHANDLES | STARTF_USESHOWWINDOW;
     startup.StartupInfo.wShowWindow = SW_HIDE;
-    startup.StartupInfo.hStdInput = ends->input.get();
-    startup.StartupInfo.hStdOutput = ends->output_write.get();
-    startup.StartupInfo.hStdError = ends->output_write.get();
+    startup.StartupInfo.hStdInput = ends->input.Get();
+    startup.StartupInfo.hStdOutput = ends->output_write.Get();
+    startup.StartupInfo.hStdError = ends->output_write.Get();
     startup.lpAttributeList = attributes;
 
     // The line goes to the interpreter as it is, with no further quoting; CreateProcessW may write into it.
@@ -203,17 +181,17 @@ Result<std::unique_ptr<ChildProcess>> StartCodesys(const CodesysLaunch& launch) 
     const DWORD start_error = GetLastError();
     DeleteProcThreadAttributeList(attributes);
     if (!created) return fail("start {}: {}", interpreter, SystemText(start_error));
-    Handle process(started.hProcess);
-    Handle thread(started.hThread);
-    if (!AssignProcessToJobObject(job->get(), process.get())) {
+    WindowsHandle process(started.hProcess);
+    WindowsHandle thread(started.hThread);
+    if (!AssignProcessToJobObject(job->Get(), process.Get())) {
         const DWORD assign_error = GetLastError();
-        TerminateProcess(process.get(), 1);
+        TerminateProcess(process.Get(), 1);
         return fail("start {}: {}", interpreter, SystemText(assign_error));
     }
-    ResumeThread(thread.get());
+    ResumeThread(thread.Get());
     // The child holds its own copies now; the pipe ends when the last writer in the job goes.
-    ends->output_write = Handle();
-    ends->input = Handle();
+    ends->output_write = WindowsHandle();
+    ends->input = WindowsHandle();
     return std::make_unique<WindowsChild>(std::move(*job), std::move(process), std::move(ends->output_read));
 }
 

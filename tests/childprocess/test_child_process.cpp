@@ -13,7 +13,7 @@
 #include <string>
 #include <vector>
 
-#include "line_split.hpp"
+#include "common/line_split.hpp"
 #include "temp_folder.hpp"
 #include "test_program.hpp"
 

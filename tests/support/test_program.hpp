@@ -93,10 +93,6 @@ class TestProgram {
 // The program of that name on PATH (on Windows also with each PATHEXT ending); empty when there is none.
 std::filesystem::path FindProgram(const std::string& name);
 
-// This program's arguments after its own name, in UTF-8 (Windows hands main its arguments in the ANSI code
-// page).
-std::vector<std::string> ProgramArguments(int argc, char** argv);
-
 // The exit code of a program the service's process layer ended: 128 + SIGTERM on POSIX systems, the code
 // its job was ended with on Windows.
 #ifdef _WIN32

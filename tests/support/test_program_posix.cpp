@@ -18,7 +18,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
-#include "line_split.hpp"
+#include "common/line_split.hpp"
 #include "test_program.hpp"
 
 extern char** environ;
@@ -312,10 +312,6 @@ std::filesystem::path FindProgram(const std::string& name) {
         if (runnable(candidate)) return candidate;
     }
     return {};
-}
-
-std::vector<std::string> ProgramArguments(int argc, char** argv) {
-    return std::vector<std::string>(argv + std::min(argc, 1), argv + argc);
 }
 
 }  // namespace kodrun::test_support

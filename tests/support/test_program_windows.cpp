@@ -13,7 +13,10 @@
 #include <cwctype>
 #include <string_view>
 
-#include "line_split.hpp"
+#include "common/line_split.hpp"
+#include "common/utf8.hpp"
+#include "common/wide_text.hpp"
+#include "common/windows_handle.hpp"
 #include "test_program.hpp"
 #include "windows_command_line.hpp"
 
@@ -38,51 +41,12 @@ std::string LastError(const std::string& what, DWORD code = ::GetLastError()) {
     return what + ": Windows error " + std::to_string(code);
 }
 
+// The system would turn bytes that are not UTF-8 into U+FFFD: a test must not pass such an argument
+// unnoticed.
 Result<std::wstring> Wide(std::string_view text) {
-    if (text.empty()) return std::wstring();
-    const int size = ::MultiByteToWideChar(CP_UTF8, MB_ERR_INVALID_CHARS, text.data(),
-                                           static_cast<int>(text.size()), nullptr, 0);
-    if (size <= 0) return fail("not UTF-8: {}", text);
-    std::wstring wide(static_cast<size_t>(size), L'\0');
-    ::MultiByteToWideChar(CP_UTF8, MB_ERR_INVALID_CHARS, text.data(), static_cast<int>(text.size()),
-                          wide.data(), size);
-    return wide;
+    if (!IsValidUtf8(text)) return fail("not UTF-8: {}", text);
+    return WideFromUtf8(text);
 }
-
-std::string Narrow(std::wstring_view text) {
-    if (text.empty()) return {};
-    const int size = ::WideCharToMultiByte(CP_UTF8, 0, text.data(), static_cast<int>(text.size()), nullptr, 0,
-                                           nullptr, nullptr);
-    std::string narrow(static_cast<size_t>(std::max(size, 0)), '\0');
-    ::WideCharToMultiByte(CP_UTF8, 0, text.data(), static_cast<int>(text.size()), narrow.data(), size,
-                          nullptr, nullptr);
-    return narrow;
-}
-
-// A handle this side owns.
-class Handle {
-  public:
-    Handle() = default;
-    explicit Handle(HANDLE handle) : handle_(handle == INVALID_HANDLE_VALUE ? nullptr : handle) {}
-    Handle(Handle&& other) noexcept : handle_(std::exchange(other.handle_, nullptr)) {}
-    Handle& operator=(Handle&& other) noexcept {
-        if (this != &other) {
-            Close();
-            handle_ = std::exchange(other.handle_, nullptr);
-        }
-        return *this;
-    }
-    ~Handle() { Close(); }
-
-    HANDLE Get() const { return handle_; }
-    void Close() {
-        if (handle_) ::CloseHandle(handle_);
-        handle_ = nullptr;
-    }
-
-  private:
-    HANDLE handle_ = nullptr;
-};
 
 SECURITY_ATTRIBUTES Inheritable() {
     SECURITY_ATTRIBUTES attributes{};
@@ -91,18 +55,18 @@ SECURITY_ATTRIBUTES Inheritable() {
     return attributes;
 }
 
-Result<Handle> OpenNul(DWORD access) {
+Result<WindowsHandle> OpenNul(DWORD access) {
     auto inheritable = Inheritable();
-    Handle nul(::CreateFileW(L"NUL", access, FILE_SHARE_READ | FILE_SHARE_WRITE, &inheritable, OPEN_EXISTING,
-                             FILE_ATTRIBUTE_NORMAL, nullptr));
+    WindowsHandle nul(::CreateFileW(L"NUL", access, FILE_SHARE_READ | FILE_SHARE_WRITE, &inheritable,
+                                    OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr));
     if (!nul.Get()) return fail("{}", LastError("open NUL"));
     return nul;
 }
 
 // The program's end of one output stream, and for a pipe this side's end.
 struct ChildEnd {
-    Handle handle;
-    Handle read_end;
+    WindowsHandle handle;
+    WindowsHandle read_end;
 };
 
 Result<ChildEnd> OpenChildEnd(const Output& output, DWORD std_handle) {
@@ -117,7 +81,7 @@ Result<ChildEnd> OpenChildEnd(const Output& output, DWORD std_handle) {
                                    DUPLICATE_SAME_ACCESS)) {
                 return fail("{}", LastError("duplicate the standard handle"));
             }
-            end.handle = Handle(copy);
+            end.handle = WindowsHandle(copy);
             return end;
         }
     }
@@ -131,9 +95,10 @@ Result<ChildEnd> OpenChildEnd(const Output& output, DWORD std_handle) {
             return end;
         }
         case Output::Kind::File:
-            end.handle = Handle(::CreateFileW(output.file.wstring().c_str(), GENERIC_WRITE,
-                                              FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE,
-                                              &inheritable, CREATE_ALWAYS, FILE_ATTRIBUTE_NORMAL, nullptr));
+            end.handle =
+                WindowsHandle(::CreateFileW(output.file.wstring().c_str(), GENERIC_WRITE,
+                                            FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE,
+                                            &inheritable, CREATE_ALWAYS, FILE_ATTRIBUTE_NORMAL, nullptr));
             if (!end.handle.Get()) {
                 const DWORD code = ::GetLastError();
                 return fail("{}", LastError("open " + output.file.string(), code));
@@ -144,8 +109,8 @@ Result<ChildEnd> OpenChildEnd(const Output& output, DWORD std_handle) {
             HANDLE write_end = nullptr;
             if (!::CreatePipe(&read_end, &write_end, nullptr, 0))
                 return fail("{}", LastError("create a pipe"));
-            end.read_end = Handle(read_end);
-            end.handle = Handle(write_end);
+            end.read_end = WindowsHandle(read_end);
+            end.handle = WindowsHandle(write_end);
             if (!::SetHandleInformation(write_end, HANDLE_FLAG_INHERIT, HANDLE_FLAG_INHERIT))
                 return fail("{}", LastError("make a pipe inheritable"));
             return end;
@@ -157,10 +122,10 @@ Result<ChildEnd> OpenChildEnd(const Output& output, DWORD std_handle) {
 // Reads one pipe on a thread of its own: anonymous pipes have no reads with a time limit.
 class PipeReader {
   public:
-    explicit PipeReader(Handle pipe) : pipe_(std::move(pipe)) {
+    explicit PipeReader(WindowsHandle pipe) : pipe_(std::move(pipe)) {
         ::InitializeSRWLock(&lock_);
         ::InitializeConditionVariable(&changed_);
-        thread_ = Handle(::CreateThread(nullptr, 0, &PipeReader::Run, this, 0, nullptr));
+        thread_ = WindowsHandle(::CreateThread(nullptr, 0, &PipeReader::Run, this, 0, nullptr));
         if (!thread_.Get()) ended_ = true;
     }
     PipeReader(const PipeReader&) = delete;
@@ -208,12 +173,12 @@ class PipeReader {
         }
     }
 
-    Handle pipe_;
+    WindowsHandle pipe_;
     SRWLOCK lock_;
     CONDITION_VARIABLE changed_;
     std::string buffer_;
     bool ended_ = false;
-    Handle thread_;
+    WindowsHandle thread_;
 };
 
 // The attribute list that limits what the program inherits to `handles`.
@@ -278,8 +243,8 @@ std::vector<std::wstring> Split(const std::wstring& text, wchar_t separator) {
 }  // namespace
 
 struct TestProgram::Impl {
-    Handle job;
-    Handle process;
+    WindowsHandle job;
+    WindowsHandle process;
     DWORD pid = 0;
     std::array<std::unique_ptr<PipeReader>, 2> readers;
 
@@ -306,7 +271,7 @@ Result<TestProgram> TestProgram::Start(const Launch& launch) {
     // A batch file would run under cmd.exe, which splits the line by rules of its own.
     if (EndsWithNoCase(program, L".bat") || EndsWithNoCase(program, L".cmd"))
         return fail("{} is a batch file", launch.Program.string());
-    std::vector<std::string> arguments{Narrow(program)};
+    std::vector<std::string> arguments{Utf8FromWide(program)};
     arguments.insert(arguments.end(), launch.Arguments.begin(), launch.Arguments.end());
     for (const auto& argument : arguments) {
         if (argument.find('\0') != std::string::npos) return fail("an argument holds a NUL character");
@@ -331,7 +296,7 @@ Result<TestProgram> TestProgram::Start(const Launch& launch) {
     startup.StartupInfo.hStdError = err->handle.Get();
     startup.lpAttributeList = inherited.Get();
 
-    Handle job(::CreateJobObjectW(nullptr, nullptr));
+    WindowsHandle job(::CreateJobObjectW(nullptr, nullptr));
     if (!job.Get()) return fail("{}", LastError("create a job object"));
     JOBOBJECT_EXTENDED_LIMIT_INFORMATION limits{};
     limits.BasicLimitInformation.LimitFlags = JOB_OBJECT_LIMIT_KILL_ON_JOB_CLOSE;
@@ -348,8 +313,8 @@ Result<TestProgram> TestProgram::Start(const Launch& launch) {
         const DWORD code = ::GetLastError();
         return fail("{}", LastError("start " + launch.Program.string(), code));
     }
-    Handle process(started.hProcess);
-    Handle thread(started.hThread);
+    WindowsHandle process(started.hProcess);
+    WindowsHandle thread(started.hThread);
     if (!::AssignProcessToJobObject(job.Get(), process.Get())) {
         const std::string why = LastError("put the program in a job object");
         ::TerminateProcess(process.Get(), 1);
@@ -445,16 +410,6 @@ std::filesystem::path FindProgram(const std::string& name) {
         }
     }
     return {};
-}
-
-std::vector<std::string> ProgramArguments(int, char**) {
-    int count = 0;
-    wchar_t** wide = ::CommandLineToArgvW(::GetCommandLineW(), &count);
-    std::vector<std::string> arguments;
-    if (!wide) return arguments;
-    for (int i = 1; i < count; ++i) arguments.push_back(Narrow(wide[i]));
-    ::LocalFree(wide);
-    return arguments;
 }
 
 }  // namespace kodrun::test_support

@@ -14,6 +14,7 @@
 #include <thread>
 #include <vector>
 
+#include "common/program_arguments.hpp"
 #include "test_program.hpp"
 
 namespace {
@@ -28,7 +29,8 @@ using kodrun::test_support::TestProgram;
 }  // namespace
 
 int main(int argc, char** argv) {
-    const std::vector<std::string> arguments = kodrun::test_support::ProgramArguments(argc, argv);
+    std::vector<std::string> arguments = kodrun::ProgramArguments(argc, argv);
+    arguments.erase(arguments.begin());
     const std::string mode = arguments.empty() ? "" : arguments[0];
     const std::string value = arguments.size() > 1 ? arguments[1] : "";
     if (mode == "args") {

@@ -3,7 +3,7 @@
 #include <optional>
 #include <string>
 
-namespace kodrun::test_support {
+namespace kodrun {
 
 // The first whole line without its break ("\n" or "\r\n"), taken off `buffer`; once the writer has ended,
 // also the last line without a break. Nothing when no line is complete yet, or when nothing is left.
@@ -16,4 +16,4 @@ inline std::optional<std::string> TakeLine(std::string& buffer, bool ended) {
     return line;
 }
 
-}  // namespace kodrun::test_support
+}  // namespace kodrun
