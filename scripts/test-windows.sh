@@ -37,6 +37,9 @@ trap '"$wineserver" -k 2>/dev/null || true' EXIT
 
 say "unit and end-to-end tests"
 ctest --test-dir "$build" --output-on-failure -j"$(nproc)" "$@"
+# What did not run here, and why, as each test says it.
+awk '/^\[ RUN      \] /{name=$4} skip{print "  skipped " name ": " $0; skip=0} / Skipped$/{skip=1}' \
+  "$build/Testing/Temporary/LastTest.log" | sort -u
 
 # The demo from the package, unpacked into a folder with a blank in its name (wine's cmd.exe reads a batch
 # file in the OEM code page, so %~dp0 of a folder with an umlaut breaks there; Windows' own does not).
