@@ -6,6 +6,7 @@
 #include <fmt/format.h>
 
 #include "common/file_io.hpp"
+#include "common/resolved_path.hpp"
 #include "common/text_case.hpp"
 
 #include "common/utf8_path.hpp"
@@ -107,18 +108,13 @@ Result<void> CheckNoDanglingLink(const fs::path& root, const fs::path& path,
 
 Result<void> CheckResolvedInside(const fs::path& root, const fs::path& path,
                                  std::initializer_list<std::string_view> parts) {
-    std::error_code code;
-    const fs::path resolved_root = fs::canonical(root, code);
-    if (code)
+    const auto resolved_root = ResolvedPath(root);
+    if (!resolved_root)
         return fail(ErrorKind::IO, "cannot resolve the root folder '{}': {}", Utf8Of(root),
-                    SystemErrorText(code));
-    // Absolute first: with no part existing, weakly_canonical leaves a relative path relative, which can
-    // never be inside the absolute resolved root (Windows finds "a/.." existing even without "a").
-    const fs::path absolute = fs::absolute(path, code);
-    if (code) return fail(ErrorKind::IO, "cannot resolve path '{}': {}", Utf8Of(path), SystemErrorText(code));
-    const fs::path resolved = fs::weakly_canonical(absolute, code);
-    if (code) return fail(ErrorKind::IO, "cannot resolve path '{}': {}", Utf8Of(path), SystemErrorText(code));
-    if (!IsInside(resolved_root, resolved)) {
+                    resolved_root.error().text);
+    const auto resolved = ResolvedPath(path);
+    if (!resolved) return fail(resolved.error());
+    if (!IsInside(*resolved_root, *resolved)) {
         return fail(ErrorKind::InvalidInput, "path '{}' leads outside its root folder '{}'", Utf8Of(path),
                     Utf8Of(root));
     }
