@@ -34,6 +34,11 @@ Result<std::filesystem::path> ResolvedPath(const std::filesystem::path& path) {
                                      FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr,
                                      OPEN_EXISTING, FILE_FLAG_BACKUP_SEMANTICS, nullptr));
     if (!opened) {
+        if (const DWORD attributes = GetFileAttributesW(existing.c_str());
+            attributes != INVALID_FILE_ATTRIBUTES && (attributes & FILE_ATTRIBUTE_REPARSE_POINT)) {
+            return fail(ErrorKind::InvalidInput, "path '{}' passes the dangling link '{}'", Utf8Of(path),
+                        Utf8Of(existing));
+        }
         return fail(ErrorKind::IO, "cannot resolve path '{}': '{}' cannot be opened (error {})", Utf8Of(path),
                     Utf8Of(existing), GetLastError());
     }

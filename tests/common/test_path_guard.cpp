@@ -5,6 +5,10 @@
 
 #include <gtest/gtest.h>
 
+#ifdef _WIN32
+#include <windows.h>
+#endif
+
 #include "common/path_guard.hpp"
 #include "temp_folder.hpp"
 
@@ -100,20 +104,38 @@ TEST(GuardedPath, RefusesAnUncheckedPartOrAnEmptyRoot) {
     EXPECT_EQ(GuardedPath("", {"a"}).error().text, "invalid root folder '': it must not be empty");
 }
 
+// The standard library makes no links on Windows; the system does (in developer mode or as an
+// administrator).
+void MakeLink(const fs::path& target, const fs::path& link, bool folder) {
+#ifdef _WIN32
+    const DWORD allow_unprivileged = 0x2;
+    CreateSymbolicLinkW(link.c_str(), target.c_str(),
+                        allow_unprivileged | (folder ? SYMBOLIC_LINK_FLAG_DIRECTORY : 0));
+#else
+    if (folder) {
+        fs::create_directory_symlink(target, link);
+    } else {
+        fs::create_symlink(target, link);
+    }
+#endif
+}
+
 class GuardedPathLinks : public ::testing::Test {
   protected:
     void SetUp() override {
         folder.Write("root/inside/keep.txt", "");
         folder.Write("outside/secret.txt", "");
-        std::error_code code;
-        fs::create_directory_symlink(folder.Path() / "outside", Root() / "escape", code);
+        MakeLink(folder.Path() / "outside", Root() / "escape", true);
 #ifdef _WIN32
-        if (code)
-            GTEST_SKIP() << "the standard library makes no symbolic links on Windows: " << code.message();
+        // Wine answers the call with success and makes no usable link.
+        if (!fs::exists(Root() / "escape" / "secret.txt"))
+            GTEST_SKIP()
+                << "this system makes no usable symbolic links here (developer mode or an administrator "
+                   "is needed on Windows; wine makes none)";
 #endif
-        ASSERT_FALSE(code) << code.message();
-        fs::create_directory_symlink(Root() / "inside", Root() / "shortcut");
-        fs::create_symlink(folder.Path() / "nowhere", Root() / "dangling");
+        ASSERT_TRUE(fs::exists(Root() / "escape" / "secret.txt"));
+        MakeLink(Root() / "inside", Root() / "shortcut", true);
+        MakeLink(folder.Path() / "nowhere", Root() / "dangling", false);
     }
     fs::path Root() const {
         return folder.Path() / "root";
@@ -142,7 +164,7 @@ TEST_F(GuardedPathLinks, AcceptsLinksThatStayInsideAndPathsNotYetMade) {
 }
 
 TEST_F(GuardedPathLinks, ARootThatIsItselfALinkIsResolvedOnBothSides) {
-    fs::create_directory_symlink(Root(), folder.Path() / "root_link");
+    MakeLink(Root(), folder.Path() / "root_link", true);
     EXPECT_TRUE(GuardedPath(folder.Path() / "root_link", {"inside", "keep.txt"}));
     EXPECT_FALSE(GuardedPath(folder.Path() / "root_link", {"escape", "secret.txt"}));
 }
