@@ -92,6 +92,11 @@ Result<GenerationResult> KodrunConfig::Generate(const catalogue::PLCGeneral& req
         return cancel_.load() ? std::optional<Error>(Error{kGenerationCancelled}) : std::nullopt;
     };
 
+    if (!Generator) {
+        return stage_failed("NewGeneratorHandler",
+                            generator_failure_.value_or(Error{"no target generator was made at start-up"}));
+    }
+
     auto written_time = GenerationTime(Reproducible, Now());
     if (!written_time) return stage_failed("SourceDateEpoch", written_time.error());
 

@@ -139,7 +139,7 @@ int RunGenerateCommand(const std::string& program, const std::vector<std::string
         generated = kodrun.Generate(*request);
     }
     // The CODESYS process a generation started ends with this run.
-    kodrun.Generator->Shutdown();
+    if (kodrun.Generator) kodrun.Generator->Shutdown();
     progress.LogInfo("################################ End generate ################################");
     if (!generated) {
         std::cerr << generated.error().text << "\n";

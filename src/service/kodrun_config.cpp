@@ -14,11 +14,8 @@ std::string& WithDefault(std::string& option, const std::string& fallback) {
 
 Result<void> KodrunConfig::Init(Arguments& args) {
     if (CfgDir.empty()) CfgDir = kCfgDir;
-    auto generator = target::NewGeneratorHandler(args.ProjectDir, progress_);
-    if (!generator) return fail(generator.error());
-    Generator = std::move(*generator);
-    Generator->SetGeneratorUrl(args.Url);
-
+    // Every loader exists before anything can fail: a service that serves on after a failed start answers
+    // every route from what loaded instead of reaching a handler that was never made.
     Platforms = std::make_unique<catalogue::PlatformHandler>(
         PathFromUtf8(WithDefault(args.PlatformFile, CfgDir + "/platforms.yaml")), progress_);
     PLCDefintion = std::make_unique<catalogue::PLCDefinitionHandler>(
@@ -36,7 +33,19 @@ Result<void> KodrunConfig::Init(Arguments& args) {
     IOMapConfigDir = args.IOMapConfigDir;
     RIOLibsDir = args.RIOLibsDir;
 
+    auto generator = target::NewGeneratorHandler(args.ProjectDir, progress_);
+    if (generator) {
+        Generator = std::move(*generator);
+        Generator->SetGeneratorUrl(args.Url);
+    } else {
+        generator_failure_ = generator.error();
+    }
+
     auto loaded = InitHandlers();
+    if (!generator) {
+        progress_.SetError("NewGeneratorHandler", generator.error());
+        return fail(generator.error());
+    }
     if (loaded) progress_.UpdateStatus("Idle", status_word::kOk, "-", status_word::kNone);
     return loaded;
 }

@@ -4,6 +4,7 @@
 #include <atomic>
 #include <functional>
 #include <memory>
+#include <optional>
 #include <string>
 
 #include "catalogue/platform_handler.hpp"
@@ -78,6 +79,8 @@ class KodrunConfig {
   private:
     Progress& progress_;
     std::atomic<bool> cancel_{false};
+    // Why start-up made no target-generator factory (no project folder): every generation fails with it.
+    std::optional<Error> generator_failure_;
 };
 
 }  // namespace kodrun::service
