@@ -5,8 +5,9 @@
 #   scripts/test.sh --sanitize=address,undefined [ctest arguments]     ASan+UBSan build in build-asan-ubsan/
 #   scripts/test.sh --sanitize=thread [ctest arguments]                TSan build in build-tsan/
 #
-# The sanitizer builds are optimised lightly (-O1, line tables, NDEBUG like the release build) and leave out
-# the benchmarks; a sanitizer finding fails the test that caused it.
+# The sanitizer builds are optimised lightly (-O1, line tables) and leave out the benchmarks; they keep the
+# assertions, so the checks and death tests the release build compiles out run there. A sanitizer finding
+# fails the test that caused it.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 
@@ -38,7 +39,7 @@ case "$sanitize" in
     ;;
 esac
 if [ -n "$sanitize" ]; then
-  cmake_args=(-DCMAKE_BUILD_TYPE=Sanitize "-DCMAKE_CXX_FLAGS_SANITIZE=-O1 -g1 -DNDEBUG" "-DKODRUNX_WERROR=$werror"
+  cmake_args=(-DCMAKE_BUILD_TYPE=Sanitize "-DCMAKE_CXX_FLAGS_SANITIZE=-O1 -g1" "-DKODRUNX_WERROR=$werror"
               "-DKODRUNX_SANITIZE=$sanitize" -DKODRUNX_BENCHMARKS=OFF)
 fi
 

@@ -232,7 +232,11 @@ TEST_F(Assembler, AddHeaderStartsANewDocument) {
     builder.AddHeader("M", "m.example", "P", "1", "C");
     PLCOpenXML& doc = **builder.GetXML();
     EXPECT_TRUE(doc.instances.configurations.configurations.empty());
+#ifdef NDEBUG
+    // The application of the earlier document is gone with it (a call out of order stops builds with
+    // assertions).
     EXPECT_FALSE(builder.AddTasks("A1", MakeDefinition()));
+#endif
 }
 
 #ifdef NDEBUG
