@@ -318,7 +318,8 @@ std::string EscaperInput(std::span<const Value> args) {
     if (args.size() == 1 && args[0].kind() == Value::Kind::String) return std::string(args[0].AsString());
     std::vector<Value> printable(args.begin(), args.end());
     for (Value& v : printable) {
-        if (v.IsNil()) v = Value("<no value>");
+        // A missing value reaches the function as a nil interface, which prints as "<nil>".
+        if (v.IsNil()) v = Value("<nil>");
     }
     return Sprint(printable);
 }

@@ -77,7 +77,9 @@ TEST(Builtins, Escapers) {
     ExpectOutputs({
         {R"({{html "<a href=\"x\">'&'</a> a+b"}})",
          "&lt;a href=&#34;x&#34;&gt;&#39;&amp;&#39;&lt;/a&gt; a+b"},
-        {R"({{html .missing}} {{html 1 "<"}})", "&lt;no value&gt; 1&lt;"},
+        // A missing value reaches a function as nil, whether an argument or piped in.
+        {R"({{html .missing}} {{html 1 "<"}} {{.missing | html}})", "&lt;nil&gt; 1&lt; &lt;nil&gt;"},
+        {R"({{urlquery .missing}} {{js .missing}})", R"(%3Cnil%3E \u003Cnil\u003E)"},
         {R"({{js "a'b\"c<d>&=\\ é\n"}})", R"(a\'b\"c\u003Cd\u003E\u0026\u003D\\ é\u000A)"},
         {R"({{urlquery "a b&c=d/é~"}})", "a+b%26c%3Dd%2F%C3%A9~"},
     });
