@@ -318,8 +318,8 @@ std::string EscaperInput(std::span<const Value> args) {
     if (args.size() == 1 && args[0].kind() == Value::Kind::String) return std::string(args[0].AsString());
     std::vector<Value> printable(args.begin(), args.end());
     for (Value& v : printable) {
-        // A missing value reaches the function as a nil interface, which prints as "<nil>".
-        if (v.IsNil()) v = Value("<nil>");
+        // As Go 1.19 prints it (checked against its text/template: nil, a missing key, piped in or not).
+        if (v.IsNil()) v = Value("<no value>");
     }
     return Sprint(printable);
 }

@@ -1,5 +1,9 @@
 #include "templating/utf8.hpp"
 
+#include <algorithm>
+#include <iterator>
+#include <utility>
+
 #include <fmt/format.h>
 
 namespace kodrun::templating {
@@ -67,19 +71,13 @@ std::size_t RuneCount(std::string_view text) {
 
 bool IsPrintRune(char32_t r) {
     if (r < 0x80) return r >= 0x20 && r < 0x7F;
-    if (r > kMaxRune || (r >= 0xD800 && r <= 0xDFFF)) return false;
-    if (r <= 0xA0 || r == 0xAD) return false;                     // C1 controls, no-break space, soft hyphen
-    if (r == 0x061C || r == 0x180E || r == 0x1680) return false;  // format marks and the ogham blank
-    if (r >= 0x2000 && r <= 0x200F) return false;                 // typographic blanks and zero-width marks
-    if (r >= 0x2028 && r <= 0x202F) return false;                 // line and paragraph separators, bidi marks
-    if (r >= 0x205F && r <= 0x206F) return false;
-    if (r == 0x3000 || r == 0xFEFF) return false;
-    if (r >= 0xFFF9 && r <= 0xFFFB) return false;
-    if (r == 0xFFFE || r == 0xFFFF) return false;
-    if (r >= 0xE000 && r <= 0xF8FF) return false;    // private use
-    if (r >= 0xF0000) return false;                  // supplementary private use
-    if (r >= 0xE0000 && r <= 0xE007F) return false;  // tag characters
-    return true;
+    // Go's own table, so that assigned, unassigned and format code points are told apart as Go does.
+    static constexpr std::pair<char32_t, char32_t> kPrintRanges[] = {
+#include "templating/print_ranges.inc"
+    };
+    const auto* after = std::upper_bound(std::begin(kPrintRanges), std::end(kPrintRanges), r,
+                                         [](char32_t rune, const auto& range) { return rune < range.first; });
+    return after != std::begin(kPrintRanges) && r <= (after - 1)->second;
 }
 
 std::string DescribeRune(char32_t r) {

@@ -77,9 +77,12 @@ TEST(Builtins, Escapers) {
     ExpectOutputs({
         {R"({{html "<a href=\"x\">'&'</a> a+b"}})",
          "&lt;a href=&#34;x&#34;&gt;&#39;&amp;&#39;&lt;/a&gt; a+b"},
-        // A missing value reaches a function as nil, whether an argument or piped in.
-        {R"({{html .missing}} {{html 1 "<"}} {{.missing | html}})", "&lt;nil&gt; 1&lt; &lt;nil&gt;"},
-        {R"({{urlquery .missing}} {{js .missing}})", R"(%3Cnil%3E \u003Cnil\u003E)"},
+        // A missing value and nil reach an escaper as "<no value>", piped in or not (Go 1.19 prints the
+        // same).
+        {R"({{html .missing}} {{html 1 "<"}} {{.missing | html}} {{html nil}})",
+         "&lt;no value&gt; 1&lt; &lt;no value&gt; &lt;no value&gt;"},
+        {R"({{urlquery .missing}} {{js .missing}})", R"(%3Cno+value%3E \u003Cno value\u003E)"},
+        {"{{js \"\u0378\U000110BD\u00e9\"}}", "\\u0378\\u110BD\u00e9"},
         {R"({{js "a'b\"c<d>&=\\ é\n"}})", R"(a\'b\"c\u003Cd\u003E\u0026\u003D\\ é\u000A)"},
         {R"({{urlquery "a b&c=d/é~"}})", "a+b%26c%3Dd%2F%C3%A9~"},
     });

@@ -22,6 +22,9 @@ TEST(Printf, Verbs) {
         {R"({{printf "%q %x % x %X %#q %+q" "a\"b" "hi" "hi" "hi" "abc" "é"}})",
          R"("a\"b" 6869 68 69 6869 `abc` "\u00e9")"},
         {R"({{printf "%q" "é\t\x01"}})", R"("é\t\x01")"},
+        // Printable as Go's own table has it: unassigned and format code points are escaped.
+        {"{{printf \"%q\" \"\u0378\U000110BD\U0001D173\uFDFF\u00e9\U0001F600\"}}",
+         "\"\\u0378\\U000110bd\\U0001d173\\ufdff\u00e9\U0001F600\""},
         // floats; %.0f rounds half to even
         {R"({{printf "%v %f %.2f %8.3f|%e %E %g %g %.3g" 1.5 3.14159 3.14159 3.14159 1234.5678 1234.5678 1234.5678 1e6 1234.5678}})",
          "1.5 3.141590 3.14    3.142|1.234568e+03 1.234568E+03 1234.5678 1e+06 1.23e+03"},
