@@ -1,4 +1,5 @@
 // `kodrunx generate`: the pipeline run in process against the stand-ins, as a build pipeline runs it.
+#include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <iterator>
@@ -7,7 +8,9 @@
 #include <gtest/gtest.h>
 #include <nlohmann/json.hpp>
 
+#include "common/file_io.hpp"
 #include "dms_stand_in.hpp"
+#include "environment_variable.hpp"
 #include "running_service.hpp"
 #include "test_client.hpp"
 #include "test_program.hpp"
@@ -166,6 +169,46 @@ TEST(GenerateCommand, ARequestThatIsNotJsonGetsTheTextOfTheRoute) {
     const Outcome run = RunGenerate(root, body);
     EXPECT_EQ(run.status, std::optional<int>(2));
     EXPECT_EQ(run.err, route_text + "\n");
+}
+
+// The demo project generated reproducibly is byte for byte the one kept under tests/golden/DemoPlant: a
+// change to what a generation writes shows in review as a diff of those files. With
+// KODRUNX_UPDATE_GOLDEN set (scripts/update-golden.sh) the test writes them anew instead.
+TEST(GoldenOutput, TheReproducibleDemoProjectIsTheKeptOne) {
+    DmsStandIn dms;
+    ASSERT_NE(dms.Port(), 0) << "the DMS stand-in did not start";
+    TempDir root("golden");
+    const auto cfg = root.Path() / "proj" / "DemoPlant" / "cfg";
+    std::filesystem::create_directories(cfg);
+    std::filesystem::copy_file(SourceDir() / "demo" / "iomapping" / "PLC1_IOMapping.yaml",
+                               cfg / "PLC1_IOMapping.yaml");
+    test_support::EnvironmentVariable epoch("SOURCE_DATE_EPOCH", "1700000000");
+    const Outcome run = RunGenerate(root, DemoRequest(dms.Endpoint()).dump(), {"-reproducible"});
+    ASSERT_EQ(run.status, std::optional<int>(0)) << run.err;
+
+    const auto golden = SourceDir() / "tests" / "golden" / "DemoPlant";
+    const bool update = std::getenv("KODRUNX_UPDATE_GOLDEN") != nullptr;
+    for (const char* name : {"PLCOpenXMLImportPLC.xml", "PLCOpenXMLImportApp.xml", "PLCOpenXMLImportPLC1.xml",
+                             "PLC1_Modbusmapping.json", "changes.json"}) {
+        SCOPED_TRACE(name);
+        // Read as bytes: a carriage return added on one platform must show.
+        const auto read = ReadTextFile(cfg / name);
+        ASSERT_TRUE(read) << read.error().text;
+        const std::string& written = *read;
+        if (update) {
+            std::filesystem::create_directories(golden);
+            std::ofstream(golden / name, std::ios::binary) << written;
+            continue;
+        }
+        const std::string kept = ReadTextFile(golden / name).value_or("");
+        if (written == kept) continue;
+        // The first line that differs is what a reader needs; the whole diff is for scripts/update-golden.sh.
+        size_t line = 1, at = 0;
+        while (at < written.size() && at < kept.size() && written[at] == kept[at])
+            line += written[at++] == '\n';
+        ADD_FAILURE() << name << " differs from tests/golden/DemoPlant from line " << line
+                      << " on; if the change is meant, run scripts/update-golden.sh and review the diff";
+    }
 }
 
 }  // namespace
