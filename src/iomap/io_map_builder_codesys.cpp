@@ -1,10 +1,8 @@
 #include "iomap/io_map_builder_codesys.hpp"
 
-#include <iostream>
-
+#include "catalogue/platform_kind.hpp"
 #include "catalogue/task_assignment.hpp"
 #include "common/path_guard.hpp"
-#include "common/text_case.hpp"
 #include "common/utf8_path.hpp"
 #include "iomap/io_mapping_builder.hpp"
 
@@ -87,12 +85,19 @@ std::optional<std::vector<catalogue::LibraryInfos>> IOMapBuilderCodesys::Getlibr
 }
 
 Result<std::shared_ptr<IOMapBuilder>> IOMapHandler::GetTargetSystem(const std::string& platform) const {
-    const std::string upper = AsciiUpper(platform);
-    if (upper == "CODESYS") return std::make_shared<IOMapBuilderCodesys>(server);
-    if (upper == "LOGICALS") {
-        std::cout << "LOGICALS IOMApping has to be implemented" << std::endl;
-        server.LogInfo("LOGICALS IOMapping has to be implemented");
-        return std::shared_ptr<IOMapBuilder>();
+    const auto kind = catalogue::ParsePlatformKind(platform);
+    if (!kind) return fail("platform '{}' not implemented", platform);
+    switch (*kind) {
+        case catalogue::PlatformKind::Codesys:
+            return std::make_shared<IOMapBuilderCodesys>(server);
+        case catalogue::PlatformKind::Logicals:
+            // No IO mapping for this platform yet: its documents are written without one, and the log says
+            // so.
+            server.LogInfo("LOGICALS IOMapping has to be implemented");
+            return std::shared_ptr<IOMapBuilder>();
+        case catalogue::PlatformKind::Twincat:
+        case catalogue::PlatformKind::Orvel:
+            break;
     }
     return fail("platform '{}' not implemented", platform);
 }

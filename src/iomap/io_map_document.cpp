@@ -5,7 +5,7 @@
 
 #include <fmt/format.h>
 
-#include "common/text_case.hpp"
+#include "catalogue/platform_kind.hpp"
 #include "common/time_text.hpp"
 #include "plcopen/assembler_codesys.hpp"
 #include "plcopen/document_header.hpp"
@@ -60,9 +60,17 @@ Result<void> PLCOpenXMLCodesys::AddObjectId(AddData& add_data, const std::string
 
 Result<std::unique_ptr<PLCOpenXMLBuilder>> GetDocumentBuilder(const std::string& platform,
                                                               const plcopen::DocumentStamp& stamp) {
-    const std::string upper = AsciiUpper(platform);
-    if (upper == "CODESYS") return std::make_unique<PLCOpenXMLCodesys>(stamp);
-    if (upper == "TWINCAT" || upper == "BECKHOFF") return std::unique_ptr<PLCOpenXMLBuilder>();
+    const auto kind = catalogue::ParsePlatformKind(platform);
+    if (!kind) return fail("platform '{}' not implemented", platform);
+    switch (*kind) {
+        case catalogue::PlatformKind::Codesys:
+            return std::make_unique<PLCOpenXMLCodesys>(stamp);
+        case catalogue::PlatformKind::Twincat:
+            return std::unique_ptr<PLCOpenXMLBuilder>();
+        case catalogue::PlatformKind::Logicals:
+        case catalogue::PlatformKind::Orvel:
+            break;
+    }
     return fail("platform '{}' not implemented", platform);
 }
 

@@ -4,6 +4,7 @@
 #include <cctype>
 #include <filesystem>
 
+#include "catalogue/platform_kind.hpp"
 #include "common/path_guard.hpp"
 #include "common/utf8_path.hpp"
 #include "plcopen/assembler_codesys.hpp"
@@ -14,11 +15,6 @@
 
 namespace kodrun::plcopen {
 namespace {
-
-std::string Upper(std::string text) {
-    for (char& c : text) c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
-    return text;
-}
 
 // "V1.3.0-beta" gives "1.3.0": letters and dashes go.
 std::string VersionNumber(const std::string& version) {
@@ -130,9 +126,17 @@ std::vector<std::string> DocumentFileNames(const std::string& file_name,
 
 Result<std::unique_ptr<PLCOpenXMLBuilder>> GetTargetSystem(const std::string& platform, GenerateType kind,
                                                            Progress& progress, DocumentStamp stamp) {
-    const std::string upper = Upper(platform);
-    if (upper == "CODESYS") return std::make_unique<PLCOpenXMLCodesys>(kind, progress, stamp);
-    if (upper == "LOGICALS") return std::make_unique<PLCOpenXMLLogicals>(kind, progress, stamp);
+    const auto kind_of_platform = catalogue::ParsePlatformKind(platform);
+    if (!kind_of_platform) return fail("platform '{}' not implemented", platform);
+    switch (*kind_of_platform) {
+        case catalogue::PlatformKind::Codesys:
+            return std::make_unique<PLCOpenXMLCodesys>(kind, progress, stamp);
+        case catalogue::PlatformKind::Logicals:
+            return std::make_unique<PLCOpenXMLLogicals>(kind, progress, stamp);
+        case catalogue::PlatformKind::Twincat:
+        case catalogue::PlatformKind::Orvel:
+            break;
+    }
     return fail("platform '{}' not implemented", platform);
 }
 

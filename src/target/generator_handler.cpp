@@ -2,8 +2,8 @@
 
 #include <filesystem>
 
+#include "catalogue/platform_kind.hpp"
 #include "common/file_io.hpp"
-#include "common/text_case.hpp"
 #include "common/utf8_path.hpp"
 #include "target/generators_pending.hpp"
 #include "target/process.hpp"
@@ -22,7 +22,8 @@ Result<std::unique_ptr<GeneratorHandler>> NewGeneratorHandler(std::string& proje
 
 Result<void> GeneratorHandler::CheckProject(const std::string& project_name,
                                             const catalogue::PLCDefinition& definition) const {
-    if (AsciiUpper(definition.General.Platform) != "CODESYS") return {};
+    if (catalogue::ParsePlatformKind(definition.General.Platform) != catalogue::PlatformKind::Codesys)
+        return {};
     CodesysLaunch launch;
     launch.ProjectRoot = project_dir_;
     launch.WatchFile = project_dir_ + "/" + project_name;
@@ -31,18 +32,22 @@ Result<void> GeneratorHandler::CheckProject(const std::string& project_name,
 
 Result<std::unique_ptr<Generator>> GeneratorHandler::GetTargetSystem(
     const std::string& project_name, const catalogue::PLCDefinition& definition) {
-    const std::string platform = AsciiUpper(definition.General.Platform);
+    const auto kind = catalogue::ParsePlatformKind(definition.General.Platform);
+    if (!kind) return fail("platform '{}' not implemented", definition.General.Platform);
     std::unique_ptr<Generator> generator;
-    if (platform == "ORVEL") {
-        generator = std::make_unique<GeneratorOrvel>(project_name, progress_);
-    } else if (platform == "CODESYS") {
-        generator = std::make_unique<GeneratorCodesys>(project_name, progress_, watchers_, settings_);
-    } else if (platform == "TWINCAT" || platform == "BECKHOFF") {
-        generator = std::make_unique<GeneratorTwincat>(project_name, progress_);
-    } else if (platform == "LOGICALS") {
-        generator = std::make_unique<GeneratorLogicals>(project_name, progress_);
-    } else {
-        return fail("platform '{}' not implemented", definition.General.Platform);
+    switch (*kind) {
+        case catalogue::PlatformKind::Orvel:
+            generator = std::make_unique<GeneratorOrvel>(project_name, progress_);
+            break;
+        case catalogue::PlatformKind::Codesys:
+            generator = std::make_unique<GeneratorCodesys>(project_name, progress_, watchers_, settings_);
+            break;
+        case catalogue::PlatformKind::Twincat:
+            generator = std::make_unique<GeneratorTwincat>(project_name, progress_);
+            break;
+        case catalogue::PlatformKind::Logicals:
+            generator = std::make_unique<GeneratorLogicals>(project_name, progress_);
+            break;
     }
     generator->SetProjectDir(project_dir_);
     generator->SetGeneratorUrl(generator_url_);
