@@ -9,8 +9,6 @@
 namespace kodrun::iomap {
 namespace {
 
-constexpr std::string_view kNoDocument = "no io mapping file found";
-
 const char* DocumentKindText(plcopen::GenerateType kind) {
     switch (kind) {
         case plcopen::GenerateTypePLC:
@@ -39,7 +37,8 @@ Result<void> IOMapBuilderCodesys::GenerateIOMap(const std::string& application, 
     IOMappingBuilder builder(std::move(settings), server);
 
     if (auto read = builder.ReadConfig(); !read) {
-        if (!read.error().text.starts_with(kNoDocument)) return read;
+        // No document for this application is no failure: it has no IO mapping.
+        if (read.error().kind != ErrorKind::NotFound) return read;
         server.LogInfo(read.error().text + DocumentKindText(kind));
         return {};
     }

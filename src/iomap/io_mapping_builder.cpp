@@ -47,7 +47,7 @@ Result<void> IOMappingBuilder::ReadConfig() {
         return read;
     auto found = handler_.IOMapping.find(settings_.Application);
     if (found == handler_.IOMapping.end())
-        return fail("no io mapping file found for '{}'", settings_.Application);
+        return fail(ErrorKind::NotFound, "no io mapping file found for '{}'", settings_.Application);
     IOMapping_ = std::move(found->second);
     handler_.IOMapping.clear();
     return {};

@@ -64,7 +64,7 @@ class IOMappingBuilder {
   public:
     IOMappingBuilder(IOMappingSettings settings, Progress& progress);
 
-    // "no io mapping file found for '%s'" when no document names the application.
+    // "no io mapping file found for '%s'" (of kind NotFound) when no document names the application.
     Result<void> ReadConfig();
     Result<void> GetDeviceData();
     // Generates the programs and the IO map document and merges it into the target, when there is one,
