@@ -75,8 +75,8 @@ void ReportChanges(Progress& progress, const stcode::ChangeList& changes, const 
 }  // namespace
 
 Result<GenerationResult> KodrunConfig::Generate(const catalogue::PLCGeneral& request) {
-    // The stages use and change this copy, never the caller's record.
-    catalogue::PLCGeneral general = request;
+    // Completed (a default application) by the definition stage, never the caller's record.
+    catalogue::PLCGeneral completed = request;
     progress_.ResetStates();
     const auto started = std::chrono::steady_clock::now();
 
@@ -100,11 +100,13 @@ Result<GenerationResult> KodrunConfig::Generate(const catalogue::PLCGeneral& req
     auto written_time = GenerationTime(Reproducible, Now());
     if (!written_time) return stage_failed("SourceDateEpoch", written_time.error());
 
-    auto plc_type = PLCTypes->GetPLCType(general.Platform, general.PLCType);
+    auto plc_type = PLCTypes->GetPLCType(completed.Platform, completed.PLCType);
     if (!plc_type) return stage_failed("GetPLCType", plc_type.error());
 
-    auto definition = PLCDefintion->Generate(general);
+    auto definition = PLCDefintion->Generate(completed);
     if (!definition) return stage_failed("PLCDefintion.Generate", definition.error());
+    // From here on every stage reads the one request the definition holds, with what later stages add.
+    const catalogue::PLCGeneral& general = definition->General;
 
     auto libraries = PLCLibs->InitGen(definition->General);
     if (!libraries) return stage_failed("PLCLibs.Init", libraries.error());
