@@ -11,4 +11,19 @@ server=$(dirname "$wine")/wineserver
 "$server" -p"${KODRUNX_WINE_PERSIST:-30}" </dev/null >/dev/null 2>&1
 # Mono and Gecko are not needed, and a prefix update would offer their download.
 WINEDLLOVERRIDES="mscoree,mshtml=" "$wine" cmd.exe /c exit </dev/null >/dev/null 2>&1
-exec "$wine" "$@"
+# Seldom (once in some thousand runs on a busy machine) wine ends a program before its first line with a
+# failure and no output at all; every program run here prints first, so that case is a start that failed,
+# and it is tried once more, saying so.
+out=$(mktemp)
+err=$(mktemp)
+trap 'rm -f "$out" "$err"' EXIT
+status=0
+"$wine" "$@" >"$out" 2>"$err" || status=$?
+if [ "$status" -ne 0 ] && [ ! -s "$out" ] && [ ! -s "$err" ]; then
+  echo "wine-run: $1 ended with $status before writing anything; starting it once more" >&2
+  status=0
+  "$wine" "$@" >"$out" 2>"$err" || status=$?
+fi
+cat "$out"
+cat "$err" >&2
+exit "$status"
