@@ -2,9 +2,13 @@
 // answers from other threads, and Listen from binding to shutdown.
 #include <any>
 #include <csignal>
+#include <functional>
 #include <future>
 #include <mutex>
+#include <optional>
+#include <string>
 #include <thread>
+#include <utility>
 
 #ifdef _WIN32
 #include <windows.h>
@@ -510,43 +514,47 @@ TEST(EventServerListen, RefusesWhatItCannotServe) {
 }
 
 #ifdef _WIN32
+std::optional<std::string> RaiseConsoleEvent(DWORD event) {
+    if (GenerateConsoleCtrlEvent(event, 0)) return std::nullopt;
+    return "no console event can be raised here (error " + std::to_string(GetLastError()) +
+           "): the system has no console or does not implement the events";
+}
+#endif
+
+// The interrupts this system has, each raised in this process; an error names why one cannot be.
+#ifdef _WIN32
 // Ctrl+C and Ctrl+Break reach every process of the console, this one too.
+const std::pair<const char*, std::function<std::optional<std::string>()>> kInterrupts[] = {
+    {"Ctrl+C", [] { return RaiseConsoleEvent(CTRL_C_EVENT); }},
+    {"Ctrl+Break", [] { return RaiseConsoleEvent(CTRL_BREAK_EVENT); }},
+};
+#else
+const std::pair<const char*, std::function<std::optional<std::string>()>> kInterrupts[] = {
+    {"SIGINT",
+     [] { return kill(getpid(), SIGINT) == 0 ? std::nullopt : std::optional<std::string>("kill"); }},
+    {"SIGTERM",
+     [] { return kill(getpid(), SIGTERM) == 0 ? std::nullopt : std::optional<std::string>("kill"); }},
+};
+#endif
+
 TEST(EventServerListen, InterruptSignalShutsDownGracefully) {
-    for (const DWORD event : {DWORD{CTRL_C_EVENT}, DWORD{CTRL_BREAK_EVENT}}) {
-        SCOPED_TRACE(event);
+    for (const auto& [name, raise] : kInterrupts) {
+        SCOPED_TRACE(name);
         auto config = LoopbackConfig("signal");
         const auto log_path = config.LogPath;
         auto server = NewServer(config);
         auto listened = std::async(std::launch::async, [&] { return server.Listen(); });
         ASSERT_TRUE(server.WaitServing(10s));
-        if (!GenerateConsoleCtrlEvent(event, 0)) {
-            const DWORD error = GetLastError();
+        if (auto refused = raise()) {
             server.Shutdown();
             listened.wait();
-            GTEST_SKIP() << "no console event can be raised here (error " << error
-                         << "): the system has no console or does not implement the events";
+            GTEST_SKIP() << *refused;
         }
         ASSERT_EQ(listened.wait_for(10s), std::future_status::ready);
         EXPECT_TRUE(listened.get());
         EXPECT_THAT(test_support::ReadLogFile(log_path), HasSubstr("server shutdown successfull."));
     }
 }
-#else
-TEST(EventServerListen, InterruptSignalShutsDownGracefully) {
-    for (const int signal : {SIGINT, SIGTERM}) {
-        SCOPED_TRACE(signal);
-        auto config = LoopbackConfig("signal");
-        const auto log_path = config.LogPath;
-        auto server = NewServer(config);
-        auto listened = std::async(std::launch::async, [&] { return server.Listen(); });
-        ASSERT_TRUE(server.WaitServing(10s));
-        ASSERT_EQ(kill(getpid(), signal), 0);
-        ASSERT_EQ(listened.wait_for(10s), std::future_status::ready);
-        EXPECT_TRUE(listened.get());
-        EXPECT_THAT(test_support::ReadLogFile(log_path), HasSubstr("server shutdown successfull."));
-    }
-}
-#endif
 
 TEST(EventServerListen, ShutdownLetsRunningRequestsFinishWithinTheLimit) {
     Gate entered;
