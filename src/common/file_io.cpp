@@ -25,14 +25,13 @@ std::string TemporaryPrefix(const std::filesystem::path& path) {
     return "." + Utf8Of(path.filename()) + ".tmp";
 }
 
-// A name beside the target that no other writer picks.
-std::filesystem::path TemporaryPath(const std::filesystem::path& path) {
+}  // namespace
+
+std::filesystem::path TemporaryPathBeside(const std::filesystem::path& path) {
     thread_local std::mt19937_64 random{std::random_device{}()};
     return path.parent_path() / PathFromUtf8(TemporaryPrefix(path) + std::to_string(random()));
 }
 
-// Temporaries of this file that a crashed earlier write left behind. Writes of one file never overlap
-// (generations run one at a time), so every such temporary is stale.
 void RemoveStaleTemporaries(const std::filesystem::path& path) {
     const std::string prefix = TemporaryPrefix(path);
     std::error_code code;
@@ -46,8 +45,6 @@ void RemoveStaleTemporaries(const std::filesystem::path& path) {
     }
 }
 
-// On Windows a program that holds the target open without allowing its deletion (an editor, a virus
-// scanner, CODESYS reading it) makes the rename fail for as long as it reads: try again for a while.
 std::error_code ReplaceFile(const std::filesystem::path& from, const std::filesystem::path& to) {
     constexpr int kAttempts = 40;
     constexpr auto kPause = std::chrono::milliseconds(50);
@@ -61,33 +58,41 @@ std::error_code ReplaceFile(const std::filesystem::path& from, const std::filesy
     }
 }
 
-}  // namespace
-
-Result<void> WriteFileAtomically(const std::filesystem::path& path, std::string_view text) {
-    RemoveStaleTemporaries(path);
-    const auto temporary = TemporaryPath(path);
+Result<void> WriteSyncedFile(const std::filesystem::path& path, std::string_view text,
+                             const std::filesystem::path& named) {
     errno = 0;
-    std::ofstream out(temporary, std::ios::binary | std::ios::trunc);
-    if (!out) return fail(ErrorKind::IO, "open {}: {}", Utf8Of(path), ErrnoText());
+    std::ofstream out(path, std::ios::binary | std::ios::trunc);
+    if (!out) return fail(ErrorKind::IO, "open {}: {}", Utf8Of(named), ErrnoText());
     out.write(text.data(), static_cast<std::streamsize>(text.size()));
     out.close();
     std::error_code code;
     if (!out) {
         const std::string reason = ErrnoText();
-        std::filesystem::remove(temporary, code);
-        return fail(ErrorKind::IO, "write {}: {}", Utf8Of(path), reason);
+        std::filesystem::remove(path, code);
+        return fail(ErrorKind::IO, "write {}: {}", Utf8Of(named), reason);
     }
-    // The data must be on the disk before the new name points at it, or a crash can leave an empty file.
-    if (auto synced = SyncFile(temporary); !synced) {
-        std::filesystem::remove(temporary, code);
+    // The data must be on the disk before a new name points at it, or a crash can leave an empty file.
+    if (auto synced = SyncFile(path); !synced) {
+        std::filesystem::remove(path, code);
         return fail(synced.error());
     }
-    if (code = ReplaceFile(temporary, path); code) {
+    return {};
+}
+
+std::string ReplaceFailureText(const std::filesystem::path& path, const std::error_code& code) {
+    const bool held = code == std::errc::permission_denied || code == std::errc::device_or_resource_busy;
+    return fmt::format("rename {}: {}{}", Utf8Of(path), SystemErrorText(code),
+                       held ? " (is it open in another program?)" : "");
+}
+
+Result<void> WriteFileAtomically(const std::filesystem::path& path, std::string_view text) {
+    RemoveStaleTemporaries(path);
+    const auto temporary = TemporaryPathBeside(path);
+    if (auto written = WriteSyncedFile(temporary, text, path); !written) return written;
+    if (const std::error_code code = ReplaceFile(temporary, path); code) {
         std::error_code ignored;
         std::filesystem::remove(temporary, ignored);
-        const bool held = code == std::errc::permission_denied || code == std::errc::device_or_resource_busy;
-        return fail(ErrorKind::IO, "rename {}: {}{}", Utf8Of(path), SystemErrorText(code),
-                    held ? " (is it open in another program?)" : "");
+        return fail(ErrorKind::IO, "{}", ReplaceFailureText(path, code));
     }
     return SyncFolder(path.parent_path());
 }
