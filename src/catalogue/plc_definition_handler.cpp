@@ -37,7 +37,7 @@ Result<PLCDefinition> PLCDefinitionHandler::GetDefinitionByPlatform(const std::s
     return copy;
 }
 
-Result<PLCDefinition> PLCDefinitionHandler::Generate(PLCGeneral& request) const {
+Result<PLCDefinition> PLCDefinitionHandler::Generate(PLCGeneral request) const {
     // Application names become parts of ":"-separated plant-database paths.
     if (request.Name.find(':') != std::string::npos)
         return fail(Error::Of(ErrorKind::InvalidInput, "invalid character in " + request.Name));
@@ -48,9 +48,9 @@ Result<PLCDefinition> PLCDefinitionHandler::Generate(PLCGeneral& request) const 
         return fail(ErrorKind::NotFound, "platform '{}' for tasks not found", request.Platform);
 
     PLCDefinition definition;
-    definition.General = request;
+    definition.General = std::move(request);
     definition.Tasks = CopyTasks(found->second.Tasks);
-    for (const auto& application : request.Applications) {
+    for (const auto& application : definition.General.Applications) {
         // A list of its own per application; the same name twice shares one entry.
         definition.PLCTaskLists.try_emplace(application.Name, definition.Tasks);
     }

@@ -21,7 +21,7 @@ class PLCDefinitionHandler {
 
     // The definition of the PLC a request asks for. A request without applications is given one named
     // like the PLC, in the caller's own record.
-    Result<PLCDefinition> Generate(PLCGeneral& request) const;
+    Result<PLCDefinition> Generate(PLCGeneral request) const;
 
     const std::map<std::string, PLCDefinition>& Definitions() const { return definitions_; }
     const std::filesystem::path& DefinitionDir() const { return definition_dir_; }

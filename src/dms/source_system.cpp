@@ -137,7 +137,6 @@ Result<void> SourceSystemHandler::Init(const catalogue::SourceSystem& source) {
     project_.Reporter = &progress_;
     project_.Cancel = cancel_;
     project_name_.clear();
-    objects_ = DMSObjects{};
     if (auto opened = project_.GetProject(); !opened) return fail(opened.error());
     project_name_ = ProjectNameFromFolder(project_.ProjectDir);
     return {};
@@ -168,7 +167,7 @@ Result<Response> SourceSystemHandler::DMSGetRequest(ReqGet request, int64_t limi
 }
 
 Result<void> SourceSystemHandler::DMSSetModbusData(const std::string& whois, const std::string& user,
-                                                   const std::vector<ModBusPoint>& points, int port) const {
+                                                   const std::vector<ModBusPoint>& points, int port) {
     if (points.empty()) return {};
     Request request;
     request.SetUser(whois, user);

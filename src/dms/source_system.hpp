@@ -34,6 +34,8 @@ inline constexpr int64_t kDefaultPageLimit = 100000;
 // trailing separators ignored; an empty folder gives ".", one of only separators "/".
 std::string ProjectNameFromFolder(std::string folder);
 
+// One generation's session with the DMS: the generation makes it, owns it and drops it at its end, so
+// nothing one generation read survives into the next.
 class SourceSystemHandler {
   public:
     // Every DMS exchange is bounded by the time limit.
@@ -46,41 +48,43 @@ class SourceSystemHandler {
     void SetDefaultEndpoint(std::string endpoint) { default_endpoint_ = std::move(endpoint); }
     const std::string& DefaultEndpoint() const { return default_endpoint_; }
 
-    // Starts a generation: a new connection (the default endpoint for an empty one), the project
-    // folder read from the DMS, and an empty object map.
+    // Starts the generation's session: a new connection (the default endpoint for an empty one) and the
+    // project folder read from the DMS.
     Result<void> Init(const catalogue::SourceSystem& source);
 
     // Finds the plant objects of the applications that the catalogue declares, with their type,
     // version, display name and program. Per-object problems are warnings and leave the object out; an
     // object directly below its application root is reported and fails the reading at its end. The
-    // count is not used.
+    // count is not used. The objects are the caller's: the reader keeps none of them.
     Result<DMSObjects> GetOBJECTs(const catalogue::PLCLibs& catalogue, const std::string& value_pattern,
                                   int count, const std::vector<catalogue::Application>& applications);
-    // Sets the program of every known object from the DMS's "Program" points.
-    Result<DMSObjects> GetProgams();
     // One query read over as many pages as the DMS needs (`limit` results each; 0 for the default).
     Result<Response> DMSGetRequest(ReqGet request, int64_t limit) const;
     // Reads every data point the declarations of the objects with a program need, in one request, and
     // files the answers; points the DMS does not know are counted and logged, unresolved parameter links
-    // are warnings. The result is keyed by object path.
-    Result<DMSObjects> GetDMSValues(const catalogue::PLCLibs& catalogue, const std::string& platform);
+    // are warnings. It takes the discovered objects and gives them back with their values, keyed by
+    // object path.
+    Result<DMSObjects> GetDMSValues(const catalogue::PLCLibs& catalogue, const std::string& platform,
+                                    DMSObjects objects);
     // Writes the points' Modbus addressing below the application `user`, all in one request.
     Result<void> DMSSetModbusData(const std::string& whois, const std::string& user,
-                                  const std::vector<ModBusPoint>& points, int port) const;
+                                  const std::vector<ModBusPoint>& points, int port);
 
     // The name of the generated project's folder.
     const std::string& ProjectName() const { return project_name_; }
     const dms::Project& Connection() const { return project_; }
-    const DMSObjects& Objects() const { return objects_; }
 
   private:
     Result<void> ReadApplicationObjects(const catalogue::PLCLibs& catalogue, const std::string& value_pattern,
-                                        const catalogue::Application& application, bool& path_too_short);
+                                        const catalogue::Application& application, DMSObjects& objects,
+                                        bool& path_too_short);
     // One "OBJECT" point with the "Vers_" point of the same object.
     Result<void> AddDiscoveredObject(const ResGet& type_point, const ResGet& version_point,
                                      const catalogue::Application& application,
-                                     const catalogue::PLCLibs& catalogue,
+                                     const catalogue::PLCLibs& catalogue, DMSObjects& objects,
                                      std::set<std::string>& undeclared_types, bool& path_too_short);
+    // Sets the program of every discovered object from the DMS's "Program" points.
+    Result<void> ReadPrograms(DMSObjects& objects);
 
     Progress& progress_;
     std::chrono::milliseconds time_limit_;
@@ -88,7 +92,6 @@ class SourceSystemHandler {
     std::string default_endpoint_ = kDefaultDmsEndpoint;
     dms::Project project_;
     std::string project_name_;
-    DMSObjects objects_;
 };
 
 }  // namespace kodrun::dms

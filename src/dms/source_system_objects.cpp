@@ -52,26 +52,28 @@ Result<DMSObjects> SourceSystemHandler::GetOBJECTs(const catalogue::PLCLibs& cat
                                                    const std::string& value_pattern, int /*count*/,
                                                    const std::vector<catalogue::Application>& applications) {
     bool path_too_short = false;
+    DMSObjects objects;
     for (const catalogue::Application& application : applications) {
-        if (auto read = ReadApplicationObjects(catalogue, value_pattern, application, path_too_short);
+        if (auto read =
+                ReadApplicationObjects(catalogue, value_pattern, application, objects, path_too_short);
             !read) {
             return fail(read.error());
         }
     }
     // One program query covers every application: its path is the whole DMS tree.
     if (!applications.empty()) {
-        if (auto programs = GetProgams(); !programs) {
+        if (auto programs = ReadPrograms(objects); !programs) {
             progress_.LogInfo(fmt::format("programs not read: {}", programs.error().text));
         }
     }
-    if (path_too_short) return fail("one or more paths are too short");
-    return objects_;
+    if (path_too_short) return fail(ErrorKind::InvalidInput, "one or more paths are too short");
+    return objects;
 }
 
 Result<void> SourceSystemHandler::ReadApplicationObjects(const catalogue::PLCLibs& catalogue,
                                                          const std::string& value_pattern,
                                                          const catalogue::Application& application,
-                                                         bool& path_too_short) {
+                                                         DMSObjects& objects, bool& path_too_short) {
     const std::string base_path = application.Delimiter + application.Name;
     ReqGet read;
     read.Path = base_path;
@@ -112,8 +114,8 @@ Result<void> SourceSystemHandler::ReadApplicationObjects(const catalogue::PLCLib
             ++i;
             continue;
         }
-        auto added = AddDiscoveredObject(first, *points[i + 1], application, catalogue, undeclared_types,
-                                         path_too_short);
+        auto added = AddDiscoveredObject(first, *points[i + 1], application, catalogue, objects,
+                                         undeclared_types, path_too_short);
         if (!added) return fail(added.error());
         i += 2;
     }
@@ -123,10 +125,11 @@ Result<void> SourceSystemHandler::ReadApplicationObjects(const catalogue::PLCLib
 Result<void> SourceSystemHandler::AddDiscoveredObject(const ResGet& type_point, const ResGet& version_point,
                                                       const catalogue::Application& application,
                                                       const catalogue::PLCLibs& catalogue,
+                                                      DMSObjects& objects,
                                                       std::set<std::string>& undeclared_types,
                                                       bool& path_too_short) {
     const std::string object_path = ObjectPathOf(type_point);
-    if (!type_point.Value.is_string()) return fail(Error{WrongTypeText(type_point)});
+    if (!type_point.Value.is_string()) return fail(Error::Of(ErrorKind::Remote, WrongTypeText(type_point)));
     // Object names become PLC names made of the path below the application and one more element.
     if (dms_path::CountColons(object_path) < 2) {
         progress_.UpdateError(
@@ -157,11 +160,11 @@ Result<void> SourceSystemHandler::AddDiscoveredObject(const ResGet& type_point, 
     object->Path = object_path;
     object->Description = DisplayNameOf(type_point);
     object->Version = version;
-    objects_.Append(std::move(object));
+    objects.Append(std::move(object));
     return {};
 }
 
-Result<DMSObjects> SourceSystemHandler::GetProgams() {
+Result<void> SourceSystemHandler::ReadPrograms(DMSObjects& objects) {
     ReqGet read;
     read.Query.emplace();
     read.Query->MaxDepth = 0;
@@ -174,12 +177,12 @@ Result<DMSObjects> SourceSystemHandler::GetProgams() {
         answer.Response = std::move(point);
         // Program points of objects this PLC does not use are expected; a bad one of an object it uses
         // would otherwise only show later as a missing program.
-        if (auto added = objects_.AddProgram(answer);
-            !added && objects_.GetObject(dms_path::WithoutLastElements(answer.GetPath(), 1))) {
+        if (auto added = objects.AddProgram(answer);
+            !added && objects.GetObject(dms_path::WithoutLastElements(answer.GetPath(), 1))) {
             progress_.UpdateWarning(kGetObjectsStep, added.error().text);
         }
     }
-    return objects_;
+    return {};
 }
 
 }  // namespace kodrun::dms

@@ -162,8 +162,8 @@ Result<void> FileAnswer(std::vector<Entry>& results, const ReadPaths& reads, DMS
 }  // namespace
 
 Result<DMSObjects> SourceSystemHandler::GetDMSValues(const catalogue::PLCLibs& catalogue,
-                                                     const std::string& platform) {
-    auto by_path = objects_.GetObjectsByPath();
+                                                     const std::string& platform, DMSObjects objects) {
+    auto by_path = objects.GetObjectsByPath();
     if (!by_path) return fail(by_path.error());
 
     // The reads are written into the request as they are made; of each only its path is kept, to tell
@@ -174,7 +174,7 @@ Result<DMSObjects> SourceSystemHandler::GetDMSValues(const catalogue::PLCLibs& c
         reads.Add(path, tag);
         read_paths.Add(path);
     };
-    for (const auto& [type, list] : objects_.GetObjectsByName().Items) {
+    for (const auto& [type, list] : objects.GetObjectsByName().Items) {
         for (const DMSObjectPtr& object : list.Objects) {
             if (auto valid = object->ValidatePath(); !valid) return fail(valid.error());
             const catalogue::PLCLib* lib = object->Version ? catalogue.Find(*object->Version, type) : nullptr;

@@ -123,7 +123,7 @@ plcopen::DocumentCompletion IOMapCompletion(const stcode::GenerationInputs& inpu
     };
 }
 
-void AddTasksToDefinition(const IOMapBuilderList& builders, catalogue::PLCDefinition& definition) {
+catalogue::PLCDefinition WithIOTasks(catalogue::PLCDefinition definition, const IOMapBuilderList& builders) {
     for (const catalogue::Application& application : definition.General.Applications) {
         auto found = builders.find(application.Name);
         if (found == builders.end() || !found->second) continue;
@@ -132,6 +132,7 @@ void AddTasksToDefinition(const IOMapBuilderList& builders, catalogue::PLCDefini
                                   std::make_shared<catalogue::PLCTask>(std::move(task)));
         }
     }
+    return definition;
 }
 
 }  // namespace kodrun::iomap

@@ -55,7 +55,8 @@ struct IOMapHandler {
 plcopen::DocumentCompletion IOMapCompletion(const stcode::GenerationInputs& inputs,
                                             IOMapBuilderList& builders);
 
-// Appends each builder's IO tasks to its application's task list, in the definition's application order.
-void AddTasksToDefinition(const IOMapBuilderList& builders, catalogue::PLCDefinition& definition);
+// The definition with each builder's IO tasks appended to its application's task list, in the
+// definition's application order.
+catalogue::PLCDefinition WithIOTasks(catalogue::PLCDefinition definition, const IOMapBuilderList& builders);
 
 }  // namespace kodrun::iomap

@@ -242,21 +242,18 @@ std::vector<stcode::Change> CompareDocuments(const PLCOpenXML* earlier, const PL
     return changes;
 }
 
-void RecordDocumentChanges(const std::filesystem::path& path, const PLCOpenXML& now,
-                           stcode::ChangeList& changes, Progress& progress) {
+std::vector<stcode::Change> DocumentChanges(const std::filesystem::path& path, const PLCOpenXML& now,
+                                            Progress& progress) {
     std::error_code code;
-    if (!std::filesystem::exists(path, code)) {
-        changes.Add(CompareDocuments(nullptr, now));
-        return;
-    }
+    if (!std::filesystem::exists(path, code)) return CompareDocuments(nullptr, now);
     auto text = ReadTextFile(path);
     auto earlier = text ? PLCOpenXML::Decode(*text) : Result<PLCOpenXML>(fail(text.error()));
     if (!earlier) {
         progress.UpdateWarning("Changes", fmt::format("the earlier document '{}' cannot be compared: {}",
                                                       Utf8Of(path.filename()), earlier.error().text));
-        return;
+        return {};
     }
-    changes.Add(CompareDocuments(&*earlier, now));
+    return CompareDocuments(&*earlier, now);
 }
 
 }  // namespace kodrun::plcopen

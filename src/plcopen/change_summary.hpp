@@ -17,10 +17,10 @@ namespace kodrun::plcopen {
 // The changes from the earlier document (null: there was none, so everything is added) to the new one.
 std::vector<stcode::Change> CompareDocuments(const PLCOpenXML* earlier, const PLCOpenXML& now);
 
-// Compares the document with the file still at the path and adds the changes to the list. A file that
-// cannot be read or decoded is a warning, and nothing is recorded for it.
-void RecordDocumentChanges(const std::filesystem::path& path, const PLCOpenXML& now,
-                           stcode::ChangeList& changes, Progress& progress);
+// What the document changes against the file still at the path. A file that cannot be read or decoded
+// is a warning, and nothing is compared.
+std::vector<stcode::Change> DocumentChanges(const std::filesystem::path& path, const PLCOpenXML& now,
+                                            Progress& progress);
 
 // The text with every "dd/mm/yyyy hh:mm:ss" time replaced by "<time>": banners name the time of their
 // generation, which is no change of the program.

@@ -35,13 +35,17 @@ void ReplaceAll(std::string& text, std::string_view from, std::string_view to) {
 
 }  // namespace
 
-Result<void> WriteXMLFile(const std::filesystem::path& path, const PLCOpenXML& document) {
+std::string EncodeXMLFile(const PLCOpenXML& document) {
     const std::string encoded = document.EncodeIndented();
     std::string text;
     text.reserve(std::strlen(kXmlDeclaration) + 1 + encoded.size());
     text.append(kXmlDeclaration).append("\n");
     AppendReplaced(text, encoded, "&amp;#39;", "&apos;");
-    return WriteFileAtomically(path, text);
+    return text;
+}
+
+Result<void> WriteXMLFile(const std::filesystem::path& path, const PLCOpenXML& document) {
+    return WriteFileAtomically(path, EncodeXMLFile(document));
 }
 
 Result<void> WriteJsonFile(const std::filesystem::path& path, const nlohmann::ordered_json& record,

@@ -14,6 +14,8 @@ inline constexpr const char* kXmlDeclaration = "<?xml version=\"1.0\" encoding=\
 
 // The declaration line, a line feed and the indented document, with "&amp;#39;" turned into "&apos;"
 // (a literal "&#39;" in a text reaches the importer as an apostrophe).
+std::string EncodeXMLFile(const PLCOpenXML& document);
+// The encoded document as the file at the path.
 Result<void> WriteXMLFile(const std::filesystem::path& path, const PLCOpenXML& document);
 
 // The record as one compact JSON line ("<", ">" and "&" escaped), its members in record order; with append

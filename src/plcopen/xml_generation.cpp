@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cctype>
 #include <filesystem>
+#include <iterator>
 
 #include "catalogue/platform_kind.hpp"
 #include "common/path_guard.hpp"
@@ -70,7 +71,8 @@ Result<void> AddApplicationParts(PLCOpenXMLBuilder& builder, const DocumentParts
     return builder.TerminateConfiguration();
 }
 
-Result<void> GenerateDocument(const DocumentParts& parts, const Document& document, GenerateType kind) {
+Result<std::vector<stcode::Change>> GenerateDocument(const DocumentParts& parts, const Document& document,
+                                                     GenerateType kind, StagedFiles& files) {
     const stcode::GenerationInputs& inputs = parts.inputs;
     const catalogue::PLCDefinition& definition = inputs.Definition;
     const HeaderSettings& settings = parts.settings;
@@ -88,27 +90,28 @@ Result<void> GenerateDocument(const DocumentParts& parts, const Document& docume
                                                      inputs.ProjectName, definition.General.Name,
                                                      settings.ProjectVersion);
         !added) {
-        return added;
+        return fail(added.error());
     }
     if (auto added = assembler.AddConfiguration(definition.General.Name); !added) return fail(added.error());
     for (const catalogue::Application& application : document.applications) {
-        if (auto added = AddApplicationParts(assembler, parts, application.Name); !added) return added;
+        if (auto added = AddApplicationParts(assembler, parts, application.Name); !added)
+            return fail(added.error());
     }
-    if (auto added = assembler.AddProjectStructure(); !added) return added;
+    if (auto added = assembler.AddProjectStructure(); !added) return fail(added.error());
     auto xml = assembler.GetXML();
     if (!xml) return fail(xml.error());
     if (parts.complete) {
         for (const catalogue::Application& application : document.applications) {
             if (auto completed = parts.complete(application.Name, **xml, kind, stamp); !completed)
-                return completed;
+                return fail(completed.error());
         }
     }
     WarnOfUndeclaredInstances(**xml, document.file_name, inputs.Reporter);
     // The whole-PLC document holds every element the other kinds hold, so it alone is compared.
-    if (inputs.Changes != nullptr && kind == GenerateTypePLC) {
-        RecordDocumentChanges(document.path, **xml, *inputs.Changes, inputs.Reporter);
-    }
-    return WriteXMLFile(document.path, **xml);
+    std::vector<stcode::Change> changes;
+    if (kind == GenerateTypePLC) changes = DocumentChanges(document.path, **xml, inputs.Reporter);
+    if (auto staged = files.Stage(document.path, EncodeXMLFile(**xml)); !staged) return fail(staged.error());
+    return changes;
 }
 
 }  // namespace
@@ -167,10 +170,10 @@ void DefaultLibraryVendor(catalogue::PLCDefinition& definition, const HeaderSett
     if (definition.General.LibraryVendor.empty()) definition.General.LibraryVendor = settings.CompanyName;
 }
 
-Result<void> GeneratePLCOpenXML(const stcode::GenerationInputs& inputs, const stcode::STCodeList& programs,
-                                const std::string& file_name, const catalogue::PLC& plc,
-                                const dms::DMSObjects& objects, GenerateType kind,
-                                const HeaderSettings& settings, const DocumentCompletion& complete) {
+Result<std::vector<stcode::Change>> GeneratePLCOpenXML(
+    const stcode::GenerationInputs& inputs, const stcode::STCodeList& programs, const std::string& file_name,
+    const catalogue::PLC& plc, const dms::DMSObjects& objects, GenerateType kind, StagedFiles& files,
+    const HeaderSettings& settings, const DocumentCompletion& complete) {
     std::vector<Document> documents = Documents(file_name, inputs.Definition.General.Applications, kind);
     // Every path is checked before anything is built, so a name that would leave the project folder
     // writes nothing at all.
@@ -181,10 +184,14 @@ Result<void> GeneratePLCOpenXML(const stcode::GenerationInputs& inputs, const st
         document.path = std::move(*path);
     }
     const DocumentParts parts{inputs, programs, plc, objects, settings, complete};
+    std::vector<stcode::Change> changes;
     for (const Document& document : documents) {
-        if (auto written = GenerateDocument(parts, document, kind); !written) return written;
+        auto generated = GenerateDocument(parts, document, kind, files);
+        if (!generated) return fail(generated.error());
+        changes.insert(changes.end(), std::make_move_iterator(generated->begin()),
+                       std::make_move_iterator(generated->end()));
     }
-    return {};
+    return changes;
 }
 
 }  // namespace kodrun::plcopen

@@ -9,9 +9,11 @@
 #include "catalogue/plc_type.hpp"
 #include "common/progress.hpp"
 #include "common/result.hpp"
+#include "common/staged_files.hpp"
 #include "dms/dms_object.hpp"
 #include "plcopen/assembler_builder.hpp"
 #include "plcopen/object_ids.hpp"
+#include "stcode/change_list.hpp"
 #include "stcode/generation_inputs.hpp"
 #include "stcode/st_code.hpp"
 
@@ -43,11 +45,12 @@ std::vector<std::string> DocumentFileNames(const std::string& file_name,
                                            GenerateType kind);
 
 // One document holding every application of the definition, or for GenerateTypeFiles one per
-// application named file_name followed by the application name, each written to
-// "<project folder>/<project name>/cfg/<name>.xml". The programs are the precompiler's.
-Result<void> GeneratePLCOpenXML(const stcode::GenerationInputs& inputs, const stcode::STCodeList& programs,
-                                const std::string& file_name, const catalogue::PLC& plc,
-                                const dms::DMSObjects& objects, GenerateType kind,
-                                const HeaderSettings& settings = {}, const DocumentCompletion& complete = {});
+// application named file_name followed by the application name, each staged for
+// "<project folder>/<project name>/cfg/<name>.xml". The programs are the precompiler's. The whole-PLC
+// document also gives what it changes against the one it replaces; the other kinds give no changes.
+Result<std::vector<stcode::Change>> GeneratePLCOpenXML(
+    const stcode::GenerationInputs& inputs, const stcode::STCodeList& programs, const std::string& file_name,
+    const catalogue::PLC& plc, const dms::DMSObjects& objects, GenerateType kind, StagedFiles& files,
+    const HeaderSettings& settings = {}, const DocumentCompletion& complete = {});
 
 }  // namespace kodrun::plcopen

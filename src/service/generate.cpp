@@ -10,6 +10,7 @@
 #include "common/duration.hpp"
 #include "common/file_io.hpp"
 #include "common/path_guard.hpp"
+#include "common/staged_files.hpp"
 #include "common/utf8_path.hpp"
 #include "common/written_time.hpp"
 #include "dms/add_tasks.hpp"
@@ -17,6 +18,7 @@
 #include "plcopen/xml_generation.hpp"
 #include "service/kodrun_config.hpp"
 #include "service/plcopen_documents.hpp"
+#include "stcode/modbus_addressing.hpp"
 #include "stcode/precompiler.hpp"
 
 namespace kodrun::service {
@@ -52,13 +54,10 @@ Result<WrittenTime> GenerationTime(bool reproducible, TimePoint started) {
     return WrittenTime{started, false};
 }
 
-// The summary as a state of the generation and the full list in "<project>/cfg/changes.json"; a
-// failed write is a warning, the documents are written already.
-void ReportChanges(Progress& progress, const stcode::ChangeList& changes, const std::string& project_dir,
-                   const std::string& project_name) {
-    const std::string summary = changes.Summary();
-    progress.AddState("Changes: " + summary, "");
-    progress.LogInfo("Changes since the last generation: " + summary);
+// The full change list as "<project>/cfg/changes.json", staged with the generation's other files; a
+// list that cannot be staged is a warning, the generation's own files do not depend on it.
+void StageChanges(Progress& progress, const stcode::ChangeList& changes, const std::string& project_dir,
+                  const std::string& project_name, StagedFiles& files) {
     auto path = GuardedPath(PathFromUtf8(project_dir), {project_name, "cfg", "changes.json"});
     if (!path) {
         progress.UpdateWarning("Changes", path.error().text);
@@ -67,16 +66,21 @@ void ReportChanges(Progress& progress, const stcode::ChangeList& changes, const 
     // Names come from the DMS: bytes that are no UTF-8 are replaced rather than failing the file.
     const std::string text =
         changes.ToJson().dump(2, ' ', false, nlohmann::ordered_json::error_handler_t::replace);
-    if (auto written = WriteFileAtomically(*path, text + "\n"); !written) {
-        progress.UpdateWarning("Changes", written.error().text);
+    if (auto staged = files.Stage(*path, text + "\n"); !staged) {
+        progress.UpdateWarning("Changes", staged.error().text);
     }
+}
+
+// The summary as a state of the generation and in the log, once the files are in place.
+void ReportChanges(Progress& progress, const stcode::ChangeList& changes) {
+    const std::string summary = changes.Summary();
+    progress.AddState("Changes: " + summary, "");
+    progress.LogInfo("Changes since the last generation: " + summary);
 }
 
 }  // namespace
 
 Result<GenerationResult> KodrunConfig::Generate(const catalogue::PLCGeneral& request) {
-    // Completed (a default application) by the definition stage, never the caller's record.
-    catalogue::PLCGeneral completed = request;
     progress_.ResetStates();
     const auto started = std::chrono::steady_clock::now();
 
@@ -100,112 +104,129 @@ Result<GenerationResult> KodrunConfig::Generate(const catalogue::PLCGeneral& req
     auto written_time = GenerationTime(Reproducible, Now());
     if (!written_time) return stage_failed("SourceDateEpoch", written_time.error());
 
-    auto plc_type = PLCTypes->GetPLCType(completed.Platform, completed.PLCType);
+    auto plc_type = PLCTypes->GetPLCType(request.Platform, request.PLCType);
     if (!plc_type) return stage_failed("GetPLCType", plc_type.error());
 
-    auto definition = PLCDefintion->Generate(completed);
+    // The definition holds the one copy of the request every later stage reads (with its default
+    // application); it is completed here, before any stage reads it, and read only afterwards.
+    auto definition = PLCDefintion->Generate(request);
     if (!definition) return stage_failed("PLCDefintion.Generate", definition.error());
-    // From here on every stage reads the one request the definition holds, with what later stages add.
     const catalogue::PLCGeneral& general = definition->General;
 
-    auto libraries = PLCLibs->InitGen(definition->General);
+    auto libraries = PLCLibs->InitGen(general);
     if (!libraries) return stage_failed("PLCLibs.Init", libraries.error());
 
-    if (auto connected = SourceSystem->Init(definition->General.Source); !connected) {
+    // The generation's own DMS session: nothing it read outlives the generation.
+    dms::SourceSystemHandler dms(progress_, DmsTimeLimit, &cancel_);
+    if (auto connected = dms.Init(general.Source); !connected) {
         return stage_failed("SourceSystem.Init", connected.error());
     }
 
     StatusStep(progress_, "Reading objects");
-    auto objects = SourceSystem->GetOBJECTs(*libraries, "", 0, definition->General.Applications);
+    auto objects = dms.GetOBJECTs(*libraries, "", 0, general.Applications);
     if (!objects) return stage_failed("SourceSystem.GetOBJECTs", objects.error());
 
     StatusStep(progress_, "Reading values");
-    auto values = SourceSystem->GetDMSValues(*libraries, definition->General.Platform);
+    auto values = dms.GetDMSValues(*libraries, general.Platform, std::move(*objects));
     if (!values) return stage_failed("SourceSystem.GetDMSValues", values.error());
 
-    if (auto tasks = dms::AddTasks(*definition, *values, definition->General.Applications); !tasks) {
+    if (auto tasks = dms::AddTasks(*definition, *values, general.Applications); !tasks) {
         return stage_failed("Add Tasks", tasks.error());
     }
-
-    stcode::ChangeList changes;
-    const stcode::GenerationInputs inputs{
-        .General = general,
-        .Definition = *definition,
-        .LibraryName = general.LibraryName,
-        .LibraryNamespace =
-            catalogue::PLCLibsHandler::GetLibNamespace(general.LibraryName, general.LibraryVersion),
-        .LibraryVersions = values->GetUsedLibVersions(),
-        .ProjectName = SourceSystem->ProjectName(),
-        .ProjectDir = Generator->ProjectDir(),
-        .LibsGenDir = PLCLibs->GetBaseGenDir(),
-        .TemplateDir = TemplateDir,
-        .IOMapConfigDir = IOMapConfigDir,
-        .RIOLibsDir = RIOLibsDir,
-        .ProtocolHandler = *ProtocolHandler,
-        .SourceSystem = *SourceSystem,
-        .Reporter = progress_,
-        .Reproducible = Reproducible,
-        .Time = *written_time,
-        .Changes = &changes,
-    };
-
-    StatusStep(progress_, "Precompiling");
-    auto precompiler = stcode::Precompiler::Create(inputs);
-    if (!precompiler) return stage_failed("NewPrecompiler", precompiler.error());
-
-    if (auto added = (*precompiler)->AddObjects(*objects); !added) {
-        return stage_failed("AddObjects", added.error());
-    }
-
-    if (auto stop = cancelled()) return stage_failed("MakeDir", *stop);
-    if (auto passable = Generator->CheckProject(inputs.ProjectName, *definition); !passable) {
-        return stage_failed("MakeDir", passable.error());
-    }
-    if (auto made = MakeProjectFolders(inputs.ProjectDir, inputs.ProjectName); !made) {
-        return stage_failed("MakeDir", made.error());
-    }
-
-    if (auto stop = cancelled()) return stage_failed("GenerateProgramSTCode", *stop);
-    auto programs = (*precompiler)->GenerateProgramSTCode(general.Protocol);
-    if (!programs) return stage_failed("GenerateProgramSTCode", programs.error());
-
     auto protocols = ProtocolHandler->GetProtocolsByPlatform(general.Platform);
     if (!protocols) return stage_failed("GetProtocolsByPlatform", protocols.error());
-
     if (auto added = catalogue::AddModbusTaskToDefinition(general, *protocols, *definition); !added) {
         return stage_failed("Add modbustask to definition", added.error());
     }
-
-    StatusStep(progress_, "Generate PLCOpenXML");
     plcopen::DefaultLibraryVendor(*definition);
-    auto io_map_builders = GeneratePLCOpenXMLDocuments(inputs, *programs, *plc_type, *values, cancelled);
-    if (!io_map_builders) {
-        return stage_failed(io_map_builders.error().Label.c_str(), io_map_builders.error().Failure);
+
+    // Every file of the generation is staged, and put in place only when all of them are staged and the
+    // DMS holds the new Modbus addressing: a failure on the way leaves the earlier generation whole.
+    StagedFiles files;
+    iomap::IOMapBuilderList io_map_builders;
+    stcode::ChangeList changes;
+    {
+        const stcode::GenerationInputs inputs{
+            .Definition = *definition,
+            .LibraryName = general.LibraryName,
+            .LibraryNamespace =
+                catalogue::PLCLibsHandler::GetLibNamespace(general.LibraryName, general.LibraryVersion),
+            .LibraryVersions = values->GetUsedLibVersions(),
+            .ProjectName = dms.ProjectName(),
+            .ProjectDir = Generator->ProjectDir(),
+            .LibsGenDir = PLCLibs->GetBaseGenDir(),
+            .TemplateDir = TemplateDir,
+            .IOMapConfigDir = IOMapConfigDir,
+            .RIOLibsDir = RIOLibsDir,
+            .ProtocolHandler = *ProtocolHandler,
+            .Reporter = progress_,
+            .Reproducible = Reproducible,
+            .Time = *written_time,
+        };
+
+        StatusStep(progress_, "Precompiling");
+        auto precompiler = stcode::Precompiler::Create(inputs);
+        if (!precompiler) return stage_failed("NewPrecompiler", precompiler.error());
+        if (auto added = (*precompiler)->AddObjects(*values); !added) {
+            return stage_failed("AddObjects", added.error());
+        }
+
+        if (auto stop = cancelled()) return stage_failed("MakeDir", *stop);
+        if (auto passable = Generator->CheckProject(inputs.ProjectName, *definition); !passable) {
+            return stage_failed("MakeDir", passable.error());
+        }
+        if (auto made = MakeProjectFolders(inputs.ProjectDir, inputs.ProjectName); !made) {
+            return stage_failed("MakeDir", made.error());
+        }
+
+        auto programs = (*precompiler)->GenerateProgramSTCode(general.Protocol);
+        if (!programs) return stage_failed("GenerateProgramSTCode", programs.error());
+
+        StatusStep(progress_, "Generate PLCOpenXML");
+        auto documents =
+            GeneratePLCOpenXMLDocuments(inputs, programs->Programs, *plc_type, *values, cancelled, files);
+        if (!documents) return stage_failed(documents.error().Label.c_str(), documents.error().Failure);
+        io_map_builders = std::move(documents->IOMapBuilders);
+
+        auto mapping_changes = stcode::StageModbusMappingFiles(programs->Modbus, files, progress_);
+        if (!mapping_changes) return stage_failed("GenerateProgramSTCode", mapping_changes.error());
+        // The summary lists the Modbus addresses before the document elements.
+        changes.Add(std::move(*mapping_changes));
+        changes.Add(std::move(documents->Changes));
+        StageChanges(progress_, changes, inputs.ProjectDir, inputs.ProjectName, files);
+
+        if (auto stop = cancelled()) return stage_failed("GenerateProgramSTCode", *stop);
+        if (auto written = stcode::WriteModbusAddressing(dms, programs->Modbus); !written) {
+            return stage_failed("GenerateProgramSTCode", written.error());
+        }
     }
-    ReportChanges(progress_, changes, inputs.ProjectDir, inputs.ProjectName);
+    if (auto committed = files.Commit(); !committed) return stage_failed("Commit files", committed.error());
+    ReportChanges(progress_, changes);
 
-    iomap::AddTasksToDefinition(*io_map_builders, *definition);
-
-    auto generator = Generator->GetTargetSystem(inputs.ProjectName, *definition);
+    // The target stage alone sees the tasks of the IO mapping, which its documents produced.
+    catalogue::PLCDefinition target_definition = iomap::WithIOTasks(std::move(*definition), io_map_builders);
+    auto generator = Generator->GetTargetSystem(dms.ProjectName(), target_definition);
     if (!generator) return stage_failed("GetTargetSystem", generator.error());
     target::Generator& target = **generator;
+    const catalogue::PLCGeneral& target_general = target_definition.General;
     target.SetXMLImportNameApp("PLCOpenXMLImportApp");
     target.SetXMLExportName("PLCOpenXMLExportApp");
     target.SetTemplateDir(TemplateDir);
     target.SetGeneratorCfgDir(CfgDir);
-    target.AddMainLibraryInformation(general, PLCLibs->GetLibDir(general.Platform, general.LibraryVersion));
-    target.AddRIOLibrariesInformation(*definition, *io_map_builders, RIOLibsDir);
+    target.AddMainLibraryInformation(
+        target_general, PLCLibs->GetLibDir(target_general.Platform, target_general.LibraryVersion));
+    target.AddRIOLibrariesInformation(target_definition, io_map_builders, RIOLibsDir);
     target.SetProtocols(*protocols);
 
     if (auto stop = cancelled()) return stage_failed("Code", *stop);
     StatusStep(progress_, "Generate code");
-    auto generated = target.Generate(*definition, *plc_type);
+    auto generated = target.Generate(target_definition, *plc_type);
     if (generated.Error) return stage_failed("Code", *generated.Error);
     const std::string finished =
         "Generate finished in " + FormatDuration(std::chrono::steady_clock::now() - started);
     progress_.UpdateStatus(finished, status_word::kOk, generated.Text, status_word::kNone);
     progress_.LogInfo(finished + " (" + generated.Text + ")");
-    return GenerationResult{std::move(*definition), std::move(generated.Text)};
+    return GenerationResult{std::move(target_definition), std::move(generated.Text)};
 }
 
 }  // namespace kodrun::service

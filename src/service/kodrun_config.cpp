@@ -27,8 +27,6 @@ Result<void> KodrunConfig::Init(Arguments& args) {
     PLCTypes = std::make_unique<catalogue::PLCTypesHandler>(
         PathFromUtf8(WithDefault(args.TypeDir, CfgDir + "/PLCTypes")), progress_);
 
-    SourceSystem = std::make_unique<dms::SourceSystemHandler>(progress_, dms::kDefaultDmsTimeLimit, &cancel_);
-
     TemplateDir = args.TemplateDir;
     IOMapConfigDir = args.IOMapConfigDir;
     RIOLibsDir = args.RIOLibsDir;

@@ -2,6 +2,7 @@
 // The generation configuration: owns the catalogue loaders for the life of the process and runs
 // generations.
 #include <atomic>
+#include <chrono>
 #include <functional>
 #include <memory>
 #include <optional>
@@ -63,7 +64,8 @@ class KodrunConfig {
     std::unique_ptr<catalogue::PLCProtocolHandler> ProtocolHandler;
     std::unique_ptr<catalogue::PLCTypesHandler> PLCTypes;
     std::unique_ptr<catalogue::PLCLibsHandler> PLCLibs;
-    std::unique_ptr<dms::SourceSystemHandler> SourceSystem;
+    // Each generation opens a DMS session of its own with this time limit.
+    std::chrono::milliseconds DmsTimeLimit = dms::kDefaultDmsTimeLimit;
     // Folders the stages read, as the options gave them at start-up.
     std::string TemplateDir;
     std::string IOMapConfigDir;

@@ -44,19 +44,25 @@ bool DocumentsShareAFile(const std::vector<catalogue::Application>& applications
 
 }  // namespace
 
-tl::expected<iomap::IOMapBuilderList, DocumentFailure> GeneratePLCOpenXMLDocuments(
+tl::expected<DocumentProducts, DocumentFailure> GeneratePLCOpenXMLDocuments(
     const stcode::GenerationInputs& inputs, const stcode::STCodeList& programs, const catalogue::PLC& plc,
-    const dms::DMSObjects& objects, const CancelCheck& cancelled, unsigned workers) {
-    // Every document carries the IO mapping of its applications, with builders of its own.
+    const dms::DMSObjects& objects, const CancelCheck& cancelled, StagedFiles& files, unsigned workers) {
+    // Every document carries the IO mapping of its applications, with builders of its own, and records
+    // its changes in a list of its own.
     iomap::IOMapBuilderList builders[kDocumentCount];
+    std::vector<stcode::Change> changes[kDocumentCount];
     std::vector<OrderedJob> jobs;
     for (std::size_t index = 0; index < kDocumentCount; ++index) {
         jobs.push_back([&, index](Progress& reporter) -> Result<void> {
             if (auto stop = cancelled()) return fail(*stop);
             const PLCOpenXMLDocument& document = kDocuments[index];
             const stcode::GenerationInputs own = inputs.ReportingTo(reporter);
-            return plcopen::GeneratePLCOpenXML(own, programs, document.file_name, plc, objects, document.kind,
-                                               {}, iomap::IOMapCompletion(own, builders[index]));
+            auto generated =
+                plcopen::GeneratePLCOpenXML(own, programs, document.file_name, plc, objects, document.kind,
+                                            files, {}, iomap::IOMapCompletion(own, builders[index]));
+            if (!generated) return fail(generated.error());
+            changes[index] = std::move(*generated);
+            return {};
         });
     }
     // Files that overwrite each other are written in the serial order, so the same one ends up on disk.
@@ -64,7 +70,12 @@ tl::expected<iomap::IOMapBuilderList, DocumentFailure> GeneratePLCOpenXMLDocumen
     if (auto failed = RunJobsInOrder(jobs, inputs.Reporter, running)) {
         return tl::unexpected(DocumentFailure{kDocuments[failed->Index].label, std::move(failed->Failure)});
     }
-    return std::move(builders[kBuildersKept]);
+    DocumentProducts products{std::move(builders[kBuildersKept]), {}};
+    for (auto& job_changes : changes) {
+        products.Changes.insert(products.Changes.end(), std::make_move_iterator(job_changes.begin()),
+                                std::make_move_iterator(job_changes.end()));
+    }
+    return products;
 }
 
 }  // namespace kodrun::service

@@ -2,15 +2,18 @@
 // The three PLCopen XML documents of a generation: the whole PLC, the applications and one file per
 // application, each completed by the IO mapping of its applications and written into the project's
 // "cfg" folder. They share only what they read (the inputs, the programs, the plant), so they are built
-// two at a time; what they report reaches the reporter in the order of the serial run.
+// two at a time; what they report reaches the reporter, and what they change the change list, in the
+// order of the serial run.
 #include <functional>
 #include <optional>
 #include <string>
 
 #include "catalogue/plc_type.hpp"
 #include "common/result.hpp"
+#include "common/staged_files.hpp"
 #include "dms/dms_object.hpp"
 #include "iomap/io_map_builder.hpp"
+#include "stcode/change_list.hpp"
 #include "stcode/generation_inputs.hpp"
 #include "stcode/st_code.hpp"
 
@@ -28,12 +31,19 @@ struct DocumentFailure {
 // under the document's label.
 using CancelCheck = std::function<std::optional<Error>()>;
 
-// Builds and writes the documents, up to `workers` at a time, and returns the IO map builders of the
-// one-per-application documents. The first document that fails in the serial order decides the error;
-// documents after it are not started, those before it are written. Documents whose files would
-// overwrite each other are built one after the other, so the last one written wins as before.
-tl::expected<iomap::IOMapBuilderList, DocumentFailure> GeneratePLCOpenXMLDocuments(
+struct DocumentProducts {
+    // The builders of the one-per-application documents, which the target stage gets.
+    iomap::IOMapBuilderList IOMapBuilders;
+    // What the documents change against the ones they replace.
+    std::vector<stcode::Change> Changes;
+};
+
+// Builds the documents, up to `workers` at a time, and stages their files. The first document that fails
+// in the serial order decides the error; documents after it are not started. Documents whose files would
+// overwrite each other are built one after the other, so the last one staged wins as before.
+tl::expected<DocumentProducts, DocumentFailure> GeneratePLCOpenXMLDocuments(
     const stcode::GenerationInputs& inputs, const stcode::STCodeList& programs, const catalogue::PLC& plc,
-    const dms::DMSObjects& objects, const CancelCheck& cancelled, unsigned workers = kDocumentWorkers);
+    const dms::DMSObjects& objects, const CancelCheck& cancelled, StagedFiles& files,
+    unsigned workers = kDocumentWorkers);
 
 }  // namespace kodrun::service

@@ -1,6 +1,7 @@
 #pragma once
-// What every stage of one generation reads: set up once by the pipeline after the plant is read and
-// handed to each stage, which returns its products as values instead of filling fields of its own.
+// What every stage of one generation reads: set up once by the pipeline after the plant is read and the
+// definition is complete, and handed to each stage, which returns its products as values. Nothing here
+// changes while the stages run, and nothing here writes.
 #include <optional>
 #include <string>
 #include <vector>
@@ -10,15 +11,11 @@
 #include "catalogue/plc_protocol_handler.hpp"
 #include "common/progress.hpp"
 #include "common/written_time.hpp"
-#include "dms/source_system.hpp"
-#include "stcode/change_list.hpp"
 
 namespace kodrun::stcode {
 
 struct GenerationInputs {
-    // The generation's working copy of the request.
-    const catalogue::PLCGeneral& General;
-    // The generated definition. The pipeline owns it and adds tasks between stages; a stage only reads it.
+    // The complete definition, the request it was made for included. The pipeline owns it.
     const catalogue::PLCDefinition& Definition;
     std::string LibraryName;
     // The library namespace of name and version ("NorvikLib_1_0_5").
@@ -34,17 +31,13 @@ struct GenerationInputs {
     std::string IOMapConfigDir;
     std::string RIOLibsDir;
     const catalogue::PLCProtocolHandler& ProtocolHandler;
-    // The DMS connection of the generation (the Modbus write-back goes through it).
-    const dms::SourceSystemHandler& SourceSystem;
     Progress& Reporter;
     // Name-based object ids instead of random ones, so the same inputs give the same documents.
     bool Reproducible = false;
     // The time every document and file of the generation names; absent: the time of each writing.
     std::optional<WrittenTime> Time = std::nullopt;
-    // Where the stages record what their files change against the last generation's; null: nothing
-    // is compared.
-    ChangeList* Changes = nullptr;
 
+    const catalogue::PLCGeneral& General() const { return Definition.General; }
     const std::string& Platform() const { return Definition.General.Platform; }
     WrittenTime TimeWritten() const { return Time ? *Time : WrittenTime{Now(), false}; }
 
@@ -52,7 +45,6 @@ struct GenerationInputs {
     // buffer of its own.
     GenerationInputs ReportingTo(Progress& reporter) const {
         return GenerationInputs{
-            .General = General,
             .Definition = Definition,
             .LibraryName = LibraryName,
             .LibraryNamespace = LibraryNamespace,
@@ -64,11 +56,9 @@ struct GenerationInputs {
             .IOMapConfigDir = IOMapConfigDir,
             .RIOLibsDir = RIOLibsDir,
             .ProtocolHandler = ProtocolHandler,
-            .SourceSystem = SourceSystem,
             .Reporter = reporter,
             .Reproducible = Reproducible,
             .Time = Time,
-            .Changes = Changes,
         };
     }
 };

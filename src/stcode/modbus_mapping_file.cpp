@@ -15,8 +15,7 @@ std::string ModbusMappingFileName(const std::string& delimiter, const std::strin
     return name + "_Modbusmapping.json";
 }
 
-Result<void> WriteModbusMappingFile(const std::filesystem::path& path,
-                                    const std::vector<ModBusPoint>& points) {
+std::string EncodeModbusMappingFile(const std::vector<ModBusPoint>& points) {
     // Written point by point; a name that is no UTF-8 sends the list through the tree writer instead.
     {
         std::string text;
@@ -28,15 +27,18 @@ Result<void> WriteModbusMappingFile(const std::filesystem::path& path,
         }
         if (written) {
             text += '\n';
-            return WriteFileAtomically(path, text);
+            return text;
         }
     }
     nlohmann::ordered_json list = nlohmann::ordered_json::array();
     for (const ModBusPoint& point : points) list.push_back(point);
     // Names come from the DMS: bytes that are no UTF-8 are replaced rather than failing the file.
-    const std::string text =
-        list.dump(-1, ' ', false, nlohmann::ordered_json::error_handler_t::replace) + "\n";
-    return WriteFileAtomically(path, text);
+    return list.dump(-1, ' ', false, nlohmann::ordered_json::error_handler_t::replace) + "\n";
+}
+
+Result<void> WriteModbusMappingFile(const std::filesystem::path& path,
+                                    const std::vector<ModBusPoint>& points) {
+    return WriteFileAtomically(path, EncodeModbusMappingFile(points));
 }
 
 }  // namespace kodrun::stcode

@@ -13,7 +13,9 @@ namespace kodrun::stcode {
 // "Site_PLC1_Modbusmapping.json".
 std::string ModbusMappingFileName(const std::string& delimiter, const std::string& application);
 
-// One compact JSON array of the points and a line feed; the file is created or replaced.
+// One compact JSON array of the points and a line feed.
+std::string EncodeModbusMappingFile(const std::vector<ModBusPoint>& points);
+// The encoded points as the file at the path, created or replaced.
 Result<void> WriteModbusMappingFile(const std::filesystem::path& path,
                                     const std::vector<ModBusPoint>& points);
 

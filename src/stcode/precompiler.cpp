@@ -31,7 +31,7 @@ Result<std::unique_ptr<Precompiler>> Precompiler::Create(const GenerationInputs&
 Result<void> Precompiler::AddObjects(const dms::DMSObjects& objects) {
     objects_.clear();
     program_names_ = objects.GetSliceOfProgram();
-    for (const catalogue::Application& application : inputs_.General.Applications) {
+    for (const catalogue::Application& application : inputs_.General().Applications) {
         auto& programs = objects_[application.Name];
         programs.clear();
         auto by_program = objects.GetObjectsByPLCName(application.Name).GetObjectsByProgram();
@@ -45,13 +45,14 @@ Result<void> Precompiler::AddObjects(const dms::DMSObjects& objects) {
     return {};
 }
 
-Result<STCodeList> Precompiler::GenerateProgramSTCode(const std::string& protocol) const {
+Result<PrecompiledPrograms> Precompiler::GenerateProgramSTCode(const std::string& protocol) const {
     const bool modbus = protocol == kModbusProtocol;
     if (modbus) {
         if (auto checked = CheckMappingFileNames(); !checked) return fail(checked.error());
     }
-    STCodeList code_list;
-    const std::vector<catalogue::Application>& applications = inputs_.General.Applications;
+    PrecompiledPrograms precompiled;
+    STCodeList& code_list = precompiled.Programs;
+    const std::vector<catalogue::Application>& applications = inputs_.General().Applications;
     for (size_t position = 0; position < applications.size(); ++position) {
         const catalogue::Application& application = applications[position];
         auto protocols = inputs_.ProtocolHandler.GetProtocolsByPlatform(Platform());
@@ -73,12 +74,13 @@ Result<STCodeList> Precompiler::GenerateProgramSTCode(const std::string& protoco
         // The Modbus program's own banner, not the one the last plant program left in the builder.
         builder.GenerateText =
             Banner(inputs_.Definition.General.Name, FormatDayMonthYear(inputs_.TimeWritten()));
+        ModbusAddressing& addressing = precompiled.Modbus.emplace_back();
         auto program = GenerateModbusProgram(builder, *protocols, application, static_cast<int>(position),
-                                             std::move(modbus_objects));
+                                             std::move(modbus_objects), addressing);
         if (!program) return fail(program.error());
         programs.push_back(std::move(*program));
     }
-    return code_list;
+    return precompiled;
 }
 
 std::string Precompiler::PlatformTemplateDir() const {

@@ -1,8 +1,9 @@
 #pragma once
 // The precompiler: turns the plant objects of one generation into the Structured Text programs of every
 // application of the PLC — the initialisation program, one program per PLC program and, for a PLC that
-// speaks Modbus, the Modbus program, whose addressing also goes back into the DMS and into a mapping
-// file. The later stages pack its program list into PLCopen XML.
+// speaks Modbus, the Modbus program, whose addressing the pipeline later writes back into the DMS and
+// into a mapping file. The later stages pack its program list into PLCopen XML. It reads only: nothing
+// is written to the DMS or to a file here.
 #include <filesystem>
 #include <map>
 #include <memory>
@@ -11,6 +12,7 @@
 
 #include "common/result.hpp"
 #include "dms/dms_object.hpp"
+#include "dms/modbus_point.hpp"
 #include "dms/source_system.hpp"
 #include "stcode/builder.hpp"
 #include "stcode/code_model.hpp"
@@ -28,6 +30,23 @@ inline constexpr const char* kModbusWhois = dms::kSourceSystemWhois;
 // Application name to program name to the program's code model.
 using ObjectTable = std::map<std::string, std::map<std::string, Data>>;
 
+// One application's Modbus addressing, for the DMS write-back and the mapping file.
+struct ModbusAddressing {
+    std::string Application;
+    // Whom the DMS write names: the application's delimiter and name.
+    std::string User;
+    // The protocol's port, which the DMS keeps for every application.
+    int Port = 0;
+    std::filesystem::path MappingFile;
+    std::vector<dms::ModBusPoint> Points;
+};
+
+struct PrecompiledPrograms {
+    STCodeList Programs;
+    // One entry per application when the PLC speaks Modbus, in application order.
+    std::vector<ModbusAddressing> Modbus;
+};
+
 class Precompiler {
   public:
     // The precompiler of one generation; a definition without platform has no target system. The inputs
@@ -39,10 +58,9 @@ class Precompiler {
     Result<void> AddObjects(const dms::DMSObjects& objects);
 
     // Every program of every application: the initialisation program, the PLC programs, and for the
-    // protocol "Modbus" the Modbus program with its addresses written back into the DMS and into the
-    // mapping file. A failure to write the mapping file is a warning; a name that would put the mapping
-    // file outside the project folder fails before anything is generated.
-    Result<STCodeList> GenerateProgramSTCode(const std::string& protocol) const;
+    // protocol "Modbus" the Modbus program with the addressing it gives its points. A name that would put
+    // the mapping file outside the project folder fails before anything is generated.
+    Result<PrecompiledPrograms> GenerateProgramSTCode(const std::string& protocol) const;
 
     // The objects AddObjects grouped.
     const ObjectTable& Objects() const { return objects_; }
@@ -63,12 +81,7 @@ class Precompiler {
                                   std::vector<Object>& modbus_objects) const;
     Result<STCode> GenerateModbusProgram(Builder& builder, const catalogue::PlatformProtocols& protocols,
                                          const catalogue::Application& application, int position,
-                                         std::vector<Object> objects) const;
-
-    // What the new points change against the mapping file still there, for the change summary; an
-    // unreadable earlier file is a warning and compares nothing.
-    void RecordMappingChanges(const std::filesystem::path& path, const std::string& application,
-                              const std::vector<dms::ModBusPoint>& points) const;
+                                         std::vector<Object> objects, ModbusAddressing& addressing) const;
 
     const GenerationInputs& inputs_;
     ObjectTable objects_;

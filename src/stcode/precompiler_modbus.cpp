@@ -1,5 +1,5 @@
-// The precompiler's Modbus program: generated over every object of the application, then its points
-// written back into the DMS and into the application's mapping file.
+// The precompiler's Modbus program: generated over every object of the application, with the addressing
+// of its points for the DMS and the application's mapping file.
 #include <utility>
 
 #include <fmt/format.h>
@@ -29,29 +29,8 @@ Result<std::filesystem::path> MappingFilePath(const std::string& project_dir, co
 
 }  // namespace
 
-void Precompiler::RecordMappingChanges(const std::filesystem::path& path, const std::string& application,
-                                       const std::vector<dms::ModBusPoint>& points) const {
-    if (inputs_.Changes == nullptr) return;
-    std::error_code code;
-    std::string earlier;
-    if (std::filesystem::exists(path, code)) {
-        auto read = ReadTextFile(path);
-        if (!read) {
-            inputs_.Reporter.UpdateWarning(kGenerateStep, read.error().text);
-            return;
-        }
-        earlier = std::move(*read);
-    }
-    auto changes = CompareModbusMapping(application, earlier, points);
-    if (!changes) {
-        inputs_.Reporter.UpdateWarning(kGenerateStep, changes.error().text);
-        return;
-    }
-    inputs_.Changes->Add(std::move(*changes));
-}
-
 Result<void> Precompiler::CheckMappingFileNames() const {
-    for (const catalogue::Application& application : inputs_.General.Applications) {
+    for (const catalogue::Application& application : inputs_.General().Applications) {
         if (auto path = MappingFilePath(inputs_.ProjectDir, inputs_.ProjectName, application); !path)
             return fail(path.error());
     }
@@ -61,7 +40,8 @@ Result<void> Precompiler::CheckMappingFileNames() const {
 Result<STCode> Precompiler::GenerateModbusProgram(Builder& builder,
                                                   const catalogue::PlatformProtocols& protocols,
                                                   const catalogue::Application& application, int position,
-                                                  std::vector<Object> objects) const {
+                                                  std::vector<Object> objects,
+                                                  ModbusAddressing& addressing) const {
     auto entry = protocols.GetProtocol(kModbusProtocol);
     if (!entry) return fail(entry.error());
     if (!entry->ProgramTemplate || entry->ProgramTemplate->empty()) {
@@ -75,24 +55,17 @@ Result<STCode> Precompiler::GenerateModbusProgram(Builder& builder,
     data.Namespace = inputs_.LibraryNamespace;
     data.Template = PlatformTemplateDir();
     // Every application serves on a port of its own; the DMS keeps the protocol's port for all of them.
-    auto modbus = GenerateModbus(builder, inputs_.General.IP, entry->Port + position, std::move(data),
+    auto modbus = GenerateModbus(builder, inputs_.General().IP, entry->Port + position, std::move(data),
                                  kProgramType, inputs_.Reporter);
     if (!modbus) return fail(modbus.error());
 
-    const std::string user = application.Delimiter + application.Name;
-    if (auto written = inputs_.SourceSystem.DMSSetModbusData(kModbusWhois, user, modbus->Points, entry->Port);
-        !written) {
-        return fail(written.error());
-    }
-
-    // The DMS holds the addressing now; the mapping file is a copy of it, so a failed write is a
-    // warning rather than the end of the generation.
     auto path = MappingFilePath(inputs_.ProjectDir, inputs_.ProjectName, application);
     if (!path) return fail(path.error());
-    RecordMappingChanges(*path, application.Name, modbus->Points);
-    if (auto saved = WriteModbusMappingFile(*path, modbus->Points); !saved) {
-        inputs_.Reporter.UpdateWarning(kGenerateStep, saved.error().text);
-    }
+    addressing.Application = application.Name;
+    addressing.User = application.Delimiter + application.Name;
+    addressing.Port = entry->Port;
+    addressing.MappingFile = std::move(*path);
+    addressing.Points = std::move(modbus->Points);
     return std::move(modbus->Program);
 }
 

@@ -52,12 +52,13 @@ TEST_F(Generate, RequestWithoutApplicationsGetsOneNamedLikeThePLC) {
     auto definition = handler_.Generate(request);
     ASSERT_TRUE(definition) << definition.error().text;
 
-    ASSERT_EQ(request.Applications.size(), 1u);
-    EXPECT_EQ(request.Applications[0].Name, "PLC1");
-    EXPECT_EQ(request.Applications[0].Delimiter, "");
+    // The caller's request stays as it was; the definition holds the completed one.
+    EXPECT_TRUE(request.Applications.empty());
+    ASSERT_EQ(definition->General.Applications.size(), 1u);
+    EXPECT_EQ(definition->General.Applications[0].Name, "PLC1");
+    EXPECT_EQ(definition->General.Applications[0].Delimiter, "");
     // The stored file's own general and plcTasks sections play no part.
     EXPECT_EQ(definition->General.Name, "PLC1");
-    ASSERT_EQ(definition->General.Applications.size(), 1u);
     ASSERT_EQ(definition->PLCTaskLists.size(), 1u);
     EXPECT_EQ(Names(definition->PLCTaskLists.at("PLC1")), (std::vector<std::string>{"Fast", "Slow"}));
     EXPECT_EQ(Names(definition->Tasks), (std::vector<std::string>{"Fast", "Slow"}));

@@ -95,14 +95,14 @@ TEST(SourceSystemInit, FailuresAreErrorsAndLeaveNothingOfTheLastGeneration) {
         PlantDms dms;
         dms.PutObject("PLC1:Area:Pump1", "Pump", "1.0.5", "Heating");
         ASSERT_TRUE(reader.Init(dms.Source()));
-        ASSERT_TRUE(reader.GetOBJECTs(Catalogue(), "", 0, kPlc1));
-        ASSERT_EQ(PathsOf(reader.Objects()).size(), 1u);
+        auto objects = reader.GetOBJECTs(Catalogue(), "", 0, kPlc1);
+        ASSERT_TRUE(objects);
+        ASSERT_EQ(PathsOf(*objects).size(), 1u);
         closed_endpoint = dms.Endpoint();
     }
     auto down = reader.Init({"", closed_endpoint});
     ASSERT_FALSE(down);
     EXPECT_EQ(down.error().text.rfind("Post \"" + closed_endpoint + "\"", 0), 0u) << down.error().text;
-    EXPECT_TRUE(reader.Objects().Items.empty());
     EXPECT_EQ(reader.ProjectName(), "");
 
     PlantDms numbered;
@@ -233,10 +233,10 @@ TEST(SourceSystemObjects, ObjectBelowTheApplicationRootFailsTheReadingAtItsEnd) 
     EXPECT_EQ(progress.OfKind("uerror"),
               (std::vector<Entry>{{"uerror", "SourceSystem.GetOBJECTs",
                                    "path 'PLC1:Pump1' is to short has to be in one more subpath"}}));
-    // The reading went on: every application read, the short object still kept, programs set.
-    EXPECT_EQ(PathsOf(reader.Objects()),
-              (std::vector<std::string>{"PLC1:Area:Pump2", "PLC1:Pump1", "PLC2:Area:Pump3"}));
-    EXPECT_EQ(reader.Objects().GetObject("PLC2:Area:Pump3")->Program, "Heating");
+    // The reading went on to its end: every application read, then the programs.
+    const auto bodies = dms.Requests();
+    ASSERT_FALSE(bodies.empty());
+    EXPECT_EQ(bodies.back()["get"][0]["query"]["regExPath"], "^(?!(BMO|System)).*:Program");
 }
 
 TEST(SourceSystemObjects, DmsFaultsEndTheDiscoveryWithAnError) {

@@ -67,12 +67,18 @@ struct Discovered {
     PlantDms dms;
     ProgressRecorder progress;
     SourceSystemHandler reader{progress, kTestTimeLimit};
+    DMSObjects objects;
 
     explicit Discovered(const std::vector<catalogue::Application>& applications = {{"PLC1", ""}}) {
         PutPlant(dms);
         EXPECT_TRUE(reader.Init(dms.Source()));
-        auto objects = reader.GetOBJECTs(Catalogue(), "", 0, applications);
-        EXPECT_TRUE(objects) << objects.error().text;
+        auto discovered = reader.GetOBJECTs(Catalogue(), "", 0, applications);
+        EXPECT_TRUE(discovered) << discovered.error().text;
+        if (discovered) objects = std::move(*discovered);
+    }
+
+    Result<DMSObjects> Values(const std::string& platform) {
+        return reader.GetDMSValues(Catalogue(), platform, objects);
     }
 
     void Answer(std::string body) {
@@ -95,7 +101,7 @@ std::vector<std::string> ReadLines(const Json& body, const std::string& object_p
 TEST(SourceSystemValues, AllObjectsAreReadInOneRequestWithTheirTags) {
     Discovered plant;
     const size_t before = plant.dms.Server().Requests().size();
-    auto values = plant.reader.GetDMSValues(Catalogue(), "CODESYS");
+    auto values = plant.Values("CODESYS");
     ASSERT_TRUE(values) << values.error().text;
     const auto requests = plant.dms.Requests();
     ASSERT_EQ(requests.size(), before + 1);
@@ -121,7 +127,7 @@ TEST(SourceSystemValues, AllObjectsAreReadInOneRequestWithTheirTags) {
     // Items of another platform are read on that platform only.
     ASSERT_TRUE(plant.reader.Init(plant.dms.Source()));
     ASSERT_TRUE(plant.reader.GetOBJECTs(Catalogue(), "", 0, {{"PLC1", ""}}));
-    ASSERT_TRUE(plant.reader.GetDMSValues(Catalogue(), "TWINCAT"));
+    ASSERT_TRUE(plant.Values("TWINCAT"));
     const auto twincat = ReadLines(plant.dms.Requests().back(), "PLC1:Area:Pump1");
     ASSERT_EQ(twincat.size(), 8u);
     EXPECT_EQ(twincat[6].substr(0, twincat[6].find(' ')), "PLC1:Area:Pump1:Twincat:Only");
@@ -129,7 +135,7 @@ TEST(SourceSystemValues, AllObjectsAreReadInOneRequestWithTheirTags) {
 
 TEST(SourceSystemValues, AnswersAreFiledWithIntegersTruncatedAndMissingPointsCounted) {
     Discovered plant;
-    auto values = plant.reader.GetDMSValues(Catalogue(), "CODESYS");
+    auto values = plant.Values("CODESYS");
     ASSERT_TRUE(values) << values.error().text;
     ASSERT_EQ(values->Items.size(), 3u);
 
@@ -182,8 +188,8 @@ TEST(SourceSystemValues, AnswersAreFiledWithIntegersTruncatedAndMissingPointsCou
               (std::vector<Entry>{{"warning", "parameters.SetParameterInfos",
                                    "PAR_IN: Area.Pump2.Cmd_On value: PLC1:Area:Pump9:Out not found"}}));
 
-    // The reader's own map holds the very same objects.
-    EXPECT_EQ(plant.reader.Objects().GetObject("PLC1:Area:Pump1"), pump1);
+    // The reader keeps none of them: the values are the caller's alone.
+    EXPECT_EQ(pump1.use_count(), 3) << "the discovered list, the valued list and this test";
 }
 
 TEST(SourceSystemValues, BadObjectsAndBadAnswersAreErrors) {
@@ -217,7 +223,7 @@ TEST(SourceSystemValues, BadObjectsAndBadAnswersAreErrors) {
     for (const Case& c : answers) {
         Discovered plant;
         plant.Answer(c.body);
-        auto values = plant.reader.GetDMSValues(Catalogue(), "CODESYS");
+        auto values = plant.Values("CODESYS");
         ASSERT_FALSE(values) << c.name;
         // An expected text ending in a blank is the start of the error, any other the whole of it.
         const std::string expected = c.error;
@@ -231,22 +237,23 @@ TEST(SourceSystemValues, BadObjectsAndBadAnswersAreErrors) {
     // The same path met twice (here by naming an application twice) stops before anything is read.
     Discovered twice({{"PLC1", ""}, {"PLC1", ""}});
     const size_t before = twice.dms.Server().Requests().size();
-    EXPECT_EQ(twice.reader.GetDMSValues(Catalogue(), "CODESYS").error().text,
-              "error path 'PLC1:Area:Pump1'exists multiple times");
+    EXPECT_EQ(twice.Values("CODESYS").error().text, "error path 'PLC1:Area:Pump1'exists multiple times");
     EXPECT_EQ(twice.dms.Server().Requests().size(), before);
 
     Discovered digit;
     digit.dms.PutObject("PLC1:Area:2Pump", "Pump", "1.0.5", "Heating");
     ASSERT_TRUE(digit.reader.Init(digit.dms.Source()));
-    ASSERT_TRUE(digit.reader.GetOBJECTs(Catalogue(), "", 0, {{"PLC1", ""}}));
+    auto with_digit = digit.reader.GetOBJECTs(Catalogue(), "", 0, {{"PLC1", ""}});
+    ASSERT_TRUE(with_digit);
+    digit.objects = std::move(*with_digit);
     EXPECT_EQ(
-        digit.reader.GetDMSValues(Catalogue(), "CODESYS").error().text,
+        digit.Values("CODESYS").error().text,
         "PLC1:Area:2Pump last path element's '2Pump' first character can not be number must be alphabetical");
 }
 
 TEST(SourceSystemValues, UnansweredReadsAreAWarningNamingThemAndNoAnswerAtAllFails) {
     Discovered plant;
-    ASSERT_TRUE(plant.reader.GetDMSValues(Catalogue(), "CODESYS"));
+    ASSERT_TRUE(plant.Values("CODESYS"));
     const Json reads = plant.dms.Requests().back()["get"];
     ASSERT_GT(reads.size(), 6u);
     std::vector<std::string> paths;
@@ -256,7 +263,7 @@ TEST(SourceSystemValues, UnansweredReadsAreAWarningNamingThemAndNoAnswerAtAllFai
     Discovered partial;
     partial.Answer(R"({"get":[{"code":"error","message":"datapoint not found","path":")" + paths[1] +
                    R"("},null]})");
-    ASSERT_TRUE(partial.reader.GetDMSValues(Catalogue(), "CODESYS"));
+    ASSERT_TRUE(partial.Values("CODESYS"));
     EXPECT_EQ(partial.progress.OfKind("warning").front(),
               (Entry{"warning", "SourceSystem.GetDMSValues",
                      fmt::format("dms answered no value for {} of {} reads: {}, {}, {}, {}, {}, ...",
@@ -266,7 +273,7 @@ TEST(SourceSystemValues, UnansweredReadsAreAWarningNamingThemAndNoAnswerAtAllFai
     for (const char* body : {R"({"get":[null,null]})", R"({"get":[{}]})"}) {
         Discovered none;
         none.Answer(body);
-        auto values = none.reader.GetDMSValues(Catalogue(), "CODESYS");
+        auto values = none.Values("CODESYS");
         ASSERT_FALSE(values) << body;
         EXPECT_EQ(values.error().text, fmt::format("dms answered none of {} reads", reads.size())) << body;
     }
@@ -278,11 +285,12 @@ TEST(SourceSystemValues, HungDmsIsAnErrorWithinTheTimeLimit) {
     PlantDms dms;
     PutPlant(dms);
     ASSERT_TRUE(reader.Init(dms.Source()));
-    ASSERT_TRUE(reader.GetOBJECTs(Catalogue(), "", 0, {{"PLC1", ""}}));
+    auto objects = reader.GetOBJECTs(Catalogue(), "", 0, {{"PLC1", ""}});
+    ASSERT_TRUE(objects);
     dms.Server().SetHandler([](const test_support::FakeRequest&) {
         return test_support::FakeResponse{200, "", true};
     });
-    auto values = reader.GetDMSValues(Catalogue(), "CODESYS");
+    auto values = reader.GetDMSValues(Catalogue(), "CODESYS", std::move(*objects));
     ASSERT_FALSE(values);
     EXPECT_EQ(values.error().text.rfind("Post", 0), 0u) << values.error().text;
 }

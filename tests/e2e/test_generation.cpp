@@ -661,5 +661,37 @@ TEST_F(GenerationTest, BrokenDmsAnswersAreNamedFailuresOrWarningsAndTheServiceLi
     EXPECT_EQ(Generate(DemoRequest(dms_->Endpoint()).dump()).status, 200);
 }
 
+// Every file of the "cfg" folder, temporaries and the change list included, except the watch file and
+// the IO mapping document.
+std::map<std::string, std::string> EveryProjectFile(const std::filesystem::path& cfg) {
+    std::map<std::string, std::string> files;
+    for (const auto& entry : std::filesystem::directory_iterator(cfg)) {
+        const std::string name = entry.path().filename().string();
+        if (name.ends_with("_WatchFile.json") || name.ends_with(".yaml")) continue;
+        std::ifstream file(entry.path(), std::ios::binary);
+        files[name] = std::string((std::istreambuf_iterator<char>(file)), std::istreambuf_iterator<char>());
+    }
+    return files;
+}
+
+TEST_F(GenerationTest, AGenerationThatFailsLateLeavesTheEarlierGenerationWholeAndTheDmsUnwritten) {
+    ASSERT_EQ(Generate(DemoRequest(dms_->Endpoint()).dump()).status, 200);
+    const auto cfg = service_->Root() / "proj" / "DemoPlant" / "cfg";
+    const auto earlier = EveryProjectFile(cfg);
+    ASSERT_TRUE(earlier.contains("PLCOpenXMLImportPLC.xml"));
+    ASSERT_TRUE(earlier.contains("PLC1_Modbusmapping.json"));
+    ASSERT_TRUE(earlier.contains("changes.json"));
+
+    // The last exchange fails: everything of the new generation is made by then, and none of it may stay.
+    FaultyDms refusing(dms_->Endpoint(), [](DmsExchange exchange, std::string&) {
+        return exchange == DmsExchange::WriteBack
+                   ? std::optional<test_support::FakeResponse>(test_support::FakeResponse{503, "", false})
+                   : std::nullopt;
+    });
+    auto reply = Generate(DemoRequest(refusing.Endpoint()).dump());
+    EXPECT_EQ(reply.status, 400) << reply.body;
+    EXPECT_EQ(EveryProjectFile(cfg), earlier) << "files of two generations, or a temporary left";
+}
+
 }  // namespace
 }  // namespace kodrun::e2e

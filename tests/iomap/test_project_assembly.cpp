@@ -213,7 +213,7 @@ TEST_F(ProjectAssembly, TheDefinitionGrowsByTheIOTasksAndTheTargetGetsTheLibrari
     existing->Name = "NorvikFast";
     definition.PLCTaskLists["A1"] = {existing};
     const IOMapBuilderList builders = {{"A1", builder}, {"A2", nullptr}};
-    AddTasksToDefinition(builders, definition);
+    definition = WithIOTasks(std::move(definition), builders);
 
     ASSERT_EQ(definition.PLCTaskLists["A1"].size(), 3u);
     EXPECT_FALSE(definition.PLCTaskLists.contains("A2"));

@@ -67,7 +67,6 @@ class Driver : public fx::FixedTime {
             definition_.General.Applications.push_back(application);
         }
         inputs_.emplace(stcode::GenerationInputs{
-            .General = definition_.General,
             .Definition = definition_,
             .LibraryName = "NorvikLib",
             .LibraryNamespace = "NorvikLib_1_0_5",
@@ -79,7 +78,6 @@ class Driver : public fx::FixedTime {
             .IOMapConfigDir = "",
             .RIOLibsDir = "",
             .ProtocolHandler = protocols_,
-            .SourceSystem = source_,
             .Reporter = server_,
         });
         std::filesystem::create_directories(CfgDir());
@@ -97,14 +95,23 @@ class Driver : public fx::FixedTime {
 
     Result<void> Generate(const std::string& file_name, GenerateType kind) {
         DefaultLibraryVendor(definition_);
-        return GeneratePLCOpenXML(*inputs_, code_list_, file_name, fx::MakePLC(), objects_, kind);
+        return Generate(file_name, kind, {});
+    }
+
+    // The documents staged and, when all went well, put in place as the pipeline does.
+    Result<void> Generate(const std::string& file_name, GenerateType kind,
+                          const DocumentCompletion& complete) {
+        StagedFiles files;
+        auto generated = GeneratePLCOpenXML(*inputs_, code_list_, file_name, fx::MakePLC(), objects_, kind,
+                                            files, {}, complete);
+        if (!generated) return fail(generated.error());
+        return files.Commit();
     }
 
     TempFolder folder_;
     catalogue::PLCDefinition definition_;
     dms::DMSObjects objects_ = fx::MakeObjects({{"A1", "Boiler", "Boiler_1"}, {"A2", "Pump", "Pump_1"}});
     catalogue::PLCProtocolHandler protocols_{folder_.Path() / "protocols", server_};
-    dms::SourceSystemHandler source_{server_};
     stcode::STCodeList code_list_ = fx::MakeCodeList();
     std::optional<stcode::GenerationInputs> inputs_;
 };
@@ -151,10 +158,8 @@ TEST_F(Driver, TheCompletionSeesEachApplicationOfEachDocumentBeforeItIsWrittenAn
         document.contentHeader.name = "completed";
         return Result<void>();
     };
-    ASSERT_TRUE(GeneratePLCOpenXML(*inputs_, code_list_, "PLCOpenXMLImportPLC", fx::MakePLC(), objects_,
-                                   GenerateTypePLC, {}, record));
-    ASSERT_TRUE(GeneratePLCOpenXML(*inputs_, code_list_, "PLCOpenXMLImport", fx::MakePLC(), objects_,
-                                   GenerateTypeFiles, {}, record));
+    ASSERT_TRUE(Generate("PLCOpenXMLImportPLC", GenerateTypePLC, record));
+    ASSERT_TRUE(Generate("PLCOpenXMLImport", GenerateTypeFiles, record));
     EXPECT_EQ(seen, (std::vector<std::string>{"A1/0", "A2/0", "A1/2", "A2/2"}));
     auto written = ReadTextFile(CfgDir() / "PLCOpenXMLImportA2.xml");
     ASSERT_TRUE(written);
@@ -165,8 +170,7 @@ TEST_F(Driver, TheCompletionSeesEachApplicationOfEachDocumentBeforeItIsWrittenAn
                                          const DocumentStamp&) -> Result<void> {
         return fail("no io mapping today");
     };
-    auto failed = GeneratePLCOpenXML(*inputs_, code_list_, "PLCOpenXMLImportApp", fx::MakePLC(), objects_,
-                                     GenerateTypeApp, {}, refuse);
+    auto failed = Generate("PLCOpenXMLImportApp", GenerateTypeApp, refuse);
     ASSERT_FALSE(failed);
     EXPECT_EQ(failed.error().text, "no io mapping today");
     EXPECT_TRUE(Written().empty());

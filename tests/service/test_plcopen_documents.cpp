@@ -65,7 +65,6 @@ class Documents {
     tl::expected<iomap::IOMapBuilderList, DocumentFailure> Generate(unsigned workers,
                                                                     const CancelCheck& cancelled) {
         const stcode::GenerationInputs inputs{
-            .General = definition_.General,
             .Definition = definition_,
             .LibraryName = "NorvikLib",
             .LibraryNamespace = "NorvikLib_1_0_5",
@@ -77,13 +76,20 @@ class Documents {
             .IOMapConfigDir = (kSource / "cfg" / "KodrunX" / "IOMapBuilder").string(),
             .RIOLibsDir = (kSource / "cfg" / "KodrunX" / "RIOLibs").string(),
             .ProtocolHandler = protocols_,
-            .SourceSystem = source_,
             .Reporter = reporter_,
             .Reproducible = true,
             .Time = WrittenTime{TimePoint(std::chrono::seconds(1720771794)), true},
-            .Changes = &changes_,
         };
-        return GeneratePLCOpenXMLDocuments(inputs, programs_, plc_, objects_, cancelled, workers);
+        // Put in place as the pipeline does once every document is staged.
+        StagedFiles files;
+        auto products =
+            GeneratePLCOpenXMLDocuments(inputs, programs_, plc_, objects_, cancelled, files, workers);
+        if (!products) return tl::unexpected(products.error());
+        if (auto committed = files.Commit(); !committed)
+            return tl::unexpected(DocumentFailure{"Commit", committed.error()});
+        changes_ = stcode::ChangeList();
+        changes_.Add(std::move(products->Changes));
+        return std::move(products->IOMapBuilders);
     }
 
     // Every file of the "cfg" folder with its bytes.
@@ -103,7 +109,6 @@ class Documents {
     dms::DMSObjects objects_;
     stcode::STCodeList programs_;
     catalogue::PLCProtocolHandler protocols_{folder_.Path() / "protocols", reporter_};
-    dms::SourceSystemHandler source_{reporter_};
 };
 
 std::optional<Error> NotCancelled() {

@@ -11,7 +11,9 @@
 #include "catalogue/plc_protocol_handler.hpp"
 #include "common/clock.hpp"
 #include "common/progress_recorder.hpp"
+#include "common/staged_files.hpp"
 #include "common/time_text.hpp"
+#include "stcode/modbus_addressing.hpp"
 #include "stcode/precompiler.hpp"
 #include "temp_folder.hpp"
 
@@ -97,18 +99,29 @@ class PrecompilerTest : public ::testing::Test {
         objects.Append(object);
     }
 
-    // One precompiler over its own inputs; CodeList holds what the last GenerateProgramSTCode returned.
+    // One precompiler over its own inputs. GenerateProgramSTCode also puts its Modbus addressing to use
+    // as the pipeline does: mapping files staged, the DMS written, the files put in place. CodeList and
+    // Changes hold what the last one gave.
     struct Run {
-        catalogue::PLCGeneral general;
+        catalogue::PLCDefinition definition;
+        dms::SourceSystemHandler* reader = nullptr;
         std::optional<GenerationInputs> inputs;
         std::unique_ptr<Precompiler> precompiler;
         STCodeList CodeList;
+        ChangeList Changes;
 
         Result<void> AddObjects(const dms::DMSObjects& objects) { return precompiler->AddObjects(objects); }
         Result<void> GenerateProgramSTCode(const std::string& protocol) {
             auto generated = precompiler->GenerateProgramSTCode(protocol);
             if (!generated) return fail(generated.error());
-            CodeList = std::move(*generated);
+            StagedFiles files;
+            auto changes = StageModbusMappingFiles(generated->Modbus, files, inputs->Reporter);
+            if (!changes) return fail(changes.error());
+            if (auto written = WriteModbusAddressing(*reader, generated->Modbus); !written) return written;
+            if (auto committed = files.Commit(); !committed) return committed;
+            CodeList = std::move(generated->Programs);
+            Changes = ChangeList();
+            Changes.Add(std::move(*changes));
             return {};
         }
         const ObjectTable& Objects() const { return precompiler->Objects(); }
@@ -117,13 +130,14 @@ class PrecompilerTest : public ::testing::Test {
     std::unique_ptr<Run> Make(std::vector<catalogue::Application> applications,
                               std::optional<std::string> project = std::nullopt) {
         auto run = std::make_unique<Run>();
-        run->general.Name = "PLC-Hall7";
-        run->general.IP = "10.0.0.2";
-        run->general.Applications = std::move(applications);
-        definition.General.Platform = "CODESYS";
+        run->definition = definition;
+        run->definition.General.Name = "PLC-Hall7";
+        run->definition.General.IP = "10.0.0.2";
+        run->definition.General.Applications = std::move(applications);
+        run->definition.General.Platform = "CODESYS";
+        run->reader = &reader;
         run->inputs.emplace(GenerationInputs{
-            .General = run->general,
-            .Definition = definition,
+            .Definition = run->definition,
             .LibraryName = "NorvikLib",
             .LibraryNamespace = "NorvikLib_1_0_0",
             .LibraryVersions = {},
@@ -134,7 +148,6 @@ class PrecompilerTest : public ::testing::Test {
             .IOMapConfigDir = "",
             .RIOLibsDir = "",
             .ProtocolHandler = *protocol_handler,
-            .SourceSystem = reader,
             .Reporter = progress,
         });
         auto created = Precompiler::Create(*run->inputs);
@@ -206,25 +219,21 @@ TEST_F(PrecompilerTest, OneApplicationGetsTheInitProgramItsProgramsAndTheModbusP
 TEST_F(PrecompilerTest, TheGenerationsTimeNamesEveryProgramAndTheMappingIsComparedBeforeItIsReplaced) {
     AddObject("PLC1", "", "Area:K1", "Boiler", "Heating");
     auto first = Make({{"PLC1", ""}});
-    ChangeList first_changes;
     first->inputs->Time = WrittenTime{TimePoint(std::chrono::seconds(1720771794)), true};
-    first->inputs->Changes = &first_changes;
     ASSERT_TRUE(first->AddObjects(objects));
     ASSERT_TRUE(first->GenerateProgramSTCode("Modbus"));
     // The banner and the template's "CreatedAt" name the generation's time, not the clock's.
     const std::string& heating = first->CodeList.at("PLC1")[1].Code;
     EXPECT_NE(heating.find("generated: 12/07/2024 08:09:54 *)"), std::string::npos) << heating;
     EXPECT_NE(heating.find("PLC-Hall7 12/07/2024 08:09:54 Modbus"), std::string::npos) << heating;
-    EXPECT_EQ(first_changes.Summary(), "2 Modbus addresses added");
+    EXPECT_EQ(first->Changes.Summary(), "2 Modbus addresses added");
 
     // An object sorted before the first one pushes its addresses up.
     AddObject("PLC1", "", "Area:K0", "Boiler", "Heating");
     auto second = Make({{"PLC1", ""}});
-    ChangeList second_changes;
-    second->inputs->Changes = &second_changes;
     ASSERT_TRUE(second->AddObjects(objects));
     ASSERT_TRUE(second->GenerateProgramSTCode("Modbus"));
-    EXPECT_EQ(second_changes.Summary(), "2 Modbus addresses added, 2 Modbus addresses moved");
+    EXPECT_EQ(second->Changes.Summary(), "2 Modbus addresses added, 2 Modbus addresses moved");
 }
 
 TEST_F(PrecompilerTest, EveryApplicationServesOnItsOwnPortWhileTheDmsKeepsTheProtocolPort) {
@@ -418,18 +427,17 @@ TEST_F(PrecompilerTest, NamesThatWouldLeaveTheProjectFolderAreRefusedBeforeAnyth
     EXPECT_TRUE(fs::is_empty(folder.Path() / "proj" / "Hall7" / "cfg"));
 }
 
-TEST_F(PrecompilerTest, AMappingFileThatCannotBeWrittenIsAWarning) {
+TEST_F(PrecompilerTest, AMappingFileThatCannotBeWrittenStopsTheGenerationBeforeTheDmsIsWritten) {
     fs::remove_all(folder.Path() / "proj" / "Hall7" / "cfg");
     AddObject("PLC1", "", "Area:K1", "Boiler", "Heating");
     auto precompiler = Make({{"PLC1", ""}});
     ASSERT_TRUE(precompiler->AddObjects(objects));
-    ASSERT_TRUE(precompiler->GenerateProgramSTCode("Modbus"));
-    EXPECT_EQ(Names(precompiler->CodeList.at("PLC1")).back(), "ModbusServer");
-    EXPECT_EQ(Writes().size(), 1u);
-    const auto warnings = progress.OfKind("warning");
-    ASSERT_EQ(warnings.size(), 1u);
-    EXPECT_EQ(warnings[0].text, "GenerateProgramSTCode");
-    EXPECT_NE(warnings[0].detail.find("PLC1_Modbusmapping.json"), std::string::npos) << warnings[0].detail;
+    auto generated = precompiler->GenerateProgramSTCode("Modbus");
+    ASSERT_FALSE(generated);
+    EXPECT_EQ(generated.error().kind, ErrorKind::IO);
+    EXPECT_NE(generated.error().text.find("PLC1_Modbusmapping.json"), std::string::npos)
+        << generated.error().text;
+    EXPECT_TRUE(Writes().empty());
 }
 
 TEST_F(PrecompilerTest, AModbusWriteTheDmsRefusesStopsTheGeneration) {
@@ -447,7 +455,7 @@ TEST_F(PrecompilerTest, AModbusWriteTheDmsRefusesStopsTheGeneration) {
 TEST_F(PrecompilerTest, NeedsAPlatform) {
     auto run = Make({{"PLC1", ""}});
     ASSERT_TRUE(run);
-    definition.General.Platform.clear();
+    run->definition.General.Platform.clear();
     auto created = Precompiler::Create(*run->inputs);
     ASSERT_FALSE(created);
     EXPECT_EQ(created.error().text, "no targetsystem found for precompiler");
