@@ -2,6 +2,7 @@
 // Errors are values: an operation that can fail returns Result<T>; Error holds the exact user-facing text
 // and a kind. Callers that treat some failures differently branch on the kind, never on the text.
 #include <string>
+#include <type_traits>
 #include <utility>
 
 #include <fmt/format.h>
@@ -29,8 +30,20 @@ struct Error {
     bool operator==(const Error&) const = default;
 };
 
+// Marked [[nodiscard]]: a failure dropped without a word is how errors get lost. Where a result is
+// dropped on purpose, Ignore says so and why.
 template <typename T = void>
-using Result = tl::expected<T, Error>;
+class [[nodiscard]] Result : public tl::expected<T, Error> {
+  public:
+    using tl::expected<T, Error>::expected;
+    Result() = default;
+    // What the expected's own operations (and_then, map, ...) give back.
+    Result(tl::expected<T, Error> other) : tl::expected<T, Error>(std::move(other)) {}
+};
+
+// Drops a result on purpose; `why` tells the reader what makes its failure harmless here.
+template <typename T>
+void Ignore(const Result<T>& /*result*/, const char* /*why*/) {}
 
 // fail("no types found for platform '{}'", p) builds the error side of any Result.
 template <typename... Args>

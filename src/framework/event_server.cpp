@@ -227,6 +227,8 @@ Result<void> EventServer::Listen() const {
     for (auto& thread : io_threads) thread.join();
     core.workers->join();
     set_state(EventServerCore::State::ShutDown);
+    // Everything is stopped either way; a shutdown that did not finish in time is the caller's to know.
+    if (!shutdown) return fail(shutdown.error());
     return {};
 }
 

@@ -68,8 +68,7 @@ Result<void> AddData::AddLibraryInformation(const Refs<Library>& libraries) {
 
 void AddData::RecreateProjectStructure(const std::optional<Object>& source) {
     ProjectStructure rebuilt;
-    // Without the first-round flag nothing can fail.
-    (void)rebuilt.CreateFromObject(source, false);
+    Ignore(rebuilt.CreateFromObject(source, false), "without the first-round flag nothing can fail");
     if (ProjectStructure* own = GetProjectStructure()) own->AddNewStructInfo(rebuilt);
 }
 

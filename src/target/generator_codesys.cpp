@@ -97,7 +97,7 @@ Result<void> GeneratorCodesys::CodesysCommunication(const std::string& watch_fil
     if (!found) return fail(found.error());
     wait.watcher = found->watcher;
     if (found->made) {
-        (void)wait.watcher->Start(script, ProjectPath);
+        if (auto started = wait.watcher->Start(script, ProjectPath); !started) return fail(started.error());
         if (auto ready = WaitForCodesysRespond(wait, {kMessageIdle}); !ready) return fail(ready.error());
         std::this_thread::sleep_for(settings_.ReadyPause);
     }

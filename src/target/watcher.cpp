@@ -29,7 +29,7 @@ Watcher::~Watcher() {
 
 Result<void> Watcher::Start(const std::string& script_path, const std::string& project_root) {
     std::lock_guard lock(mutex_);
-    if (!state_.empty()) return fail("warning: one instance already started");
+    if (!state_.empty()) return fail(ErrorKind::Internal, "codesys watcher started twice");
     python_watcher_file_ = script_path;
     // Started before the runner exists, so a runner that ends at once cannot be overtaken by it.
     state_ = kStateStarted;

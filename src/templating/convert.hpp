@@ -86,6 +86,8 @@ template <typename T>
 struct IsResult : std::false_type {};
 template <typename T>
 struct IsResult<tl::expected<T, Error>> : std::true_type {};
+template <typename T>
+struct IsResult<Result<T>> : std::true_type {};
 
 }  // namespace detail
 

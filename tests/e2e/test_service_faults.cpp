@@ -156,8 +156,9 @@ TEST(ServiceFaults, AbandonedQueuedGenerationsAreDroppedAndTheQueueIsBounded) {
 
     // The first generation hangs on its DMS; the ones behind it come from clients that leave at once.
     std::thread first([&] {
-        test_support::SendHttp("127.0.0.1", port,
-                               {"POST", "/v1/platforms/generatePLC", {}, body(held->BaseUrl())}, 60s);
+        Ignore(test_support::SendHttp("127.0.0.1", port,
+                                      {"POST", "/v1/platforms/generatePLC", {}, body(held->BaseUrl())}, 60s),
+               "the service may end this generation before it answers");
     });
     ASSERT_TRUE(held->WaitForRequests(1, 20s));
     const std::string abandoned = body(later_dms.BaseUrl());

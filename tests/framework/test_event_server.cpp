@@ -582,7 +582,7 @@ TEST(EventServerListen, ShutdownLetsRunningRequestsFinishWithinTheLimit) {
     EXPECT_THAT(test_support::ReadLogFile(config.LogPath), HasSubstr("server shutdown successfull."));
 }
 
-TEST(EventServerListen, ShutdownPastTheLimitIsReportedButListenSucceeds) {
+TEST(EventServerListen, ShutdownPastTheLimitIsReportedAndListenFailsWithIt) {
     Gate entered;
     std::optional<Context> held;
     // Declared before the server: the client ends when the server's connections go with it.
@@ -600,7 +600,9 @@ TEST(EventServerListen, ShutdownPastTheLimitIsReportedButListenSucceeds) {
 
     reply = std::async(std::launch::async, [&] { return HttpGet("127.0.0.1", running.Port(), "/never"); });
     ASSERT_TRUE(entered.Wait());
-    EXPECT_TRUE(running.Stop());
+    auto stopped = running.Stop();
+    ASSERT_FALSE(stopped);
+    EXPECT_THAT(stopped.error().text, HasSubstr("server shutdown did not finish within 100ms"));
     auto published = errors.First();
     ASSERT_TRUE(published);
     EXPECT_THAT(std::any_cast<Error>(*published).text, HasSubstr("1 request still running"));
