@@ -1,6 +1,6 @@
 #pragma once
-// Decoding the three IO mapping file formats from YAML. Keys not listed are ignored; a value of the
-// wrong kind throws yaml::DecodeError naming key and line.
+// Reading the three IO mapping file formats from YAML by the records' field tables. Keys not listed are
+// ignored; a value of the wrong kind throws yaml::DecodeError naming key and line.
 #include <filesystem>
 
 #include <yaml-cpp/yaml.h>
@@ -10,10 +10,9 @@
 
 namespace kodrun::iomap {
 
-// Fills the document field by field, so what was read before a faulty value stays in it.
+// Fills the document field by field and its devices one by one, so what was read before a faulty value
+// stays in it.
 void DecodeIOMappingInto(const YAML::Node& root, IOMapping& document);
-Declaration DecodeDeclaration(const YAML::Node& root);
-Library DecodeLibrary(const YAML::Node& root);
 
 Result<Declaration> ReadDeclaration(const std::filesystem::path& path);
 Result<Library> ReadLibrary(const std::filesystem::path& path);
