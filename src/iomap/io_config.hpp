@@ -227,15 +227,16 @@ constexpr auto Fields(fields::For<GlobalStruct>) {
 }
 
 constexpr auto Fields(fields::For<General>) {
-    return std::make_tuple(fields::Always("plcName", &General::PLCName).Named("PLCName"),
-                           fields::Always("name", &General::Name), fields::Always("comment", &General::Comment),
-                           fields::Always("type", &General::Type),
-                           fields::Always("globalStruct", &General::GlobalStruct),
-                           fields::Always("platform", &General::Platform));
+    return std::make_tuple(
+        fields::Always("plcName", &General::PLCName).Named("PLCName"), fields::Always("name", &General::Name),
+        fields::Always("comment", &General::Comment), fields::Always("type", &General::Type),
+        fields::Always("globalStruct", &General::GlobalStruct),
+        fields::Always("platform", &General::Platform));
 }
 
 constexpr auto Fields(fields::For<Config>) {
-    return std::make_tuple(fields::Always("name", &Config::Name), fields::Always("variable", &Config::Variable),
+    return std::make_tuple(fields::Always("name", &Config::Name),
+                           fields::Always("variable", &Config::Variable),
                            fields::Always("description", &Config::Description));
 }
 
@@ -247,29 +248,31 @@ constexpr auto Fields(fields::For<IOSlots>) {
 }
 
 constexpr auto Fields(fields::For<ModbusRTU>) {
-    return std::make_tuple(fields::Always("baudrate", &ModbusRTU::Baudrate),
-                           fields::Always("databit", &ModbusRTU::Databit),
-                           fields::Always("stopbit", &ModbusRTU::Stopbit),
-                           fields::Always("parity", &ModbusRTU::Parity),
-                           fields::Shown("RTUMasterCall", &ModbusRTU::RTUMasterCall));
+    return std::make_tuple(
+        fields::Always("baudrate", &ModbusRTU::Baudrate), fields::Always("databit", &ModbusRTU::Databit),
+        fields::Always("stopbit", &ModbusRTU::Stopbit), fields::Always("parity", &ModbusRTU::Parity),
+        fields::Shown("RTUMasterCall", &ModbusRTU::RTUMasterCall));
 }
 
 constexpr auto Fields(fields::For<Task>) {
     return std::make_tuple(fields::Always("name", &Task::Name), fields::Always("interval", &Task::Interval),
-                           fields::Always("priority", &Task::Priority), fields::Shown("Program", &Task::Program));
+                           fields::Always("priority", &Task::Priority),
+                           fields::Shown("Program", &Task::Program));
 }
 
 constexpr auto Fields(fields::For<IODevice>) {
     using D = IODevice;
-    return std::make_tuple(
-        fields::Always("name", &D::Name), fields::Always("brand", &D::Brand),
-        fields::Always("protocol", &D::Protocol), fields::Always("libraryName", &D::LibraryName),
-        fields::Always("libraryVendor", &D::LibraryVendor), fields::Always("libraryVersion", &D::LibraryVersion),
-        fields::Always("functionName", &D::FunctionName), fields::Always("ioSlots", &D::IOSlots).Named("IOSlots"),
-        fields::Always("ipAddress", &D::IPAddress).Named("IPAddress"),
-        fields::Always("slaveaddress", &D::SlaveAddress).Named("SlaveAddress"),
-        fields::Always("port", &D::Port), fields::Always("modbusRTU", &D::ModbusRTU),
-        fields::Always("program", &D::Program), fields::Always("task", &D::Task));
+    return std::make_tuple(fields::Always("name", &D::Name), fields::Always("brand", &D::Brand),
+                           fields::Always("protocol", &D::Protocol),
+                           fields::Always("libraryName", &D::LibraryName),
+                           fields::Always("libraryVendor", &D::LibraryVendor),
+                           fields::Always("libraryVersion", &D::LibraryVersion),
+                           fields::Always("functionName", &D::FunctionName),
+                           fields::Always("ioSlots", &D::IOSlots).Named("IOSlots"),
+                           fields::Always("ipAddress", &D::IPAddress).Named("IPAddress"),
+                           fields::Always("slaveaddress", &D::SlaveAddress).Named("SlaveAddress"),
+                           fields::Always("port", &D::Port), fields::Always("modbusRTU", &D::ModbusRTU),
+                           fields::Always("program", &D::Program), fields::Always("task", &D::Task));
 }
 
 constexpr auto Fields(fields::For<IOMapping>) {
@@ -278,7 +281,8 @@ constexpr auto Fields(fields::For<IOMapping>) {
 }
 
 constexpr auto Fields(fields::For<Attribute>) {
-    return std::make_tuple(fields::Always("name", &Attribute::Name), fields::Always("value", &Attribute::Value),
+    return std::make_tuple(fields::Always("name", &Attribute::Name),
+                           fields::Always("value", &Attribute::Value),
                            fields::Always("platform", &Attribute::Platform));
 }
 
@@ -293,17 +297,16 @@ constexpr auto Fields(fields::For<Array>) {
 }
 
 constexpr auto Fields(fields::For<Type>) {
-    return std::make_tuple(fields::Always("baseType", &Type::BaseType), fields::Always("variables", &Type::Variables),
-                           fields::Always("array", &Type::Array),
-                           fields::Always("initialValue", &Type::InitialValue));
+    return std::make_tuple(
+        fields::Always("baseType", &Type::BaseType), fields::Always("variables", &Type::Variables),
+        fields::Always("array", &Type::Array), fields::Always("initialValue", &Type::InitialValue));
 }
 
 constexpr auto Fields(fields::For<Variable>) {
-    return std::make_tuple(fields::Always("name", &Variable::Name), fields::Always("type", &Variable::Type),
-                           fields::Always("attribute", &Variable::Attribute),
-                           fields::Always("comment", &Variable::Comment),
-                           fields::Always("platform", &Variable::Platform),
-                           fields::Always("parameters", &Variable::Parameters));
+    return std::make_tuple(
+        fields::Always("name", &Variable::Name), fields::Always("type", &Variable::Type),
+        fields::Always("attribute", &Variable::Attribute), fields::Always("comment", &Variable::Comment),
+        fields::Always("platform", &Variable::Platform), fields::Always("parameters", &Variable::Parameters));
 }
 
 // Parameters are kept as read, whatever their shape.
@@ -336,7 +339,8 @@ constexpr auto Fields(fields::For<Library>) {
         fields::Always("name", &L::Name), fields::Always("namespace", &L::Namespace),
         fields::Always("hideWhenReferencedAsDependency", &L::HideWhenReferencedAsDependency),
         fields::Always("publishSymbolsInContainer", &L::PublishSymbolsInContainer),
-        fields::Always("systemLibrary", &L::SystemLibrary), fields::Always("linkAllContent", &L::LinkAllContent),
+        fields::Always("systemLibrary", &L::SystemLibrary),
+        fields::Always("linkAllContent", &L::LinkAllContent),
         fields::Always("defaultResolution", &L::DefaultResolution),
         fields::Always("resolverGuid", &L::ResolverGuid), fields::Always("parameters", &L::Parameters),
         fields::Always("comment", &L::Comment), fields::Always("platform", &L::Platform));
