@@ -4,10 +4,6 @@
 
 namespace kodrun::iomap {
 
-void DecodeIOMappingInto(const YAML::Node& root, IOMapping& document) {
-    yaml::DecodeInto(root, document);
-}
-
 Result<Declaration> ReadDeclaration(const std::filesystem::path& path) {
     return yaml::ReadYamlFile<Declaration>(path, yaml::DecodeRecord<Declaration>);
 }
