@@ -1,9 +1,11 @@
 #pragma once
 // Reading records from YAML by their field tables (common/field_table.hpp), with the rules of
 // yaml_read.hpp: fields by exact key, absent or null keys leave the field as it is, unknown keys are
-// ignored, and a value of the wrong kind is an error naming key and line. Lists and mappings are read
-// whole; their entries are never absent, so a null entry is read as the value itself (an empty record,
-// an empty list, or an error for scalars and records that must be mappings).
+// ignored, and a value of the wrong kind is an error naming key and line. Records are filled field by
+// field and lists item by item, so a reader that keeps a faulty document keeps what was read before the
+// faulty value (an optional value is set only once read whole). Entries of lists and mappings are never
+// absent, so a null entry is read as the value itself (an empty record, an empty list, or an error for
+// scalars and records that must be mappings).
 #include <map>
 #include <memory>
 #include <optional>
@@ -55,20 +57,19 @@ void ReadValue(const YAML::Node& node, const std::string& key, std::shared_ptr<T
     out = std::move(value);
 }
 
-// Null is the empty list; the list's key names its items in errors.
+// Null is the empty list; the list's key names its items in errors. A faulty item is not added.
 template <typename T>
 void ReadValue(const YAML::Node& node, const std::string& key, std::vector<T>& out) {
-    std::vector<T> list;
-    if (node.IsDefined() && !node.IsNull()) {
-        if (!node.IsSequence()) Throw(node, "cannot read key '" + key + "' as a list");
-        list.reserve(node.size());
-        for (const auto& item : node) {
-            T value{};
-            ReadValue(item, key, value);
-            list.push_back(std::move(value));
-        }
+    const bool given = node.IsDefined() && !node.IsNull();
+    if (given && !node.IsSequence()) Throw(node, "cannot read key '" + key + "' as a list");
+    out.clear();
+    if (!given) return;
+    out.reserve(node.size());
+    for (const auto& item : node) {
+        T value{};
+        ReadValue(item, key, value);
+        out.push_back(std::move(value));
     }
-    out = std::move(list);
 }
 
 // Entries under their text keys; null is the empty mapping.
@@ -117,11 +118,17 @@ void ReadValue(const YAML::Node& node, const std::string&, T& out) {
     });
 }
 
+// Fills a record from its node; on a DecodeError the record keeps what was read before the fault.
+template <fields::Record T>
+void DecodeInto(const YAML::Node& node, T& record) {
+    ReadValue(node, std::string(), record);
+}
+
 // A whole record from its node, as ReadYamlFile and Decode take it.
 template <fields::Record T>
 T DecodeRecord(const YAML::Node& node) {
     T record{};
-    ReadValue(node, std::string(), record);
+    DecodeInto(node, record);
     return record;
 }
 

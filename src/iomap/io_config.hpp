@@ -7,11 +7,13 @@
 #include <map>
 #include <optional>
 #include <string>
+#include <tuple>
 #include <vector>
 
 #include <yaml-cpp/yaml.h>
 
 #include "catalogue/task_assignment.hpp"
+#include "common/field_table.hpp"
 #include "common/result.hpp"
 
 namespace kodrun::iomap {
@@ -216,6 +218,133 @@ struct Library {
     bool GetSystemLibrary() const { return SystemLibrary.value_or(false); }
     bool GetLinkAllContent() const { return LinkAllContent.value_or(false); }
 };
+
+// The tables of the records, in the files' key order. Names shown to templates that are not the key
+// with a capital are given; fields filled while generating are shown only.
+constexpr auto Fields(fields::For<GlobalStruct>) {
+    return std::make_tuple(fields::Always("structureName", &GlobalStruct::StructureName),
+                           fields::Always("variableName", &GlobalStruct::VariableName));
+}
+
+constexpr auto Fields(fields::For<General>) {
+    return std::make_tuple(
+        fields::Always("plcName", &General::PLCName).Named("PLCName"), fields::Always("name", &General::Name),
+        fields::Always("comment", &General::Comment), fields::Always("type", &General::Type),
+        fields::Always("globalStruct", &General::GlobalStruct),
+        fields::Always("platform", &General::Platform));
+}
+
+constexpr auto Fields(fields::For<Config>) {
+    return std::make_tuple(fields::Always("name", &Config::Name),
+                           fields::Always("variable", &Config::Variable),
+                           fields::Always("description", &Config::Description));
+}
+
+constexpr auto Fields(fields::For<IOSlots>) {
+    return std::make_tuple(fields::Always("ioSlot", &IOSlots::IOSlot).Named("IOSlot"),
+                           fields::Always("functionName", &IOSlots::FunctionName),
+                           fields::Always("baseType", &IOSlots::BaseType),
+                           fields::Always("config", &IOSlots::Config));
+}
+
+constexpr auto Fields(fields::For<ModbusRTU>) {
+    return std::make_tuple(
+        fields::Always("baudrate", &ModbusRTU::Baudrate), fields::Always("databit", &ModbusRTU::Databit),
+        fields::Always("stopbit", &ModbusRTU::Stopbit), fields::Always("parity", &ModbusRTU::Parity),
+        fields::Shown("RTUMasterCall", &ModbusRTU::RTUMasterCall));
+}
+
+constexpr auto Fields(fields::For<Task>) {
+    return std::make_tuple(fields::Always("name", &Task::Name), fields::Always("interval", &Task::Interval),
+                           fields::Always("priority", &Task::Priority),
+                           fields::Shown("Program", &Task::Program));
+}
+
+constexpr auto Fields(fields::For<IODevice>) {
+    using D = IODevice;
+    return std::make_tuple(fields::Always("name", &D::Name), fields::Always("brand", &D::Brand),
+                           fields::Always("protocol", &D::Protocol),
+                           fields::Always("libraryName", &D::LibraryName),
+                           fields::Always("libraryVendor", &D::LibraryVendor),
+                           fields::Always("libraryVersion", &D::LibraryVersion),
+                           fields::Always("functionName", &D::FunctionName),
+                           fields::Always("ioSlots", &D::IOSlots).Named("IOSlots"),
+                           fields::Always("ipAddress", &D::IPAddress).Named("IPAddress"),
+                           fields::Always("slaveaddress", &D::SlaveAddress).Named("SlaveAddress"),
+                           fields::Always("port", &D::Port), fields::Always("modbusRTU", &D::ModbusRTU),
+                           fields::Always("program", &D::Program), fields::Always("task", &D::Task));
+}
+
+constexpr auto Fields(fields::For<IOMapping>) {
+    return std::make_tuple(fields::Always("general", &IOMapping::General),
+                           fields::Always("ioMapping", &IOMapping::IOMapping).Named("IOMapping"));
+}
+
+constexpr auto Fields(fields::For<Attribute>) {
+    return std::make_tuple(fields::Always("name", &Attribute::Name),
+                           fields::Always("value", &Attribute::Value),
+                           fields::Always("platform", &Attribute::Platform));
+}
+
+constexpr auto Fields(fields::For<InitialValues>) {
+    return std::make_tuple(fields::Always("value", &InitialValues::Value),
+                           fields::Always("quantity", &InitialValues::Quantity));
+}
+
+constexpr auto Fields(fields::For<Array>) {
+    return std::make_tuple(fields::Always("size", &Array::Size),
+                           fields::Always("initialValues", &Array::InitialValues));
+}
+
+constexpr auto Fields(fields::For<Type>) {
+    return std::make_tuple(
+        fields::Always("baseType", &Type::BaseType), fields::Always("variables", &Type::Variables),
+        fields::Always("array", &Type::Array), fields::Always("initialValue", &Type::InitialValue));
+}
+
+constexpr auto Fields(fields::For<Variable>) {
+    return std::make_tuple(
+        fields::Always("name", &Variable::Name), fields::Always("type", &Variable::Type),
+        fields::Always("attribute", &Variable::Attribute), fields::Always("comment", &Variable::Comment),
+        fields::Always("platform", &Variable::Platform), fields::Always("parameters", &Variable::Parameters));
+}
+
+// Parameters are kept as read, whatever their shape.
+constexpr auto Fields(fields::For<Vars>) {
+    return std::make_tuple(fields::Always("name", &Vars::Name), fields::Shown("Prefix", &Vars::Prefix),
+                           fields::Always("type", &Vars::Type), fields::Always("comment", &Vars::Comment),
+                           fields::Always("attribute", &Vars::Attribute),
+                           fields::Always("parameters", &Vars::Parameters),
+                           fields::Always("platforms", &Vars::Platforms));
+}
+
+constexpr auto Fields(fields::For<Declaration>) {
+    using D = Declaration;
+    return std::make_tuple(fields::Always("general", &D::General),
+                           fields::Always("inputs", &D::InputVars).Named("InputVars"),
+                           fields::Always("inOutputs", &D::InOutVars).Named("InOutVars"),
+                           fields::Always("outputs", &D::OutputVars).Named("OutputVars"),
+                           fields::Always("temps", &D::TempVars).Named("TempVars"),
+                           fields::Always("locals", &D::LocalVars).Named("LocalVars"));
+}
+
+constexpr auto Fields(fields::For<LibraryParameter>) {
+    return std::make_tuple(fields::Always("name", &LibraryParameter::Name),
+                           fields::Always("value", &LibraryParameter::Value));
+}
+
+constexpr auto Fields(fields::For<Library>) {
+    using L = Library;
+    return std::make_tuple(
+        fields::Always("name", &L::Name), fields::Always("namespace", &L::Namespace),
+        fields::Always("hideWhenReferencedAsDependency", &L::HideWhenReferencedAsDependency),
+        fields::Always("publishSymbolsInContainer", &L::PublishSymbolsInContainer),
+        fields::Always("systemLibrary", &L::SystemLibrary),
+        fields::Always("linkAllContent", &L::LinkAllContent),
+        fields::Always("defaultResolution", &L::DefaultResolution),
+        fields::Always("resolverGuid", &L::ResolverGuid), fields::Always("parameters", &L::Parameters),
+        fields::Always("comment", &L::Comment), fields::Always("platform", &L::Platform));
+}
 
 // The library set of a generation: extra libraries under their name, device libraries under the
 // device's libraryName.

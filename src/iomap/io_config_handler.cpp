@@ -5,8 +5,7 @@
 
 #include "common/file_io.hpp"
 #include "common/utf8_path.hpp"
-#include "common/yaml_read.hpp"
-#include "iomap/io_config_yaml.hpp"
+#include "common/yaml_fields.hpp"
 
 namespace kodrun::iomap {
 namespace {
@@ -48,13 +47,14 @@ Result<void> IOConfigHandler::ReadIOConfigs(const std::string& application, cons
     if (!files) return fail(files.error());
     for (const std::filesystem::path& path : *files) {
         iomap::IOMapping document;
-        // A file that does not read completely counts with what was read; the note says why.
+        // A file that does not read completely counts with what was read (the fields and devices before
+        // the fault); the note says why.
         auto text = ReadTextFile(path);
         if (!text) {
             progress.LogIWarn(text.error().text);
         } else {
             try {
-                DecodeIOMappingInto(YAML::Load(*text), document);
+                yaml::DecodeInto(YAML::Load(*text), document);
             } catch (const YAML::Exception& e) {
                 progress.LogIWarn(yaml::FileError(e.what(), Utf8Of(path)).text);
             } catch (const yaml::DecodeError& e) {

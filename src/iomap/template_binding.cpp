@@ -2,6 +2,7 @@
 
 #include "iomap/input_assignment.hpp"
 #include "stcode/template_values.hpp"
+#include "templating/field_binding.hpp"
 
 namespace kodrun::templating {
 
@@ -67,20 +68,7 @@ void RecordBinding<Object>::Bind(RecordBinder<Object>& b) {
 }
 
 void RecordBinding<IODevice>::Bind(RecordBinder<IODevice>& b) {
-    b.Field("Name", &IODevice::Name)
-        .Field("Brand", &IODevice::Brand)
-        .Field("Protocol", &IODevice::Protocol)
-        .Field("LibraryName", &IODevice::LibraryName)
-        .Field("LibraryVendor", &IODevice::LibraryVendor)
-        .Field("LibraryVersion", &IODevice::LibraryVersion)
-        .Field("FunctionName", &IODevice::FunctionName)
-        .Field("IOSlots", &IODevice::IOSlots)
-        .Field("IPAddress", &IODevice::IPAddress)
-        .Field("SlaveAddress", &IODevice::SlaveAddress)
-        .Field("Port", &IODevice::Port)
-        .Field("ModbusRTU", &IODevice::ModbusRTU)
-        .Field("Program", &IODevice::Program)
-        .Field("Task", &IODevice::Task)
+    BindFields(b)
         .Method("GetProgramName", &IODevice::GetProgramName)
         .Method("GetNamespace", &IODevice::GetNamespace)
         .Method("GetLibraryVersion", &IODevice::GetLibraryVersion)
@@ -92,33 +80,21 @@ void RecordBinding<IODevice>::Bind(RecordBinder<IODevice>& b) {
 }
 
 void RecordBinding<IOSlots>::Bind(RecordBinder<IOSlots>& b) {
-    b.Field("IOSlot", &IOSlots::IOSlot)
-        .Field("FunctionName", &IOSlots::FunctionName)
-        .Field("BaseType", &IOSlots::BaseType)
-        .Field("Config", &IOSlots::Config);
+    BindFields(b);
 }
 
 void RecordBinding<Config>::Bind(RecordBinder<Config>& b) {
-    b.Field("Name", &Config::Name)
-        .Field("Variable", &Config::Variable)
-        .Field("Description", &Config::Description);
+    BindFields(b);
 }
 
 void RecordBinding<ModbusRTU>::Bind(RecordBinder<ModbusRTU>& b) {
-    b.Field("Baudrate", &ModbusRTU::Baudrate)
-        .Field("Databit", &ModbusRTU::Databit)
-        .Field("Stopbit", &ModbusRTU::Stopbit)
-        .Field("Parity", &ModbusRTU::Parity)
-        .Field("RTUMasterCall", &ModbusRTU::RTUMasterCall)
+    BindFields(b)
         .Method("SetRTUMasterCall", &ModbusRTU::SetRTUMasterCall)
         .Method("GetDeclarationInit", [](const ModbusRTU& m) { return GetDeclarationInit(m); });
 }
 
 void RecordBinding<Task>::Bind(RecordBinder<Task>& b) {
-    b.Field("Name", &Task::Name)
-        .Field("Interval", &Task::Interval)
-        .Field("Priority", &Task::Priority)
-        .Field("Program", &Task::Program)
+    BindFields(b)
         .Method("GetTaskName", &Task::GetTaskName)
         .Method("CycleTimeGreaterZero", &Task::CycleTimeGreaterZero);
 }
@@ -143,12 +119,7 @@ void RecordBinding<DeclarationHandler>::Bind(RecordBinder<DeclarationHandler>& b
 }
 
 void RecordBinding<Declaration>::Bind(RecordBinder<Declaration>& b) {
-    b.Field("General", &Declaration::General)
-        .Field("InputVars", &Declaration::InputVars)
-        .Field("InOutVars", &Declaration::InOutVars)
-        .Field("OutputVars", &Declaration::OutputVars)
-        .Field("TempVars", &Declaration::TempVars)
-        .Field("LocalVars", &Declaration::LocalVars)
+    BindFields(b)
         .Method("Add", &Declaration::Add)
         .Method("GetType", &Declaration::GetType)
         .Method("GetGlobalStructPrefix", &Declaration::GetGlobalStructPrefix)
@@ -156,26 +127,15 @@ void RecordBinding<Declaration>::Bind(RecordBinder<Declaration>& b) {
 }
 
 void RecordBinding<General>::Bind(RecordBinder<General>& b) {
-    b.Field("PLCName", &General::PLCName)
-        .Field("Name", &General::Name)
-        .Field("Comment", &General::Comment)
-        .Field("Type", &General::Type)
-        .Field("GlobalStruct", &General::GlobalStruct)
-        .Field("Platform", &General::Platform);
+    BindFields(b);
 }
 
 void RecordBinding<GlobalStruct>::Bind(RecordBinder<GlobalStruct>& b) {
-    b.Field("StructureName", &GlobalStruct::StructureName).Field("VariableName", &GlobalStruct::VariableName);
+    BindFields(b);
 }
 
 void RecordBinding<Vars>::Bind(RecordBinder<Vars>& b) {
-    b.Field("Name", &Vars::Name)
-        .Field("Prefix", &Vars::Prefix)
-        .Field("Type", &Vars::Type)
-        .Field("Comment", &Vars::Comment)
-        .Field("Attribute", &Vars::Attribute)
-        .Field("Parameters", &Vars::Parameters)
-        .Field("Platforms", &Vars::Platforms)
+    BindFields(b)
         .Method("GetBaseType", &Vars::GetBaseType)
         .Method("CheckPlatform", &Vars::CheckPlatform)
         .Method("GetVariableInputCall", [](const Vars& v, const IODevice& device, Rest<std::string> extra) {
@@ -184,43 +144,27 @@ void RecordBinding<Vars>::Bind(RecordBinder<Vars>& b) {
 }
 
 void RecordBinding<Type>::Bind(RecordBinder<Type>& b) {
-    b.Field("BaseType", &Type::BaseType)
-        .Field("Variables", &Type::Variables)
-        .Field("Array", &Type::Array)
-        .Field("InitialValue", &Type::InitialValue);
+    BindFields(b);
 }
 
 void RecordBinding<Array>::Bind(RecordBinder<Array>& b) {
-    b.Field("Size", &Array::Size).Field("InitialValues", &Array::InitialValues);
+    BindFields(b);
 }
 
 void RecordBinding<InitialValues>::Bind(RecordBinder<InitialValues>& b) {
-    b.Field("Value", &InitialValues::Value).Field("Quantity", &InitialValues::Quantity);
+    BindFields(b);
 }
 
 void RecordBinding<Variable>::Bind(RecordBinder<Variable>& b) {
-    b.Field("Name", &Variable::Name)
-        .Field("Type", &Variable::Type)
-        .Field("Attribute", &Variable::Attribute)
-        .Field("Comment", &Variable::Comment)
-        .Field("Platform", &Variable::Platform)
-        .Field("Parameters", &Variable::Parameters);
+    BindFields(b);
 }
 
 void RecordBinding<Attribute>::Bind(RecordBinder<Attribute>& b) {
-    b.Field("Name", &Attribute::Name)
-        .Field("Value", &Attribute::Value)
-        .Field("Platform", &Attribute::Platform);
+    BindFields(b);
 }
 
 void RecordBinding<Library>::Bind(RecordBinder<Library>& b) {
-    b.Field("Name", &Library::Name)
-        .Field("Namespace", &Library::Namespace)
-        .Field("DefaultResolution", &Library::DefaultResolution)
-        .Field("ResolverGuid", &Library::ResolverGuid)
-        .Field("Parameters", &Library::Parameters)
-        .Field("Comment", &Library::Comment)
-        .Field("Platform", &Library::Platform)
+    BindFields(b)
         .Method("CheckPlatform", &Library::CheckPlatform)
         .Method("GetNamespace", &Library::GetNamespace)
         .Method("GetDefaultResolution", &Library::GetDefaultResolution)
@@ -232,7 +176,7 @@ void RecordBinding<Library>::Bind(RecordBinder<Library>& b) {
 }
 
 void RecordBinding<LibraryParameter>::Bind(RecordBinder<LibraryParameter>& b) {
-    b.Field("Name", &LibraryParameter::Name).Field("Value", &LibraryParameter::Value);
+    BindFields(b);
 }
 
 void RecordBinding<Libraries>::Bind(RecordBinder<Libraries>& b) {

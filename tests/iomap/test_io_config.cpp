@@ -5,6 +5,7 @@
 #include "iomap/extra_libraries.hpp"
 #include "iomap/io_config.hpp"
 #include "iomap/io_config_handler.hpp"
+#include "iomap/io_config_yaml.hpp"
 #include "temp_folder.hpp"
 
 namespace kodrun::iomap {
@@ -85,6 +86,62 @@ TEST(ReadIOConfigs, ADocumentNamedAfterTheApplicationWithoutDevicesStopsTheReadi
 
     IOConfigHandler missing{folder.Path() / "none", {}};
     EXPECT_FALSE(missing.ReadIOConfigs("A1", "CODESYS", progress));
+}
+
+TEST(ReadIOConfigs, AFaultyDeviceIsLeftOutAndTheDevicesBeforeItAreKept) {
+    TempFolder folder;
+    const auto path = folder.Write("a.yaml", Head("A1") + "ioMapping:\n  - {name: D1, program: P}\n" +
+                                                 "  - {name: D2, port: x}\n  - {name: D3}\n");
+    // A faulty head leaves the document without one, so it is not entered.
+    folder.Write("b.yaml", "general: {plcName: A1, type: IOMapping, platform: CODESYS}\n" + kOneDevice);
+    ProgressRecorder progress;
+    IOConfigHandler handler{folder.Path(), {}};
+    ASSERT_TRUE(handler.ReadIOConfigs("A1", "CODESYS", progress));
+    ASSERT_TRUE(handler.IOMapping.contains("A1"));
+    const IOMapping& document = handler.IOMapping.at("A1");
+    ASSERT_EQ(document.IOMapping.size(), 1u);
+    EXPECT_EQ(document.IOMapping[0].Name, "D1");
+    ASSERT_EQ(progress.OfKind("warn").size(), 2u);
+    EXPECT_EQ(progress.OfKind("warn")[0].text,
+              "'line 4: cannot read 'x' as integer for key 'port'' in file '" + Utf8Of(path) + "'");
+}
+
+TEST(IOConfigFiles, AValueOfTheWrongKindNamesKeyLineAndFile) {
+    struct Case {
+        std::string text;
+        std::string error;
+    };
+    const Case declarations[] = {
+        {"inputs: {name: x}", "line 1: cannot read key 'inputs' as a list"},
+        {"general: [x]", "line 1: cannot read key 'plcName' from a value that is not a mapping"},
+        {"general: {name: F, globalStruct: s}",
+         "line 1: cannot read key 'structureName' from a value that is not a mapping"},
+        {"locals:\n  - name: a\n    type: {array: {size: big}}",
+         "line 3: cannot read 'big' as integer for key 'size'"},
+        {"temps: [{name: a, platforms: [[x]]}]", "line 1: cannot read key 'platforms' as text"},
+        {"outputs: [{type: {variables: [{attribute: [{platform: {a: b}}]}]}}]",
+         "line 1: cannot read key 'platform' as a list"},
+    };
+    const Case libraries[] = {
+        {"- name: L", "line 1: cannot read key 'name' from a value that is not a mapping"},
+        {"name: L\nsystemLibrary: maybe", "line 2: cannot read 'maybe' as boolean for key 'systemLibrary'"},
+        {"name: L\nplatform: CODESYS", "line 2: cannot read key 'platform' as a list"},
+        {"name: L\nparameters: [{name: [P]}]", "line 2: cannot read key 'name' as text"},
+    };
+    TempFolder folder;
+    const auto expect = [](const auto& read, const std::filesystem::path& path, const Case& c) {
+        ASSERT_FALSE(read) << c.text;
+        EXPECT_EQ(read.error().kind, ErrorKind::InvalidInput) << c.text;
+        EXPECT_EQ(read.error().text, "'" + c.error + "' in file '" + Utf8Of(path) + "'") << c.text;
+    };
+    for (const Case& c : declarations) {
+        const auto path = folder.Write("declaration.yaml", c.text);
+        expect(ReadDeclaration(path), path, c);
+    }
+    for (const Case& c : libraries) {
+        const auto path = folder.Write("library.yaml", c.text);
+        expect(ReadLibrary(path), path, c);
+    }
 }
 
 IODevice Device(std::optional<std::string> name, std::optional<std::string> version,
