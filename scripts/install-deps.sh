@@ -15,6 +15,7 @@ packages=(
   chromium
   clang-14 libfuzzer-14-dev libclang-rt-14-dev
   libjemalloc-dev
+  python3-jsonschema python3-yaml
 )
 if [ "${1:-}" = "--windows" ]; then
   # The cross compiler, wine to run its programs, and what unpacks and builds Debian's source packages.

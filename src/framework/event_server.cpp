@@ -277,6 +277,12 @@ const std::string& EventServer::RouterGroup() const {
     return group_->Prefix();
 }
 
+std::vector<std::pair<std::string, std::string>> EventServer::RegisteredRoutes() const {
+    std::vector<std::pair<std::string, std::string>> routes;
+    for (const Route& route : core_->routes->Routes()) routes.emplace_back(route.Method, route.Path);
+    return routes;
+}
+
 }  // namespace kodrun::framework
 
 #pragma pop_macro("DELETE")

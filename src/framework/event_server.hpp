@@ -112,6 +112,8 @@ class EventServer {
     const Config& GetConfig() const;
     // The path prefix of this group; "/" for the root.
     const std::string& RouterGroup() const;
+    // Method and path of every route of the server so far, in the order added (a WebSocket route is a GET).
+    std::vector<std::pair<std::string, std::string>> RegisteredRoutes() const;
 
   private:
     EventServer(std::shared_ptr<EventServerCore> core, std::shared_ptr<framework::RouteGroup> group);

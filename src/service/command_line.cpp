@@ -65,7 +65,7 @@ const std::vector<OptionDecl>& Declarations() {
         Int("srv_port_status_api", &Options::srv_port_status_api, "status port - not used"),
         Text("templates", &Options::templates, "path of templates"),
         Text("username", &Options::username, "discovery db username"),
-        Text("web", &Options::web, "path of the status page files"),
+        Text("web", &Options::web, "folder to serve the status page from instead of the built-in one"),
     };
     return specs;
 }

@@ -23,7 +23,7 @@ struct Options {
     std::string project = "../proj";
     std::string protocols = "../cfg/KodrunX/PLCProtocols";
     std::string templates = "../cfg/KodrunX/templates";
-    std::string web = "../cfg/KodrunX/web";  // the status page's files
+    std::string web;  // a folder with the status page's files; empty: the page built into the program
     std::string log_path;
     std::string log_type = "info";
     std::string iobuilder_config = "../cfg/KodrunX/IOMapBuilder";

@@ -4,47 +4,56 @@
 
 #include "common/file_io.hpp"
 #include "common/utf8_path.hpp"
+#include "embedded/page_files.hpp"
 
 namespace kodrun::service {
 namespace {
 
-struct PageFile {
-    const char* route;
-    const char* file_name;
-    const char* content_type;
-};
+constexpr std::string_view kPageIndex = "index.html";
 
-constexpr PageFile kPageFiles[] = {
-    {"/", "index.html", "text/html; charset=utf-8"},
-    {"/index.html", "index.html", "text/html; charset=utf-8"},
-    {"/app.js", "app.js", "text/javascript; charset=utf-8"},
-    {"/style.css", "style.css", "text/css; charset=utf-8"},
-};
+void AnswerPage(framework::Context& ctx, const EmbeddedFile& file, std::string bytes) {
+    ctx.Header("Content-Security-Policy", kPageContentPolicy);
+    ctx.Header("X-Content-Type-Options", "nosniff");
+    ctx.Header("Referrer-Policy", "no-referrer");
+    ctx.Header("Cache-Control", "no-cache");
+    ctx.Data(200, std::string(file.ContentType), std::move(bytes));
+}
 
-void AnswerPageFile(framework::Context& ctx, Progress& progress, const std::filesystem::path& path,
-                    const PageFile& file) {
+void AnswerFromFolder(framework::Context& ctx, Progress& progress, const std::filesystem::path& path,
+                      const EmbeddedFile& file) {
     auto content = ReadTextFile(path);
     if (!content) {
         progress.LogErrorText("status page: " + content.error().text);
         ctx.String(404, "404 page not found");
         return;
     }
-    ctx.Header("Content-Security-Policy", kPageContentPolicy);
-    ctx.Header("X-Content-Type-Options", "nosniff");
-    ctx.Header("Referrer-Policy", "no-referrer");
-    ctx.Header("Cache-Control", "no-cache");
-    ctx.Data(200, file.content_type, std::move(*content));
+    AnswerPage(ctx, file, std::move(*content));
 }
 
 }  // namespace
 
 void RegisterPageRoutes(framework::Server& reporter, const std::string& web_dir) {
     auto root = reporter.NewRouteGroup("/");
-    for (const PageFile& file : kPageFiles) {
-        const auto path = PathFromUtf8(web_dir) / PathFromUtf8(file.file_name);
-        root.GET(file.route, [&reporter, path, file](framework::Context& ctx) {
-            AnswerPageFile(ctx, reporter, path, file);
-        });
+    for (const EmbeddedFile& file : EmbeddedPageFiles()) {
+        framework::HandlerFunc answer;
+        if (web_dir.empty()) {
+            answer = [&file](framework::Context& ctx) { AnswerPage(ctx, file, std::string(file.Bytes)); };
+        } else {
+            const auto path = PathFromUtf8(web_dir) / PathFromUtf8(std::string(file.Name));
+            answer = [&reporter, path, &file](framework::Context& ctx) {
+                AnswerFromFolder(ctx, reporter, path, file);
+            };
+        }
+        // The built-in files are in memory: answered at once on the network thread.
+        const auto add = [&](const std::string& route) {
+            if (web_dir.empty()) {
+                root.QuickGET(route, answer);
+            } else {
+                root.GET(route, answer);
+            }
+        };
+        if (file.Name == kPageIndex) add("/");
+        add("/" + std::string(file.Name));
     }
 }
 

@@ -1,5 +1,6 @@
 #include "service/routes.hpp"
 
+#include "embedded/interface_description.hpp"
 #include "service/catalogue_controllers.hpp"
 #include "service/generation_controllers.hpp"
 
@@ -10,6 +11,13 @@ using Controller = void (*)(KodrunConfig&, framework::Context&);
 
 framework::HandlerFunc With(KodrunConfig& kodrun, Controller controller) {
     return [&kodrun, controller](framework::Context& ctx) { controller(kodrun, ctx); };
+}
+
+// The OpenAPI description of these routes, as built into the program.
+void GetInterfaceDescription(framework::Context& ctx) {
+    const EmbeddedFile& description = EmbeddedInterfaceDescription().front();
+    ctx.Header("X-Content-Type-Options", "nosniff");
+    ctx.Data(200, std::string(description.ContentType), std::string(description.Bytes));
 }
 
 }  // namespace
@@ -25,6 +33,7 @@ void RegisterRoutes(framework::Server& reporter, KodrunConfig& kodrun) {
     v1.POST("/external/generate/state", [&reporter](framework::Context& ctx) { reporter.PostState(ctx); });
     v1.GET("/libraries/versions", With(kodrun, GetPLCLibVersions));
     v1.GET("/external/generate/state", [&reporter](framework::Context& ctx) { reporter.GetState(ctx); });
+    v1.QuickGET("/openapi.yaml", GetInterfaceDescription);
 }
 
 }  // namespace kodrun::service

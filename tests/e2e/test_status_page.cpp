@@ -68,6 +68,34 @@ TEST(StatusPageFiles, AnswerWithTheirTypeAndTheContentPolicyAndNothingElse) {
     }
 }
 
+// Started where no configuration folder is, as an installed service may be: the page and the interface
+// description still come from the program itself.
+TEST(StatusPageFiles, AreBuiltIntoTheProgram) {
+    TempDir empty("page-built-in");
+    auto discovery = DiscoveryStandIn();
+    ServiceProcess service(
+        {"-port", "0", "-discovery", "http://127.0.0.1:" + std::to_string(discovery->Port())}, empty.Path());
+    ASSERT_TRUE(discovery->WaitForRequests(2, 60s)) << "the service did not register";
+    const uint16_t port = PortOfRegistration(*discovery);
+    ASSERT_NE(port, 0);
+    const struct {
+        std::string target;
+        std::filesystem::path file;
+        std::string content_type;
+    } cases[] = {
+        {"/", SourceDir() / "cfg/KodrunX/web/index.html", "text/html; charset=utf-8"},
+        {"/app.js", SourceDir() / "cfg/KodrunX/web/app.js", "text/javascript; charset=utf-8"},
+        {"/v1/openapi.yaml", SourceDir() / "docs/openapi.yaml", "application/yaml; charset=utf-8"},
+    };
+    for (const auto& c : cases) {
+        auto reply = test_support::HttpGet("127.0.0.1", port, c.target);
+        ASSERT_TRUE(reply) << c.target << ": " << reply.error().text;
+        EXPECT_EQ(reply->status, 200) << c.target;
+        EXPECT_EQ(reply->Header("Content-Type").value_or(""), c.content_type) << c.target;
+        EXPECT_EQ(reply->body, FileText(c.file)) << c.target;
+    }
+}
+
 TEST(StatusPageFiles, ComeFromTheFolderTheOptionNames) {
     TempDir web("web");
     std::ofstream(web.Path() / "index.html") << "<!DOCTYPE html><title>another page</title>";
