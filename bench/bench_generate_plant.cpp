@@ -203,7 +203,7 @@ std::string FromSource(const char* relative) {
 // range(1): 1 runs the stand-in as a process of its own.
 void BM_GeneratePlant(benchmark::State& state) {
     double points = 0;
-    Result<std::unique_ptr<bench::PlantStandIn>> stand_in = fail("no stand-in");
+    Result<std::unique_ptr<bench::PlantStandIn>> stand_in = fail(ErrorKind::InvalidInput, "no stand-in");
     {
         auto plant = SyntheticPlant(static_cast<int>(state.range(0)));
         points = static_cast<double>(plant.Size());

@@ -58,7 +58,8 @@ class PlantStandIn {
             launch.Arguments.insert(launch.Arguments.begin(), {"-c", cpus, executable});
             launch.Program = test_support::FindProgram("taskset");
             if (launch.Program.empty())
-                return fail("KODRUNX_BENCH_STANDIN_CPUS is set, but taskset is not on PATH");
+                return fail(ErrorKind::InvalidInput,
+                            "KODRUNX_BENCH_STANDIN_CPUS is set, but taskset is not on PATH");
         }
         auto child = test_support::TestProgram::Start(launch);
         if (!child) return fail(child.error());
@@ -68,8 +69,10 @@ class PlantStandIn {
         std::string url;
         while (url.empty()) {
             auto line = stand_in->child_->ReadLine(std::chrono::minutes(2));
-            if (!line) return fail("the stand-in process did not start: {}", line.error().text);
-            if (!*line) return fail("the stand-in process did not start");
+            if (!line)
+                return fail(ErrorKind::InvalidInput, "the stand-in process did not start: {}",
+                            line.error().text);
+            if (!*line) return fail(ErrorKind::InvalidInput, "the stand-in process did not start");
             if ((*line)->rfind(prefix, 0) == 0) url = (*line)->substr(prefix.size());
         }
         stand_in->url_ = url + "/json_data";

@@ -14,7 +14,8 @@ Result<void> CheckApplicationNames(const std::vector<Application>& applications)
             return fail(checked.error());
         }
         if (!seen.insert(application.Name).second) {
-            return fail("application '{}' is given more than once", application.Name);
+            return fail(ErrorKind::InvalidInput, "application '{}' is given more than once",
+                        application.Name);
         }
     }
     return {};

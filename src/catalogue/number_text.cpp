@@ -26,10 +26,11 @@ Result<int64_t> ParseTruncated(std::string_view part) {
     double value = 0;
     const auto [end, ec] = std::from_chars(part.data(), part.data() + part.size(), value);
     if (ec != std::errc() || end != part.data() + part.size()) {
-        return fail("parsing '{}': invalid number", part);
+        return fail(ErrorKind::InvalidInput, "parsing '{}': invalid number", part);
     }
     // Outside this range the truncation has no integer to give.
-    if (!(std::fabs(value) < 9.2e18)) return fail("parsing '{}': number out of range", part);
+    if (!(std::fabs(value) < 9.2e18))
+        return fail(ErrorKind::InvalidInput, "parsing '{}': number out of range", part);
     return static_cast<int64_t>(value);
 }
 
@@ -49,7 +50,7 @@ Result<std::vector<int64_t>> ExtractNumbers(std::string_view text) {
         numbers.push_back(*number);
         pos = end;
     }
-    if (numbers.empty()) return fail("no numbers found");
+    if (numbers.empty()) return fail(ErrorKind::InvalidInput, "no numbers found");
     return numbers;
 }
 

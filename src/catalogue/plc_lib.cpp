@@ -102,13 +102,13 @@ Result<const PLCLibItem*> PLCLibs::GetVariable(const std::string& version, const
                                                const std::string& object_path,
                                                const std::string& path) const {
     const PLCLib* lib = Find(version, object_type);
-    if (!lib) return fail("{}", path);
+    if (!lib) return fail(ErrorKind::InvalidInput, "{}", path);
     std::string_view item_path = path;
     const std::string object_prefix = object_path + ":";
     if (item_path.substr(0, object_prefix.size()) == object_prefix)
         item_path.remove_prefix(object_prefix.size());
     const PLCLibItem* item = lib->GetVariableByName(std::string(item_path));
-    if (!item) return fail("{}", path);
+    if (!item) return fail(ErrorKind::InvalidInput, "{}", path);
     return item;
 }
 

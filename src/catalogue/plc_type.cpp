@@ -26,12 +26,14 @@ bool PLC::ComparePersistenceMode(const std::string& mode) const {
 }
 
 Result<std::string> PLC::GetCodesysProfile() const {
-    if (!CodesysProfile) return fail("invalid CodesysProfile in plc profile '{}' of CODESYS", Name);
+    if (!CodesysProfile)
+        return fail(ErrorKind::InvalidInput, "invalid CodesysProfile in plc profile '{}' of CODESYS", Name);
     return *CodesysProfile;
 }
 
 Result<std::string> PLC::GetCodesysPath() const {
-    if (!CodesysPath) return fail("invalid CodesysPath in plc profile '{}' of CODESYS", Name);
+    if (!CodesysPath)
+        return fail(ErrorKind::InvalidInput, "invalid CodesysPath in plc profile '{}' of CODESYS", Name);
     return *CodesysPath;
 }
 

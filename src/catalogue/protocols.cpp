@@ -7,7 +7,7 @@ namespace kodrun::catalogue {
 
 Result<ProtocolItem> PlatformProtocols::GetProtocol(const std::string& name) const {
     const auto found = Items.find(name);
-    if (found == Items.end()) return fail("no protocol found for '{}'", name);
+    if (found == Items.end()) return fail(ErrorKind::NotFound, "no protocol found for '{}'", name);
     return found->second;
 }
 

@@ -68,11 +68,14 @@ Result<void> AddModbusTaskToDefinition(const PLCGeneral& general, const Platform
                                        PLCDefinition& definition) {
     if (general.Protocol != "Modbus") return {};
     auto protocol = protocols.GetProtocol("Modbus");
-    if (!protocol) return fail("protocol modbus return pointer nil");
+    if (!protocol) return fail(ErrorKind::InvalidInput, "protocol modbus return pointer nil");
     // Without these the protocol's program has no task to run in or no name to be called by.
-    if (!protocol->Task) return fail("protocol 'Modbus' of platform '{}' has no task", general.Platform);
+    if (!protocol->Task)
+        return fail(ErrorKind::InvalidInput, "protocol 'Modbus' of platform '{}' has no task",
+                    general.Platform);
     if (!protocol->ProgramTemplate) {
-        return fail("protocol 'Modbus' of platform '{}' has no programTemplate", general.Platform);
+        return fail(ErrorKind::InvalidInput, "protocol 'Modbus' of platform '{}' has no programTemplate",
+                    general.Platform);
     }
     auto task = std::make_shared<PLCTask>();
     task->Name = protocol->Task->Name;
@@ -90,13 +93,15 @@ Result<void> AddModbusTaskToDefinition(const PLCGeneral& general, const Platform
 
 Result<CodesysTaskTime> GetCodesysTasktime(const PLCTask& task) {
     const std::vector<std::string> letters = LettersOf(task.Cycle);
-    if (letters.empty()) return fail("no letters found");
+    if (letters.empty()) return fail(ErrorKind::InvalidInput, "no letters found");
     if (letters.size() > 2) {
-        return fail("error more than two letters for task time unit found '{}'", FormatValue(letters));
+        return fail(ErrorKind::InvalidInput, "error more than two letters for task time unit found '{}'",
+                    FormatValue(letters));
     }
     auto numbers = ExtractNumbers(task.Cycle);
     if (!numbers) return fail(numbers.error());
-    if (numbers->size() > 1) return fail("more than one number found '{}'", FormatValue(*numbers));
+    if (numbers->size() > 1)
+        return fail(ErrorKind::InvalidInput, "more than one number found '{}'", FormatValue(*numbers));
     const int64_t n = numbers->front();
 
     std::string unit;

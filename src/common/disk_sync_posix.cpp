@@ -17,13 +17,13 @@ namespace {
 Result<void> Sync(const std::filesystem::path& path, int flags) {
     const int fd = ::open(path.c_str(), flags | O_CLOEXEC);
     if (fd < 0)
-        return fail("sync {}: {}", Utf8Of(path),
+        return fail(ErrorKind::IO, "sync {}: {}", Utf8Of(path),
                     SystemErrorText(std::error_code(errno, std::generic_category())));
     const int synced = ::fsync(fd);
     const int reason = errno;
     ::close(fd);
     if (synced != 0)
-        return fail("sync {}: {}", Utf8Of(path),
+        return fail(ErrorKind::IO, "sync {}: {}", Utf8Of(path),
                     SystemErrorText(std::error_code(reason, std::generic_category())));
     return {};
 }

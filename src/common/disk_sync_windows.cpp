@@ -11,10 +11,11 @@ namespace kodrun {
 Result<void> SyncFile(const std::filesystem::path& file) {
     HANDLE handle = CreateFileW(file.c_str(), GENERIC_WRITE, FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr,
                                 OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
-    if (handle == INVALID_HANDLE_VALUE) return fail("sync {}: cannot open the file", Utf8Of(file));
+    if (handle == INVALID_HANDLE_VALUE)
+        return fail(ErrorKind::IO, "sync {}: cannot open the file", Utf8Of(file));
     const BOOL flushed = FlushFileBuffers(handle);
     CloseHandle(handle);
-    if (!flushed) return fail("sync {}: cannot flush the file", Utf8Of(file));
+    if (!flushed) return fail(ErrorKind::IO, "sync {}: cannot flush the file", Utf8Of(file));
     return {};
 }
 

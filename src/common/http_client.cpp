@@ -106,7 +106,7 @@ Result<CurlList> BuildHeaderList(const HttpHeaders& headers, bool has_body) {
     ok = ok && append("Expect:");
     if (!ok) {
         curl_slist_free_all(list);
-        return fail("out of memory building http headers");
+        return fail(ErrorKind::Internal, "out of memory building http headers");
     }
     return CurlList(list);
 }

@@ -152,7 +152,9 @@ struct Where {
 struct Problems {
     std::optional<Error> first;
     void Add(const Where& where, std::string_view kind) {
-        if (!first) first = Error{fmt::format("cannot read key '{}' as {}", where.Text(), kind)};
+        if (!first)
+            first = Error::Of(ErrorKind::InvalidInput,
+                              fmt::format("cannot read key '{}' as {}", where.Text(), kind));
     }
 };
 
@@ -258,14 +260,15 @@ void FromJson(Json& json, T& out, const Where& where, Problems& problems) {
 template <fields::Record T>
 Result<void> DecodeDocument(std::string_view text, T& out) {
     out = T{};
-    if (text.find_first_not_of(" \t\r\n") == std::string_view::npos) return fail("empty body");
+    if (text.find_first_not_of(" \t\r\n") == std::string_view::npos)
+        return fail(ErrorKind::InvalidInput, "empty body");
     Json json;
     try {
         json = Json::parse(text);
     } catch (const Json::exception& e) {
-        return fail("body is not JSON: {}", e.what());
+        return fail(ErrorKind::InvalidInput, "body is not JSON: {}", e.what());
     }
-    if (!json.is_object()) return fail("body is not a JSON object");
+    if (!json.is_object()) return fail(ErrorKind::InvalidInput, "body is not a JSON object");
     Problems problems;
     FromJson(json, out, Where{}, problems);
     if (problems.first) return fail(*problems.first);
@@ -277,7 +280,7 @@ Result<std::string> EncodeDocument(const T& record) {
     try {
         return ToJson(record).dump();
     } catch (const Json::exception& e) {
-        return fail("cannot encode as JSON: {}", e.what());
+        return fail(ErrorKind::Internal, "cannot encode as JSON: {}", e.what());
     }
 }
 

@@ -18,7 +18,11 @@ enum class ErrorKind {
     Remote,        // a peer service was not reached, or answered with a failure or an unusable answer
     Timeout,       // a peer did not answer within the time limit
     MissingTag,    // a DMS answer lacks the tag that would place it; the reader skips such answers
+    Cancelled,     // the service is shutting down, or the client that asked has gone
 };
+
+// "invalid input", for log lines and messages.
+const char* ErrorKindName(ErrorKind kind);
 
 struct Error {
     std::string text;
@@ -45,13 +49,8 @@ class [[nodiscard]] Result : public tl::expected<T, Error> {
 template <typename T>
 void Ignore(const Result<T>& /*result*/, const char* /*why*/) {}
 
-// fail("no types found for platform '{}'", p) builds the error side of any Result.
-template <typename... Args>
-tl::unexpected<Error> fail(fmt::format_string<Args...> format, Args&&... args) {
-    return tl::unexpected<Error>(Error{fmt::format(format, std::forward<Args>(args)...)});
-}
-
-// fail(ErrorKind::NotFound, "no types found for platform '{}'", p): the same, of the given kind.
+// fail(ErrorKind::NotFound, "no types found for platform '{}'", p) builds the error side of any Result.
+// The kind is named where the error arises, so that callers may decide on it and the log shows it.
 template <typename... Args>
 tl::unexpected<Error> fail(ErrorKind kind, fmt::format_string<Args...> format, Args&&... args) {
     return tl::unexpected<Error>(Error::Of(kind, fmt::format(format, std::forward<Args>(args)...)));

@@ -15,7 +15,8 @@ Result<TimePoint> ParseSourceDateEpoch(std::string_view text) {
     constexpr int64_t kMaxSeconds = INT64_MAX / 1'000'000'000;
     if (text.empty() || text[0] < '0' || text[0] > '9' || code != std::errc() || stop != end ||
         seconds > kMaxSeconds) {
-        return fail("invalid {} '{}': it must be the seconds since 1970 in decimal", kSourceDateEpoch, text);
+        return fail(ErrorKind::InvalidInput, "invalid {} '{}': it must be the seconds since 1970 in decimal",
+                    kSourceDateEpoch, text);
     }
     return TimePoint(std::chrono::duration_cast<TimePoint::duration>(std::chrono::seconds(seconds)));
 }

@@ -143,7 +143,7 @@ void RequestListEncoder::Split(Result<std::string> encoded, std::string_view lis
     const std::string placed = list_key_ + std::string(marker) + "]";
     const size_t at = encoded->find(placed);
     if (at == std::string::npos) {
-        failed_ = fail("cannot place the {} list in the request", list);
+        failed_ = fail(ErrorKind::Internal, "cannot place the {} list in the request", list);
         return;
     }
     parts_.push_back(encoded->substr(0, at + list_key_.size()));
@@ -166,7 +166,8 @@ std::string* RequestListEncoder::Next() {
 template <typename Entry>
 void RequestListEncoder::FailedOn(const Entry& entry) {
     auto encoded = json_fields::EncodeDocument(entry);
-    failed_ = encoded ? fail("cannot encode a {} entry as JSON", list_) : fail(encoded.error());
+    failed_ = encoded ? fail(ErrorKind::Internal, "cannot encode a {} entry as JSON", list_)
+                      : fail(encoded.error());
 }
 
 void RequestListEncoder::Failed(const ReqGet& entry) {

@@ -126,7 +126,8 @@ std::string DMSData::ParameterPathToPLCName() const {
 Result<std::string> DMSData::GetValueAsString() const {
     const Any& value = Response.Value;
     if (!value.is_string() && !value.is_number()) {
-        return fail("path '{}' type '{}' is not supported", Response.Path, AnyTypeName(value));
+        return fail(ErrorKind::InvalidInput, "path '{}' type '{}' is not supported", Response.Path,
+                    AnyTypeName(value));
     }
     std::string text = FormatAnyValue(value);
     if (TagIsString()) return fmt::format("'{}'", text);

@@ -116,7 +116,9 @@ Result<void> DMSObject::SetParameterInfos(const ObjectLocator& objects, const ca
 }
 
 Result<STObject> DMSObject::GetSTObject() const {
-    if (!Version) return fail("version datapoint is missing in template '{}' in path '{}'", Name, Path);
+    if (!Version)
+        return fail(ErrorKind::InvalidInput, "version datapoint is missing in template '{}' in path '{}'",
+                    Name, Path);
     STObject object;
     object.Prefix = PathBelowApplication();
     object.Name = Name;
@@ -132,13 +134,16 @@ Result<void> DMSObject::ValidatePath() const {
     const std::string_view group = dms_path::FirstElement(rest);
     const std::string_view last = dms_path::LastElement(Path);
     // Empty elements would make empty PLC identifiers.
-    if (group.empty() || last.empty()) return fail("path '{}' has an empty element", Path);
+    if (group.empty() || last.empty())
+        return fail(ErrorKind::InvalidInput, "path '{}' has an empty element", Path);
     if (StartsWithDigit(group)) {
-        return fail("{} first character of path '{}' can not be number must be alphabetical", Path, group);
+        return fail(ErrorKind::InvalidInput,
+                    "{} first character of path '{}' can not be number must be alphabetical", Path, group);
     }
     if (dms_path::CountColons(Path) > 2) return {};
     if (StartsWithDigit(last)) {
-        return fail("{} last path element's '{}' first character can not be number must be alphabetical",
+        return fail(ErrorKind::InvalidInput,
+                    "{} last path element's '{}' first character can not be number must be alphabetical",
                     Path, last);
     }
     return {};

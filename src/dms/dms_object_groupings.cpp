@@ -10,11 +10,13 @@ Result<DMSObjects> DMSObjects::GetObjectsByPath() const {
     DMSObjects by_path;
     for (const auto& [key, list] : Items) {
         if (list.Objects.size() > 1)
-            return fail("error path '{}'exists multiple times", list.Objects.front()->Path);
+            return fail(ErrorKind::InvalidInput, "error path '{}'exists multiple times",
+                        list.Objects.front()->Path);
         for (const DMSObjectPtr& object : list.Objects) {
             DMSObjectList& target = by_path.Items[object->Path];
             // Two keys may hold objects of one path.
-            if (!target.Objects.empty()) return fail("error path '{}'exists multiple times", object->Path);
+            if (!target.Objects.empty())
+                return fail(ErrorKind::InvalidInput, "error path '{}'exists multiple times", object->Path);
             target.Objects.push_back(object);
         }
     }
@@ -25,8 +27,10 @@ Result<DMSObjects> DMSObjects::GetObjectsByProgram() const {
     DMSObjects by_program;
     for (const auto& [key, list] : Items) {
         for (const DMSObjectPtr& object : list.Objects) {
-            if (!object->Program) return fail("object '{}' missing datapoint 'Program'", object->Path);
-            if (object->Program->empty()) return fail("object '{}:Program' empty string", object->Path);
+            if (!object->Program)
+                return fail(ErrorKind::InvalidInput, "object '{}' missing datapoint 'Program'", object->Path);
+            if (object->Program->empty())
+                return fail(ErrorKind::InvalidInput, "object '{}:Program' empty string", object->Path);
             by_program.Items[*object->Program].Objects.push_back(object);
         }
     }

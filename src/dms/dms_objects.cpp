@@ -74,7 +74,7 @@ Result<void> DMSObjects::AddParameters(const DMSData& answer) {
     }
     DMSObjectPtr owner;
     for (size_t up = 1; up <= 3 && !owner; ++up) owner = GetObject(dms_path::WithoutLastElements(path, up));
-    if (!owner) return fail("object path parameter last occurence '{}' not found", path);
+    if (!owner) return fail(ErrorKind::NotFound, "object path parameter last occurence '{}' not found", path);
     auto comment = GetComment(answer);
     if (!comment) return fail(comment.error());
     if (!answer.GetParameterTag()) return {};
@@ -86,10 +86,11 @@ Result<void> DMSObjects::AddProgram(const DMSData& answer) {
     const std::string object_path(dms_path::WithoutLastElements(answer.GetPath(), 1));
     const auto found = Items.find(object_path);
     if (found == Items.end() || found->second.Objects.empty())
-        return fail("object path '{}' not found", object_path);
-    if (found->second.Objects.size() > 1) return fail("error path '{}'exists multiple times", object_path);
+        return fail(ErrorKind::NotFound, "object path '{}' not found", object_path);
+    if (found->second.Objects.size() > 1)
+        return fail(ErrorKind::InvalidInput, "error path '{}'exists multiple times", object_path);
     if (!answer.GetValue().is_string()) {
-        return fail("datapoint '{}' type '{}' is not a text", answer.GetPath(),
+        return fail(ErrorKind::InvalidInput, "datapoint '{}' type '{}' is not a text", answer.GetPath(),
                     AnyTypeName(answer.GetValue()));
     }
     found->second.Objects.front()->Program = answer.GetValue().get<std::string>();

@@ -9,7 +9,7 @@ void to_json(nlohmann::ordered_json& j, const Tag& tag) {
 }
 
 Result<Tag> DecodeTag(const nlohmann::ordered_json& json) {
-    if (!json.is_object()) return fail("a tag must be a JSON object");
+    if (!json.is_object()) return fail(ErrorKind::InvalidInput, "a tag must be a JSON object");
     Tag tag;
     json_fields::Json copy = json;
     json_fields::Problems problems;

@@ -32,7 +32,9 @@ bool IsInOut(const std::string& variable_kind) {
 }
 
 Result<const catalogue::Type*> TypeOf(const PLCLibItem& item, const std::string& object_path) {
-    if (!item.Type) return fail("library item '{}' of object '{}' has no type", item.Name, object_path);
+    if (!item.Type)
+        return fail(ErrorKind::InvalidInput, "library item '{}' of object '{}' has no type", item.Name,
+                    object_path);
     return &*item.Type;
 }
 
@@ -89,7 +91,8 @@ Result<void> AppendStructure(const PLCLibItem& item, const catalogue::Type& type
     // Members are read as they are: no platform or ignore filter, no array expansion.
     for (const PLCLibItem& member : *type.Variables) {
         if (!member.Type) {
-            return fail("member '{}' of library item '{}' of object '{}' has no type", member.Name, item.Name,
+            return fail(ErrorKind::InvalidInput,
+                        "member '{}' of library item '{}' of object '{}' has no type", member.Name, item.Name,
                         object_path);
         }
         const std::string member_path =

@@ -34,17 +34,17 @@ Result<void> Resolve(Parameter& parameter, const ObjectLocator& objects,
         return {};
     }
     const std::string not_found = fmt::format("{} value: {} not found", parameter.Name, parameter.Value);
-    if (objects.Empty()) return fail("{}", not_found);
+    if (objects.Empty()) return fail(ErrorKind::InvalidInput, "{}", not_found);
     if (dms_path::IsAllDigits(parameter.Value)) {
         // A constant has the type of the item it is assigned to.
         parameter.SetValueBaseType(parameter.BaseType);
         return {};
     }
     const DMSObject* target = objects.Find(parameter.Value);
-    if (!target) return fail("{}", not_found);
+    if (!target) return fail(ErrorKind::InvalidInput, "{}", not_found);
     auto item =
         catalogue.GetVariable(target->Version.value_or(""), target->Name, target->Path, parameter.Value);
-    if (!item) return fail("{} value: {} not found", parameter.Name, item.error().text);
+    if (!item) return fail(ErrorKind::NotFound, "{} value: {} not found", parameter.Name, item.error().text);
     if ((*item)->Type) parameter.SetValueBaseType((*item)->Type->BaseType);
     parameter.ValueToPLCName(target->PLCName, **item);
     parameter.SetValueBaseType(parameter.BaseType);
@@ -74,7 +74,7 @@ Result<void> Parameters::SetParameterInfos(const ObjectLocator& objects,
     for (const auto& [slice, kind] : lists) {
         if (!*slice) continue;
         if (auto resolved = (*slice)->SetParameterInfos(objects, catalogue); !resolved) {
-            return fail("{}: {}", kind, resolved.error().text);
+            return fail(ErrorKind::InvalidInput, "{}: {}", kind, resolved.error().text);
         }
     }
     return {};

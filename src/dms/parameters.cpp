@@ -84,7 +84,7 @@ Result<void> Parameters::AddParameter(const DMSData& answer, const std::string& 
         (void)Slice(PAR_OUT).AddParameter(answer, text);
         return {};
     }
-    return fail("parameter tag not found in object path '{}'", answer.GetPath());
+    return fail(ErrorKind::NotFound, "parameter tag not found in object path '{}'", answer.GetPath());
 }
 
 void Parameters::GetParameters(STObject& object) const {

@@ -186,7 +186,7 @@ Result<void> SourceSystemHandler::DMSSetModbusData(const std::string& whois, con
         point.ForEachModbusWrite(user, port, add);
         confirmation.point_ends.push_back(confirmation.path_hashes.size());
     }
-    Result<std::string> text = fail("no answer");
+    Result<std::string> text = fail(ErrorKind::Internal, "no answer");
     {
         auto body = sets.FinishParts();
         if (!body) return fail(body.error());

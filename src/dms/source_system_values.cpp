@@ -191,7 +191,7 @@ Result<DMSObjects> SourceSystemHandler::GetDMSValues(const catalogue::PLCLibs& c
         }
     }
 
-    Result<std::string> text = fail("no answer");
+    Result<std::string> text = fail(ErrorKind::Internal, "no answer");
     {
         auto body = reads.FinishParts();
         if (!body) return fail(body.error());

@@ -97,7 +97,7 @@ Result<void> DiscoveryClient::RegisterService(const DiscoveryBucket& bucket,
                 break;
             }
         }
-        if (!wait_before_retry()) return fail("discovery registration stopped");
+        if (!wait_before_retry()) return fail(ErrorKind::Internal, "discovery registration stopped");
     }
     auto parsed = ParseJson(answer.Body);
     if (!parsed) return fail(parsed.error());

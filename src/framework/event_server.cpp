@@ -90,8 +90,8 @@ Result<void> ShutDownGracefully(EventServerCore& core) {
     for (const auto& client : core.OpenClients()) client->Close(1001, "server shutdown");
     const auto limit = core.config->ShutdownTimeout;
     if (const int running = core.WaitIdle(limit); running > 0) {
-        return fail("server shutdown did not finish within {}: {} {} still running", FormatDuration(limit),
-                    running, running == 1 ? "request" : "requests");
+        return fail(ErrorKind::Timeout, "server shutdown did not finish within {}: {} {} still running",
+                    FormatDuration(limit), running, running == 1 ? "request" : "requests");
     }
     return {};
 }
@@ -100,7 +100,8 @@ Result<void> ShutDownGracefully(EventServerCore& core) {
 
 Result<EventServer> EventServer::New(Config config) {
     if (!config.Cert.empty() && !config.Key.empty()) {
-        return fail("cannot serve https: this build serves plain http only (certificate '{}')", config.Cert);
+        return fail(ErrorKind::InvalidInput,
+                    "cannot serve https: this build serves plain http only (certificate '{}')", config.Cert);
     }
     std::optional<CorsPolicy> cors;
     if (!config.AllowOrigins.empty()) {
@@ -143,7 +144,8 @@ Result<void> EventServer::Listen() const {
     auto& core = *core_;
     {
         std::lock_guard lock(core.state_mutex);
-        if (core.state != EventServerCore::State::Created) return fail("the event server was started before");
+        if (core.state != EventServerCore::State::Created)
+            return fail(ErrorKind::Internal, "the event server was started before");
         core.state = EventServerCore::State::Starting;
     }
     auto set_state = [&core](EventServerCore::State state) {

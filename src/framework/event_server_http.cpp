@@ -379,7 +379,8 @@ Result<asio::ip::address> ResolveHost(asio::io_context& io, const std::string& h
     if (!error) return address;
     asio::ip::tcp::resolver resolver(io);
     const auto found = resolver.resolve(host, "", error);
-    if (error || found.empty()) return fail("cannot resolve host '{}': {}", host, error.message());
+    if (error || found.empty())
+        return fail(ErrorKind::IO, "cannot resolve host '{}': {}", host, error.message());
     return found.begin()->endpoint().address();
 }
 
@@ -431,9 +432,9 @@ Result<std::unique_ptr<HttpListener>> Open(EventServerCore& core, const asio::ip
         // The system's message tables may lack the socket errors (wine's do): the common one is named here.
         if (e.code() == asio::error::address_in_use && text.find("in use") == std::string::npos)
             text = "bind: address already in use";
-        return fail("cannot listen on '{}': {}", core.config->URL, text);
+        return fail(ErrorKind::IO, "cannot listen on '{}': {}", core.config->URL, text);
     } catch (const std::exception& e) {
-        return fail("cannot listen on '{}': {}", core.config->URL, e.what());
+        return fail(ErrorKind::IO, "cannot listen on '{}': {}", core.config->URL, e.what());
     }
 }
 
@@ -444,7 +445,8 @@ Result<std::unique_ptr<HttpListener>> OpenHttpListener(const std::shared_ptr<Eve
     if (!address) return fail(address.error());
     if (!address->host.empty()) {
         auto resolved = ResolveHost(core->io, address->host);
-        if (!resolved) return fail("cannot listen on '{}': {}", core->config->URL, resolved.error().text);
+        if (!resolved)
+            return fail(ErrorKind::IO, "cannot listen on '{}': {}", core->config->URL, resolved.error().text);
         return Open(*core, *resolved, address->port);
     }
     // All interfaces: the dual-stack IPv6 socket, or IPv4 alone where IPv6 is switched off.

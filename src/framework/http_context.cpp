@@ -84,7 +84,7 @@ Result<nlohmann::json> Context::BindJSON() const {
     try {
         return nlohmann::json::parse(Body());
     } catch (const nlohmann::json::exception& e) {
-        return fail("{}", e.what());
+        return fail(ErrorKind::InvalidInput, "{}", e.what());
     }
 }
 

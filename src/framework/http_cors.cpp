@@ -44,7 +44,8 @@ Result<CorsPolicy> CorsPolicy::New(const std::vector<std::string>& allow_origins
     for (const auto& origin : allow_origins) {
         const bool has_scheme = origin.starts_with("http://") || origin.starts_with("https://");
         if (origin.find('*') == std::string::npos && !has_scheme) {
-            return fail("allowed origin '{}' must contain '*' or begin with http:// or https://", origin);
+            return fail(ErrorKind::InvalidInput,
+                        "allowed origin '{}' must contain '*' or begin with http:// or https://", origin);
         }
     }
     return CorsPolicy(allow_origins);

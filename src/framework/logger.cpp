@@ -31,7 +31,7 @@ Result<std::shared_ptr<Logger>> Logger::NewLogger(const std::string& path, const
         log->set_error_handler([](const std::string&) {});
         return std::make_shared<Logger>(std::move(log), level, std::move(file_name));
     } catch (const std::exception& e) {
-        return fail("cannot create the logger for '{}': {}", file_name, e.what());
+        return fail(ErrorKind::IO, "cannot create the logger for '{}': {}", file_name, e.what());
     }
 }
 

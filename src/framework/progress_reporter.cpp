@@ -89,7 +89,8 @@ void Server::AddStateLocked(StateStruct state) {
 Result<void> Server::AddExternalState(StateStruct state) {
     std::lock_guard lock(mutex_);
     if (states_.size() >= kMaxExternalStates) {
-        return fail("the state list is full: it holds {} states until the next generation starts",
+        return fail(ErrorKind::InvalidInput,
+                    "the state list is full: it holds {} states until the next generation starts",
                     states_.size());
     }
     state.InfoStatus.clear();
@@ -102,7 +103,8 @@ Result<void> Server::AddExternalState(StateStruct state) {
 void Server::SetError(const std::string& text, const Error& error, Where where) {
     std::string info = text + ": " + error.text;
     UpdateStatus("Finished with error", status_word::kWarning, info, status_word::kError);
-    LogErrorText("Error " + info, where);
+    // The kind tells a reader of the log what failed (a file, the DMS, the input) without the code.
+    LogErrorText("Error " + info + " (" + ErrorKindName(error.kind) + ")", where);
 }
 
 void Server::UpdateError(const std::string& text, const std::string& detail, Where where) {

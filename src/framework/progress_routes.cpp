@@ -15,22 +15,25 @@ constexpr size_t kMaxStateTextBytes = 64 * 1024;
 
 // Keys match without regard to letter case; a key of the wrong kind is an error.
 Result<void> ReadStateBody(const nlohmann::json& body, StateStruct& state) {
-    if (!body.is_object()) return fail("the body is not a JSON object");
+    if (!body.is_object()) return fail(ErrorKind::InvalidInput, "the body is not a JSON object");
     for (const auto& [key, value] : body.items()) {
         std::string lower = AsciiLower(key);
         if (value.is_null()) continue;
         if (lower == "timestamp") {
-            if (!value.is_number_integer()) return fail("the value of '{}' is not an integer", key);
+            if (!value.is_number_integer())
+                return fail(ErrorKind::InvalidInput, "the value of '{}' is not an integer", key);
             // Milliseconds since 1970 fit a signed 64-bit number; a larger one would turn negative.
             if (value.is_number_unsigned() && value.get<uint64_t>() > uint64_t(INT64_MAX)) {
-                return fail("the value of '{}' is out of range", key);
+                return fail(ErrorKind::InvalidInput, "the value of '{}' is out of range", key);
             }
             state.Timestamp = value.get<int64_t>();
         } else if (lower == "message" || lower == "error") {
-            if (!value.is_string()) return fail("the value of '{}' is not a text", key);
+            if (!value.is_string())
+                return fail(ErrorKind::InvalidInput, "the value of '{}' is not a text", key);
             const auto& text = value.get_ref<const std::string&>();
             if (text.size() > kMaxStateTextBytes) {
-                return fail("the value of '{}' is longer than {} bytes", key, kMaxStateTextBytes);
+                return fail(ErrorKind::InvalidInput, "the value of '{}' is longer than {} bytes", key,
+                            kMaxStateTextBytes);
             }
             (lower == "message" ? state.Message : state.Error) = text;
         }
@@ -67,7 +70,7 @@ EventServer Server::NewRouteGroup(std::string_view prefix) {
 }
 
 Result<void> Server::Run() {
-    if (!status_server_) return fail("no status server to run");
+    if (!status_server_) return fail(ErrorKind::Internal, "no status server to run");
     return status_server_->Run();
 }
 

@@ -29,10 +29,10 @@ Result<ShortIdGenerator> ShortIdGenerator::Create(int worker, std::string_view a
     std::string sorted(alphabet);
     std::sort(sorted.begin(), sorted.end());
     if (alphabet.size() != kDigits || std::adjacent_find(sorted.begin(), sorted.end()) != sorted.end()) {
-        return fail("the id alphabet must hold {} distinct characters", kDigits);
+        return fail(ErrorKind::InvalidInput, "the id alphabet must hold {} distinct characters", kDigits);
     }
     if (worker < 0 || worker >= static_cast<int>(kDigits))
-        return fail("id worker {} is not within 0..63", worker);
+        return fail(ErrorKind::InvalidInput, "id worker {} is not within 0..63", worker);
     return ShortIdGenerator(alphabet[static_cast<size_t>(worker)], Permuted(alphabet, seed));
 }
 

@@ -87,7 +87,7 @@ void TakeSignals(sigset_t signals) {
 }
 
 Error SystemError(const char* what) {
-    return Error{std::string(what) + ": " + std::strerror(errno)};
+    return Error::Of(ErrorKind::Internal, std::string(what) + ": " + std::strerror(errno));
 }
 
 }  // namespace
@@ -118,7 +118,7 @@ Result<std::unique_ptr<InterruptNotifier>> InterruptNotifier::Install() {
     std::lock_guard lock(g_install_mutex);
     size_t slot = 0;
     while (slot < kMaxNotifiers && g_wake_fds[slot].load() != 0) ++slot;
-    if (slot == kMaxNotifiers) return fail("too many interrupt notifiers at once");
+    if (slot == kMaxNotifiers) return fail(ErrorKind::Internal, "too many interrupt notifiers at once");
 
     int fds[2];
     if (pipe(fds) != 0) return fail(SystemError("could not create the interrupt pipe"));

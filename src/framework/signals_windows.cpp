@@ -61,7 +61,8 @@ Result<std::unique_ptr<InterruptNotifier>> InterruptNotifier::Install() {
     auto impl = std::make_unique<Impl>();
     std::lock_guard lock(g_notifiers_mutex);
     if (g_notifiers.empty() && !SetConsoleCtrlHandler(OnConsoleEvent, TRUE)) {
-        return fail("could not install the console control handler (error {})", GetLastError());
+        return fail(ErrorKind::Internal, "could not install the console control handler (error {})",
+                    GetLastError());
     }
     g_notifiers.push_back(impl.get());
     return std::make_unique<InterruptNotifier>(std::move(impl));

@@ -16,7 +16,8 @@ const Declaration* LookUpDeclaration(const Declarations& cache, const std::optio
 
 Result<const Declaration*> GetDeclaration(Declarations& cache, const std::string& pou_name,
                                           const IODevice& device, const std::filesystem::path& rio_libs_dir) {
-    if (!device.LibraryVersion) return fail("parameter 'libraryVersion' missing in IOMapping file");
+    if (!device.LibraryVersion)
+        return fail(ErrorKind::InvalidInput, "parameter 'libraryVersion' missing in IOMapping file");
     if (const Declaration* cached = LookUpDeclaration(cache, pou_name, device.LibraryVersion)) return cached;
     auto folder = GetGenDir(&device, rio_libs_dir);
     if (!folder) return fail(folder.error());
@@ -30,7 +31,7 @@ Result<const Declaration*> GetDeclaration(Declarations& cache, const std::string
         by_name[name] = std::move(*declaration);
     }
     if (const Declaration* read = LookUpDeclaration(cache, pou_name, device.LibraryVersion)) return read;
-    return fail("{} not found in IOMapping file", pou_name);
+    return fail(ErrorKind::NotFound, "{} not found in IOMapping file", pou_name);
 }
 
 }  // namespace kodrun::iomap

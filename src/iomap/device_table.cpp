@@ -22,7 +22,7 @@ Result<DeviceData> GetDeviceData(IOMapping& document, const std::string& applica
     std::string template_name;
     for (IODevice& device : document.IOMapping) {
         if (!device_names.insert(device.Name).second)
-            return fail("device name '{}' exists already", device.Name);
+            return fail(ErrorKind::InvalidInput, "device name '{}' exists already", device.Name);
         auto program = device.GetProgramName();
         if (!program) return fail(program.error());
         if (device.ModbusProtocol()) {
@@ -31,7 +31,8 @@ Result<DeviceData> GetDeviceData(IOMapping& document, const std::string& applica
             } else if (device.SlaveAddress) {
                 template_name = kSerialModbusTemplate;
             } else {
-                return fail("either ip-address or slaveaddress parameter needed, both are missing");
+                return fail(ErrorKind::InvalidInput,
+                            "either ip-address or slaveaddress parameter needed, both are missing");
             }
         }
         auto [entry, added] = programs.try_emplace(*program);

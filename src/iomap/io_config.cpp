@@ -46,7 +46,7 @@ std::string ModbusRTU::SetRTUMasterCall(const std::string& name) {
 }
 
 Result<std::string> Task::GetTaskName() const {
-    if (Name.empty()) return fail("missing task name of device: {}", Name);
+    if (Name.empty()) return fail(ErrorKind::InvalidInput, "missing task name of device: {}", Name);
     return kNamePrefix + Name;
 }
 
@@ -59,7 +59,7 @@ Result<catalogue::CodesysTaskTime> Task::GetCodesysTasktime() const {
 }
 
 Result<std::string> IODevice::GetProgramName() const {
-    if (Program.empty()) return fail("missing program name of device: {}", Name);
+    if (Program.empty()) return fail(ErrorKind::InvalidInput, "missing program name of device: {}", Name);
     return kNamePrefix + Program;
 }
 
@@ -92,17 +92,21 @@ const iomap::IOSlots* IODevice::GetIOSlot(std::size_t position) const {
 Result<std::filesystem::path> GetGenDir(const IODevice* device, const std::filesystem::path& rio_libs_dir) {
     if (device == nullptr) return rio_libs_dir;
     if (!device->LibraryName && !device->LibraryVersion) {
-        return fail("device '{}': parameters 'libraryName' and 'libraryVersion' missing in IOMapping file",
+        return fail(ErrorKind::InvalidInput,
+                    "device '{}': parameters 'libraryName' and 'libraryVersion' missing in IOMapping file",
                     device->Name);
     }
-    if (!device->LibraryName) return fail("parameter 'libraryName' missing in IOMapping file");
-    if (!device->LibraryVersion) return fail("parameter 'libraryVersion' missing in IOMapping file");
-    if (!device->LibraryVendor) return fail("parameter 'libraryVendor' missing in IOMapping file");
+    if (!device->LibraryName)
+        return fail(ErrorKind::InvalidInput, "parameter 'libraryName' missing in IOMapping file");
+    if (!device->LibraryVersion)
+        return fail(ErrorKind::InvalidInput, "parameter 'libraryVersion' missing in IOMapping file");
+    if (!device->LibraryVendor)
+        return fail(ErrorKind::InvalidInput, "parameter 'libraryVendor' missing in IOMapping file");
     auto folder = GuardedPath(rio_libs_dir, {*device->LibraryName, "gen_" + *device->LibraryVersion});
     if (!folder) return fail(folder.error());
     std::error_code code;
     if (!std::filesystem::is_directory(*folder, code))
-        return fail("gen folder '{}' not found", folder->string());
+        return fail(ErrorKind::NotFound, "gen folder '{}' not found", folder->string());
     return folder;
 }
 

@@ -16,7 +16,7 @@ Result<void> Walk(const std::filesystem::path& folder, std::vector<std::filesyst
     for (std::filesystem::directory_iterator it(folder, code), end; !code && it != end; it.increment(code)) {
         entries.push_back(*it);
     }
-    if (code) return fail("open {}: {}", Utf8Of(folder), SystemErrorText(code));
+    if (code) return fail(ErrorKind::IO, "open {}: {}", Utf8Of(folder), SystemErrorText(code));
     std::sort(entries.begin(), entries.end(), [](const auto& a, const auto& b) {
         return Utf8Of(a.path().filename()) < Utf8Of(b.path().filename());
     });
@@ -64,7 +64,8 @@ Result<void> IOConfigHandler::ReadIOConfigs(const std::string& application, cons
         if (!document.General) continue;
         const General& general = *document.General;
         if (document.IOMapping.empty() && general.Name == application) {
-            return fail("no field ioMapping in config '{}' found", Utf8Of(path.filename()));
+            return fail(ErrorKind::NotFound, "no field ioMapping in config '{}' found",
+                        Utf8Of(path.filename()));
         }
         if (general.Type != "IOMapping") continue;
         if (general.Platform && std::find(general.Platform->begin(), general.Platform->end(), platform) ==

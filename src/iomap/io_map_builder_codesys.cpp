@@ -85,7 +85,7 @@ std::optional<std::vector<catalogue::LibraryInfos>> IOMapBuilderCodesys::Getlibr
 
 Result<std::shared_ptr<IOMapBuilder>> IOMapHandler::GetTargetSystem(const std::string& platform) const {
     const auto kind = catalogue::ParsePlatformKind(platform);
-    if (!kind) return fail("platform '{}' not implemented", platform);
+    if (!kind) return fail(ErrorKind::InvalidInput, "platform '{}' not implemented", platform);
     switch (*kind) {
         case catalogue::PlatformKind::Codesys:
             return std::make_shared<IOMapBuilderCodesys>(server);
@@ -98,7 +98,7 @@ Result<std::shared_ptr<IOMapBuilder>> IOMapHandler::GetTargetSystem(const std::s
         case catalogue::PlatformKind::Orvel:
             break;
     }
-    return fail("platform '{}' not implemented", platform);
+    return fail(ErrorKind::InvalidInput, "platform '{}' not implemented", platform);
 }
 
 plcopen::DocumentCompletion IOMapCompletion(const stcode::GenerationInputs& inputs,

@@ -32,11 +32,11 @@ std::vector<std::string> ArrayValues(const iomap::Array& array) {
 Result<void> CheckDeclarable(const STCode& program, const Vars& declaration, const std::string& name) {
     const std::string base_type = declaration.GetBaseType();
     if (base_type.empty() || base_type.back() == '.') {
-        return fail("program '{}': variable '{}' has no type", program.Name, name);
+        return fail(ErrorKind::InvalidInput, "program '{}': variable '{}' has no type", program.Name, name);
     }
     if (declaration.Type->Array && declaration.Type->Array->Size < 0) {
-        return fail("program '{}': variable '{}' has the array size {}", program.Name, name,
-                    declaration.Type->Array->Size);
+        return fail(ErrorKind::InvalidInput, "program '{}': variable '{}' has the array size {}",
+                    program.Name, name, declaration.Type->Array->Size);
     }
     return {};
 }
@@ -61,7 +61,7 @@ Result<void> PLCOpenXMLCodesys::AddObjectId(AddData& add_data, const std::string
 Result<std::unique_ptr<PLCOpenXMLBuilder>> GetDocumentBuilder(const std::string& platform,
                                                               const plcopen::DocumentStamp& stamp) {
     const auto kind = catalogue::ParsePlatformKind(platform);
-    if (!kind) return fail("platform '{}' not implemented", platform);
+    if (!kind) return fail(ErrorKind::InvalidInput, "platform '{}' not implemented", platform);
     switch (*kind) {
         case catalogue::PlatformKind::Codesys:
             return std::make_unique<PLCOpenXMLCodesys>(stamp);
@@ -71,13 +71,13 @@ Result<std::unique_ptr<PLCOpenXMLBuilder>> GetDocumentBuilder(const std::string&
         case catalogue::PlatformKind::Orvel:
             break;
     }
-    return fail("platform '{}' not implemented", platform);
+    return fail(ErrorKind::InvalidInput, "platform '{}' not implemented", platform);
 }
 
 Result<PLCOpenXML*> PLCOpenXMLCodesys::Document(std::string_view operation) {
     if (PLCOpenXML_ == nullptr) {
         assert(false && "IO map document call before AddHeader");
-        return fail("'{}' called before 'AddHeader'", operation);
+        return fail(ErrorKind::Internal, "'{}' called before 'AddHeader'", operation);
     }
     return PLCOpenXML_;
 }

@@ -46,12 +46,14 @@ Result<void> ResolveArray(Vars& variable, std::string& base_type) {
     auto bounds = catalogue::ExtractNumbers(bounds_text);
     if (!bounds && bounds.error().text != "no numbers found") return fail(bounds.error());
     if (!bounds || bounds->size() < 2) {
-        return fail("variable '{}': ARRAY type '{}' needs a lower and an upper bound", variable.Name,
+        return fail(ErrorKind::InvalidInput,
+                    "variable '{}': ARRAY type '{}' needs a lower and an upper bound", variable.Name,
                     base_type);
     }
     const std::optional<int64_t> size = ArraySize((*bounds)[0], (*bounds)[1]);
     if (!size) {
-        return fail("variable '{}': ARRAY type '{}' has bounds too far apart", variable.Name, base_type);
+        return fail(ErrorKind::InvalidInput, "variable '{}': ARRAY type '{}' has bounds too far apart",
+                    variable.Name, base_type);
     }
     const std::size_t of = base_type.find("OF");
     base_type = of == std::string::npos ? "" : WithoutWhiteSpace(base_type.substr(of + 2));

@@ -58,7 +58,8 @@ Result<std::string> DeclarationHandler::GetFilename(const std::string& name) con
 }
 
 Result<std::string> DeclarationHandler::GetFilenameByObject(const Object& object) const {
-    if (!object.FunctionName) return fail("functionName of '{}' is nil", object.Prefix);
+    if (!object.FunctionName)
+        return fail(ErrorKind::InvalidInput, "functionName of '{}' is nil", object.Prefix);
     return GetFilename(*object.FunctionName);
 }
 

@@ -12,7 +12,7 @@ namespace kodrun::plcopen {
 
 tl::unexpected<Error> OutOfOrder(std::string text) {
     assert(false && "assembler call out of order");
-    return fail(Error{std::move(text)});
+    return fail(Error::Of(ErrorKind::Internal, std::move(text)));
 }
 
 std::string ApplicationPath(const std::string& application) {

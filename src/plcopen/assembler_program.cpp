@@ -35,7 +35,8 @@ Result<void> PLCOpenXMLCodesys::AddProgram(const std::string& application, const
     if (!resource) return fail(resource.error());
     auto codes = codeList.find(application);
     if (codes == codeList.end()) {
-        return fail("plc name '{}' not found for function AddProgram in PLCOpenXML", application);
+        return fail(ErrorKind::NotFound, "plc name '{}' not found for function AddProgram in PLCOpenXML",
+                    application);
     }
     // Grouped once, when the first program that is not bare needs it.
     std::optional<dms::DMSObjects> by_program;

@@ -59,7 +59,7 @@ void AddData::AddNewGlobalInformation(const AddData& other) {
 
 Result<void> AddData::AddLibraryInformation(const Refs<Library>& libraries) {
     Libraries* own = LookForLibraries();
-    if (!own) return fail("no libraries found");
+    if (!own) return fail(ErrorKind::Internal, "no libraries found");
     for (const Library* library : libraries) {
         if (!own->LookForLibrary(*library)) own->AppendLibrary(*library);
     }
@@ -91,7 +91,9 @@ Result<void> AddData::RecreateProjectStructure(const AddData& other) {
             }
         }
     }
-    if (!source) return fail("no object with GetObject() function found for recreating projectstructure");
+    if (!source)
+        return fail(ErrorKind::Internal,
+                    "no object with GetObject() function found for recreating projectstructure");
     RecreateProjectStructure(source);
     return {};
 }

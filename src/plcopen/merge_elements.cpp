@@ -85,7 +85,7 @@ void Resource::AddGlobalInformation(const Refs<GlobalVars>& incoming) {
 }
 
 Result<void> Resource::AddLibraryInformation(const Refs<Library>& libraries) {
-    if (!addData) return fail("no libraries found");
+    if (!addData) return fail(ErrorKind::Internal, "no libraries found");
     return addData->AddLibraryInformation(libraries);
 }
 

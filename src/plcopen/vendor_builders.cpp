@@ -7,7 +7,7 @@ namespace kodrun::plcopen {
 
 Result<std::string> NewObjectId() {
     const auto id = RandomUUID();
-    if (!id) return fail("no random object id could be made");
+    if (!id) return fail(ErrorKind::Internal, "no random object id could be made");
     return FormatUUID(*id);
 }
 

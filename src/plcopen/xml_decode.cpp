@@ -128,9 +128,10 @@ class DecodeVisitor {
             if (state_.error) return;
             if (child.type() != pugi::node_element) continue;  // text and comments are ignored
             if (LocalName(child.name()) != name) {
-                state_.Fail(Error{
+                state_.Fail(Error::Of(
+                    ErrorKind::InvalidInput,
                     fmt::format("element name '{}' no datatype/datastructure found for unmarshal interface",
-                                LocalName(child.name()))});
+                                LocalName(child.name()))));
                 return;
             }
             Read(child, records.push_back(T{}));
@@ -222,8 +223,9 @@ class DecodeVisitor {
     }
 
     Error Malformed(std::string_view kind, std::string_view text, std::string_view attribute) const {
-        return Error{fmt::format("invalid {} '{}' in attribute '{}' of element '{}'", kind, text, attribute,
-                                 LocalName(node_.name()))};
+        return Error::Of(ErrorKind::InvalidInput,
+                         fmt::format("invalid {} '{}' in attribute '{}' of element '{}'", kind, text,
+                                     attribute, LocalName(node_.name())));
     }
 
     pugi::xml_node node_;
@@ -240,12 +242,14 @@ Result<PLCOpenXML> PLCOpenXML::Decode(std::string_view bytes) {
         // Whitespace-only text is kept: it may be the whole text of a body or documentation.
         result = parsed.load_buffer(bytes.data(), bytes.size(), pugi::parse_default | pugi::parse_ws_pcdata);
     } catch (const std::exception& error) {
-        return fail("xml read failed: {}", error.what());
+        return fail(ErrorKind::InvalidInput, "xml read failed: {}", error.what());
     }
-    if (!result) return fail("xml syntax error at byte {}: {}", result.offset, result.description());
+    if (!result)
+        return fail(ErrorKind::InvalidInput, "xml syntax error at byte {}: {}", result.offset,
+                    result.description());
     const pugi::xml_node root = parsed.document_element();
     if (xml::LocalName(root.name()) != "project") {
-        return fail("expected element type <project> but have <{}>", root.name());
+        return fail(ErrorKind::InvalidInput, "expected element type <project> but have <{}>", root.name());
     }
     PLCOpenXML doc;
     xml::DecodeState state;

@@ -54,7 +54,7 @@ Result<void> WriteJsonFile(const std::filesystem::path& path, const nlohmann::or
     try {
         line = record.dump();
     } catch (const nlohmann::json::exception& error) {
-        return fail("encode {}: {}", Utf8Of(path), error.what());
+        return fail(ErrorKind::Internal, "encode {}: {}", Utf8Of(path), error.what());
     }
     // These characters only occur inside JSON strings, where the escapes mean the same.
     ReplaceAll(line, "<", "\\u003c");
@@ -64,10 +64,10 @@ Result<void> WriteJsonFile(const std::filesystem::path& path, const nlohmann::or
     if (!append) return WriteFileAtomically(path, line);
 
     std::ofstream file(path, std::ios::binary | std::ios::app);
-    if (!file) return fail("open {}: {}", Utf8Of(path), std::strerror(errno));
+    if (!file) return fail(ErrorKind::IO, "open {}: {}", Utf8Of(path), std::strerror(errno));
     file.write(line.data(), static_cast<std::streamsize>(line.size()));
     file.close();
-    if (!file) return fail("write {}: {}", Utf8Of(path), std::strerror(errno));
+    if (!file) return fail(ErrorKind::IO, "write {}: {}", Utf8Of(path), std::strerror(errno));
     return {};
 }
 

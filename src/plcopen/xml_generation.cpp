@@ -130,7 +130,7 @@ std::vector<std::string> DocumentFileNames(const std::string& file_name,
 Result<std::unique_ptr<PLCOpenXMLBuilder>> GetTargetSystem(const std::string& platform, GenerateType kind,
                                                            Progress& progress, DocumentStamp stamp) {
     const auto kind_of_platform = catalogue::ParsePlatformKind(platform);
-    if (!kind_of_platform) return fail("platform '{}' not implemented", platform);
+    if (!kind_of_platform) return fail(ErrorKind::InvalidInput, "platform '{}' not implemented", platform);
     switch (*kind_of_platform) {
         case catalogue::PlatformKind::Codesys:
             return std::make_unique<PLCOpenXMLCodesys>(kind, progress, stamp);
@@ -140,7 +140,7 @@ Result<std::unique_ptr<PLCOpenXMLBuilder>> GetTargetSystem(const std::string& pl
         case catalogue::PlatformKind::Orvel:
             break;
     }
-    return fail("platform '{}' not implemented", platform);
+    return fail(ErrorKind::InvalidInput, "platform '{}' not implemented", platform);
 }
 
 input::Libraries LibraryList(const std::string& library_name, const std::vector<std::string>& versions,

@@ -17,7 +17,7 @@ Result<void> ResolvePassword(Options& options, const EnvironmentLookup& environm
     if (!options.password.empty()) return {};
     if (!options.password_file.empty()) {
         auto text = ReadTextFile(PathFromUtf8(options.password_file));
-        if (!text) return fail("cannot read the password file '{}'", options.password_file);
+        if (!text) return fail(ErrorKind::IO, "cannot read the password file '{}'", options.password_file);
         options.password = text->substr(0, text->find_first_of("\r\n"));
         return {};
     }

@@ -93,12 +93,14 @@ Result<GenerationResult> KodrunConfig::Generate(const catalogue::PLCGeneral& req
     };
     // Checked before every stage that writes: once the service shuts down, nothing more is written.
     auto cancelled = [this] {
-        return cancel_.load() ? std::optional<Error>(Error{kGenerationCancelled}) : std::nullopt;
+        return cancel_.load() ? std::optional<Error>(Error::Of(ErrorKind::Cancelled, kGenerationCancelled))
+                              : std::nullopt;
     };
 
     if (!Generator) {
         return stage_failed("NewGeneratorHandler",
-                            generator_failure_.value_or(Error{"no target generator was made at start-up"}));
+                            generator_failure_.value_or(
+                                Error::Of(ErrorKind::Internal, "no target generator was made at start-up")));
     }
 
     auto written_time = GenerationTime(Reproducible, Now());

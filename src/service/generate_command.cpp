@@ -133,7 +133,7 @@ int RunGenerateCommand(const std::string& program, const std::vector<std::string
         return 1;
     }
 
-    Result<GenerationResult> generated = fail("no generation ran");
+    Result<GenerationResult> generated = fail(ErrorKind::Internal, "no generation ran");
     {
         InterruptWatch interrupt(kodrun);
         generated = kodrun.Generate(*request);

@@ -18,7 +18,8 @@ Result<STCode> Builder::Generate(Data data, const std::string& type) {
     STCode code{ObjectData.ProgramName, type, false, {}, {}};
     SortObjects(ObjectData.Objects);
     for (const Object& object : ObjectData.Objects) {
-        if (!object.Version) return fail("object version missing path: '{}'", object.Prefix);
+        if (!object.Version)
+            return fail(ErrorKind::InvalidInput, "object version missing path: '{}'", object.Prefix);
         auto declaration = LoadDeclaration(object);
         if (!declaration) return fail(declaration.error());
         VarsList temps = (*declaration)->GetAllTempVars(object.Prefix, ObjectData.Platform);

@@ -17,12 +17,14 @@ ParameterKind KindOf(int64_t kind) {
 Result<bool> CheckEmptyOf(const Value& list, const std::string& platform) {
     if (list.IsNil()) return false;
     if (list.kind() != Value::Kind::List) {
-        return fail("CheckEmpty: expected a list of Vars, got {}", TypeName(list));
+        return fail(ErrorKind::Internal, "CheckEmpty: expected a list of Vars, got {}", TypeName(list));
     }
     if (list.Size() == 0) return false;
     const Value first = list.At(0);
     const Vars* vars = first.Record().As<Vars>();
-    if (!vars) return fail("CheckEmpty: expected a list of Vars, got a list of {}", TypeName(first));
+    if (!vars)
+        return fail(ErrorKind::Internal, "CheckEmpty: expected a list of Vars, got a list of {}",
+                    TypeName(first));
     return vars->HasPlatform(platform);
 }
 

@@ -26,7 +26,8 @@ std::string DeclarationHandler::GetFilenameByObjectVersion(const Object& object)
 
 Result<Declaration> DeclarationHandler::ReadDeclaration(const Object& object) const {
     if (!IsPlainName(object.Name) || !IsPlainName(object.Version.value_or(""))) {
-        return fail("object type '{}' with version '{}' of path '{}' names no declaration file", object.Name,
+        return fail(ErrorKind::NotFound,
+                    "object type '{}' with version '{}' of path '{}' names no declaration file", object.Name,
                     object.Version.value_or(""), object.Prefix);
     }
     return ReadDeclarationFile(PathFromUtf8(GetFilenameByObjectVersion(object)));

@@ -38,8 +38,8 @@ Result<void> AddModbusConfig(const ModbusSection& section, const ModbusArea& are
         const uint64_t room = kHighestModbusAddress + 1;
         if (element.Offset >= room || count > room || counter >= room ||
             element.Offset + counter + count * area.Quantity > room) {
-            return fail("modbus addresses of '{}' run beyond {} in the '{}' area", name,
-                        kHighestModbusAddress, area.TypeName);
+            return fail(ErrorKind::InvalidInput, "modbus addresses of '{}' run beyond {} in the '{}' area",
+                        name, kHighestModbusAddress, area.TypeName);
         }
         for (uint64_t j = 0; j < count; ++j) {
             ModBusPoint point;
@@ -58,7 +58,8 @@ Result<void> AddModbusConfig(const ModbusSection& section, const ModbusArea& are
 Result<std::vector<ModBusPoint>> GenerateModbusConfig(const Declaration& declaration,
                                                       const ModbusPointOrigin& origin,
                                                       ModbusCounters& counters) {
-    if (!declaration.Modbus) return fail("no modbus paramters found in {}", declaration.General.Name);
+    if (!declaration.Modbus)
+        return fail(ErrorKind::InvalidInput, "no modbus paramters found in {}", declaration.General.Name);
     std::vector<ModBusPoint> points;
     for (const ModbusArea& area : kModbusAreas) {
         if (auto added = AddModbusConfig(*declaration.Modbus, area, origin, counters, points); !added) {

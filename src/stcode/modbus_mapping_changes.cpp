@@ -23,13 +23,15 @@ Result<ElementMap> EarlierPoints(const std::string& application, std::string_vie
     if (text.empty()) return points;
     try {
         const nlohmann::json list = nlohmann::json::parse(text);
-        if (!list.is_array()) return fail("the earlier modbus mapping file is no list of points");
+        if (!list.is_array())
+            return fail(ErrorKind::InvalidInput, "the earlier modbus mapping file is no list of points");
         for (const nlohmann::json& point : list) {
             points[{application, point.value("aksName", "")}] = PointParts(
                 point.value("mb_address", uint64_t{0}), point.value("mb_type", ""), point.value("mb_ip", ""));
         }
     } catch (const nlohmann::json::exception& error) {
-        return fail("the earlier modbus mapping file cannot be read: {}", error.what());
+        return fail(ErrorKind::InvalidInput, "the earlier modbus mapping file cannot be read: {}",
+                    error.what());
     }
     return points;
 }

@@ -37,7 +37,8 @@ Result<void> SizeModbusExchange(STCode& program, int port, const ModbusCounters&
         const std::optional<uint64_t> size = ExchangeSize(variable.Name, counters);
         if (!is_port && !size) continue;
         if (!variable.Type || !variable.Type->BaseType || variable.Type->BaseType->empty()) {
-            return fail("modbus program variable '{}' has no base type", variable.Name);
+            return fail(ErrorKind::InvalidInput, "modbus program variable '{}' has no base type",
+                        variable.Name);
         }
         // A type of its own: the declared one may be shared with a declaration read earlier.
         auto type = std::make_shared<Type>(*variable.Type);
@@ -63,7 +64,8 @@ Result<ModbusProgram> GenerateModbus(Builder& builder, const std::string& ip_add
 
     ModbusCounters counters;
     for (Object& object : program_data.Objects) {
-        if (!object.Version) return fail("object version missing path: '{}'", object.Prefix);
+        if (!object.Version)
+            return fail(ErrorKind::InvalidInput, "object version missing path: '{}'", object.Prefix);
         auto declaration = builder.LoadDeclaration(object);
         if (!declaration) return fail(declaration.error());
         StoreCounters(object.Meta, counters, "StartAddressCoils", "StartAddressDiscreteInputs",

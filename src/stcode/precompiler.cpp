@@ -24,7 +24,8 @@ std::string Banner(const std::string& plc_name, const std::string& created_at) {
 }  // namespace
 
 Result<std::unique_ptr<Precompiler>> Precompiler::Create(const GenerationInputs& inputs) {
-    if (inputs.Platform().empty()) return fail("no targetsystem found for precompiler");
+    if (inputs.Platform().empty())
+        return fail(ErrorKind::InvalidInput, "no targetsystem found for precompiler");
     return std::unique_ptr<Precompiler>(new Precompiler(inputs));
 }
 

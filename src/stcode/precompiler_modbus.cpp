@@ -45,7 +45,7 @@ Result<STCode> Precompiler::GenerateModbusProgram(Builder& builder,
     auto entry = protocols.GetProtocol(kModbusProtocol);
     if (!entry) return fail(entry.error());
     if (!entry->ProgramTemplate || entry->ProgramTemplate->empty()) {
-        return fail("not template program name entered for modbus protocol");
+        return fail(ErrorKind::InvalidInput, "not template program name entered for modbus protocol");
     }
 
     Data data;

@@ -14,7 +14,8 @@ namespace {
 constexpr std::string_view kNamespacePlaceholder = "$LibraryNamespace";
 
 Error ArrayError(const std::string& type, const Vars& variable, const std::string& problem) {
-    return Error{"array type '" + type + "' of variable '" + variable.Name + "' " + problem};
+    return Error::Of(ErrorKind::InvalidInput,
+                     "array type '" + type + "' of variable '" + variable.Name + "' " + problem);
 }
 
 Result<void> PrepareArray(Vars& variable, std::string& base_type) {

@@ -16,7 +16,8 @@ Result<std::unique_ptr<RE2>> Compile(const std::string& pattern) {
     RE2::Options options;
     options.set_log_errors(false);
     auto compiled = std::make_unique<RE2>(pattern, options);
-    if (!compiled->ok()) return fail("invalid pattern '{}': {}", pattern, compiled->error());
+    if (!compiled->ok())
+        return fail(ErrorKind::InvalidInput, "invalid pattern '{}': {}", pattern, compiled->error());
     return compiled;
 }
 
@@ -39,12 +40,12 @@ Result<int64_t> TruncatedNumber(std::string_view part) {
     double number = 0;
     const auto [end, error] = std::from_chars(part.data(), part.data() + part.size(), number);
     if (error != std::errc() || end != part.data() + part.size()) {
-        return fail("cannot read '{}' as a number", part);
+        return fail(ErrorKind::InvalidInput, "cannot read '{}' as a number", part);
     }
     const double truncated = std::trunc(number);
     // The bounds of int64 as doubles: the upper one itself is just out of range.
     if (!(truncated >= -9223372036854775808.0 && truncated < 9223372036854775808.0)) {
-        return fail("number '{}' is out of range", part);
+        return fail(ErrorKind::InvalidInput, "number '{}' is out of range", part);
     }
     return static_cast<int64_t>(truncated);
 }
@@ -127,7 +128,7 @@ Result<std::vector<int64_t>> ExtractNumbers(const std::string& text) {
         if (!number) return fail(number.error());
         numbers.push_back(*number);
     }
-    if (numbers.empty()) return fail("no numbers found");
+    if (numbers.empty()) return fail(ErrorKind::InvalidInput, "no numbers found");
     return numbers;
 }
 

@@ -20,11 +20,13 @@ Result<void> CheckText(std::string_view what, const std::string& text) {
         const auto byte = static_cast<unsigned char>(c);
         if (byte < 0x20 || byte == 0x7f) {
             return fail(
+                ErrorKind::InvalidInput,
                 "{} '{}' holds a control character, which cannot be passed to the command interpreter", what,
                 text);
         }
         if (kInterpreterCharacters.find(c) != std::string_view::npos) {
-            return fail("{} '{}' holds '{}', which cannot be passed to the command interpreter", what, text,
+            return fail(ErrorKind::InvalidInput,
+                        "{} '{}' holds '{}', which cannot be passed to the command interpreter", what, text,
                         c);
         }
     }

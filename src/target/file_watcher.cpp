@@ -19,7 +19,7 @@ Result<void> FileWatcher::Init() const {
     std::error_code code;
     if (std::filesystem::exists(File, code)) return {};
     std::ofstream created(File, std::ios::binary | std::ios::app);
-    if (!created) return fail("create {}: cannot open the file", Utf8Of(File));
+    if (!created) return fail(ErrorKind::IO, "create {}: cannot open the file", Utf8Of(File));
     return {};
 }
 
@@ -28,7 +28,7 @@ Result<FileStamp> FileWatcher::Stamp() const {
     FileStamp stamp;
     stamp.size = std::filesystem::file_size(File, code);
     if (!code) stamp.modified = std::filesystem::last_write_time(File, code);
-    if (code) return fail("stat {}: {}", Utf8Of(File), SystemErrorText(code));
+    if (code) return fail(ErrorKind::IO, "stat {}: {}", Utf8Of(File), SystemErrorText(code));
     return stamp;
 }
 
@@ -44,7 +44,7 @@ Result<std::string> FileWatcher::WatchReturnLastLine(FileStamp& baseline, std::c
         }
         const auto left =
             std::chrono::duration_cast<std::chrono::milliseconds>(until - std::chrono::steady_clock::now());
-        if (left <= std::chrono::milliseconds::zero()) return fail(Error{kNoRespond});
+        if (left <= std::chrono::milliseconds::zero()) return fail(Error::Of(ErrorKind::Timeout, kNoRespond));
         if (pause(std::min(left, kPollPause))) {
             // A last answer may have come just before the end.
             auto last = Stamp();

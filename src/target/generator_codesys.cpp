@@ -17,11 +17,12 @@ namespace {
 
 // The project name comes from the DMS and ends up in paths: it must stay one folder below the root.
 Result<void> CheckProjectName(const std::string& name) {
-    if (name.empty() || name == "." || name == "..") return fail("invalid project name '{}'", name);
+    if (name.empty() || name == "." || name == "..")
+        return fail(ErrorKind::InvalidInput, "invalid project name '{}'", name);
     for (char c : name) {
         const auto byte = static_cast<unsigned char>(c);
         if (c == '/' || c == '\\' || byte < 0x20 || byte == 0x7f)
-            return fail("invalid project name '{}'", name);
+            return fail(ErrorKind::InvalidInput, "invalid project name '{}'", name);
     }
     return {};
 }
@@ -33,7 +34,7 @@ GenerateResult GeneratorCodesys::Generate(const catalogue::PLCDefinition& defini
     auto codesys_path = plc.GetCodesysPath();
     if (!codesys_path) return {"", codesys_path.error()};
     if (!ProgramExists(*codesys_path)) {
-        return {"", Error{fmt::format("codesys not found: '{}'", *codesys_path)}};
+        return {"", Error::Of(ErrorKind::NotFound, fmt::format("codesys not found: '{}'", *codesys_path))};
     }
     GenerateResult result{
         fmt::format("Generate type: '{}' on platform: '{}', tasks count: '{}'", definition.General.PLCType,
@@ -55,7 +56,8 @@ GenerateResult GeneratorCodesys::Generate(const catalogue::PLCDefinition& defini
     if (!std::filesystem::is_directory(PathFromUtf8(request.ProjectPath), code)) {
         std::filesystem::create_directories(PathFromUtf8(request.ProjectPath), code);
         if (code) {
-            result.Error = Error{fmt::format("mkdir {}: {}", request.ProjectPath, SystemErrorText(code))};
+            result.Error = Error::Of(ErrorKind::IO,
+                                     fmt::format("mkdir {}: {}", request.ProjectPath, SystemErrorText(code)));
             return result;
         }
     }
@@ -77,7 +79,7 @@ Result<void> GeneratorCodesys::CodesysCommunication(const std::string& watch_fil
                                                     const std::string& codesys_path,
                                                     const std::string& address,
                                                     CodesysWatchFileContent& request) {
-    if (address.empty()) return fail("no generator address for the codesys script");
+    if (address.empty()) return fail(ErrorKind::Internal, "no generator address for the codesys script");
     const std::string script_address = address.front() == ':' ? "127.0.0.1" + address : address;
     const std::string script = fmt::format("{}/codesysFileWatcher/codesys_filewatcher.py", GeneratorCfgDir);
     const CodesysLaunch launch{codesys_path, profile, script, ProjectPath, watch_file, script_address};
@@ -86,7 +88,9 @@ Result<void> GeneratorCodesys::CodesysCommunication(const std::string& watch_fil
     Wait wait{FileWatcher(PathFromUtf8(watch_file)), {}, nullptr};
     if (std::error_code code; !std::filesystem::is_directory(wait.file.File.parent_path(), code)) {
         std::filesystem::create_directories(wait.file.File.parent_path(), code);
-        if (code) return fail("mkdir {}: {}", Utf8Of(wait.file.File.parent_path()), SystemErrorText(code));
+        if (code)
+            return fail(ErrorKind::IO, "mkdir {}: {}", Utf8Of(wait.file.File.parent_path()),
+                        SystemErrorText(code));
     }
     if (auto created = wait.file.Init(); !created) return created;
     auto baseline = wait.file.Stamp();
@@ -127,13 +131,13 @@ Result<void> GeneratorCodesys::Send(Wait& wait, const CodesysWatchFileContent& r
 }
 
 Result<bool> GeneratorCodesys::WaitForCodesysRespond(Wait& wait, const std::vector<std::string>& expected) {
-    const Error stopped{"codesys stopped"};
+    const Error stopped = Error::Of(ErrorKind::Remote, "codesys stopped");
     auto pause = [&wait](std::chrono::milliseconds limit) { return wait.watcher->WaitStoppedFor(limit); };
     for (;;) {
         auto line = wait.file.WatchReturnLastLine(wait.baseline, settings_.RespondLimit, pause, stopped);
         if (!line) {
             if (wait.watcher->State() == kStateStopped)
-                return fail(Error{wait.watcher->Log().value_or(kNoOutputLog)});
+                return fail(Error::Of(ErrorKind::Remote, wait.watcher->Log().value_or(kNoOutputLog)));
             return fail(line.error());
         }
         auto answer = CodesysWatchFileContent::ReadAnswer(*line, expected);

@@ -14,7 +14,7 @@ Result<std::unique_ptr<GeneratorHandler>> NewGeneratorHandler(std::string& proje
     if (project_dir.empty()) {
         std::error_code ec;
         auto cwd = std::filesystem::current_path(ec);
-        if (ec) return fail("getwd: {}", SystemErrorText(ec));
+        if (ec) return fail(ErrorKind::InvalidInput, "getwd: {}", SystemErrorText(ec));
         project_dir = GenericUtf8Of(cwd) + "/proj";
     }
     return std::make_unique<GeneratorHandler>(project_dir, progress);
@@ -33,7 +33,8 @@ Result<void> GeneratorHandler::CheckProject(const std::string& project_name,
 Result<std::unique_ptr<Generator>> GeneratorHandler::GetTargetSystem(
     const std::string& project_name, const catalogue::PLCDefinition& definition) {
     const auto kind = catalogue::ParsePlatformKind(definition.General.Platform);
-    if (!kind) return fail("platform '{}' not implemented", definition.General.Platform);
+    if (!kind)
+        return fail(ErrorKind::InvalidInput, "platform '{}' not implemented", definition.General.Platform);
     std::unique_ptr<Generator> generator;
     switch (*kind) {
         case catalogue::PlatformKind::Orvel:

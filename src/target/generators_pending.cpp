@@ -7,7 +7,7 @@ namespace kodrun::target {
 GenerateResult PendingGenerator::Generate(const catalogue::PLCDefinition& definition, const catalogue::PLC&) {
     return {fmt::format("Generate type: '{}' on platform: '{}'", definition.General.PLCType,
                         definition.General.Platform),
-            Error{fmt::format("Generate {} not implemented", platform_word_)}};
+            Error::Of(ErrorKind::InvalidInput, fmt::format("Generate {} not implemented", platform_word_))};
 }
 
 }  // namespace kodrun::target

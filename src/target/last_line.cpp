@@ -19,7 +19,7 @@ bool IsBreak(char c) {
 
 Result<std::string> ReadLastLineBytes(const std::filesystem::path& path) {
     std::ifstream file(path, std::ios::binary | std::ios::ate);
-    if (!file) return fail("open {}: {}", Utf8Of(path), std::strerror(errno));
+    if (!file) return fail(ErrorKind::IO, "open {}: {}", Utf8Of(path), std::strerror(errno));
     std::streamoff position = file.tellg();
 
     // Backwards in blocks: the breaks at the end are skipped, then bytes are taken until the next break.
@@ -30,7 +30,8 @@ Result<std::string> ReadLastLineBytes(const std::filesystem::path& path) {
         const std::streamoff size = std::min<std::streamoff>(position, block.size());
         position -= size;
         file.seekg(position);
-        if (!file.read(block.data(), size)) return fail("read {}: {}", Utf8Of(path), std::strerror(errno));
+        if (!file.read(block.data(), size))
+            return fail(ErrorKind::IO, "read {}: {}", Utf8Of(path), std::strerror(errno));
         for (std::streamoff at = size; at-- > 0;) {
             const char c = block[static_cast<size_t>(at)];
             if (IsBreak(c)) {

@@ -106,7 +106,7 @@ Result<std::unique_ptr<ChildProcess>> StartCodesys(const CodesysLaunch& launch) 
     argv.push_back(nullptr);
 
     int pipe_ends[2];
-    if (::pipe2(pipe_ends, O_CLOEXEC) != 0) return fail("pipe: {}", std::strerror(errno));
+    if (::pipe2(pipe_ends, O_CLOEXEC) != 0) return fail(ErrorKind::IO, "pipe: {}", std::strerror(errno));
     posix_spawn_file_actions_t actions;
     posix_spawnattr_t attributes;
     posix_spawn_file_actions_init(&actions);
@@ -131,7 +131,7 @@ Result<std::unique_ptr<ChildProcess>> StartCodesys(const CodesysLaunch& launch) 
     ::close(pipe_ends[1]);
     if (spawned != 0) {
         ::close(pipe_ends[0]);
-        return fail("start {}: {}", launch.CodesysPath, std::strerror(spawned));
+        return fail(ErrorKind::IO, "start {}: {}", launch.CodesysPath, std::strerror(spawned));
     }
     return std::make_unique<PosixChild>(pid, pipe_ends[0]);
 }

@@ -93,11 +93,11 @@ class WindowsChild final : public ChildProcess {
 
 Result<WindowsHandle> KillOnCloseJob() {
     WindowsHandle job(CreateJobObjectW(nullptr, nullptr));
-    if (!job) return fail("create a job object: {}", SystemText(GetLastError()));
+    if (!job) return fail(ErrorKind::IO, "create a job object: {}", SystemText(GetLastError()));
     JOBOBJECT_EXTENDED_LIMIT_INFORMATION limits{};
     limits.BasicLimitInformation.LimitFlags = JOB_OBJECT_LIMIT_KILL_ON_JOB_CLOSE;
     if (!SetInformationJobObject(job.Get(), JobObjectExtendedLimitInformation, &limits, sizeof limits))
-        return fail("set up the job object: {}", SystemText(GetLastError()));
+        return fail(ErrorKind::IO, "set up the job object: {}", SystemText(GetLastError()));
     return job;
 }
 
@@ -114,13 +114,13 @@ Result<ChildEnds> MakeChildEnds() {
     HANDLE read = nullptr;
     HANDLE write = nullptr;
     if (!CreatePipe(&read, &write, &inherited, 0))
-        return fail("create a pipe: {}", SystemText(GetLastError()));
+        return fail(ErrorKind::IO, "create a pipe: {}", SystemText(GetLastError()));
     ends.output_read = WindowsHandle(read);
     ends.output_write = WindowsHandle(write);
     SetHandleInformation(read, HANDLE_FLAG_INHERIT, 0);
     ends.input = WindowsHandle(CreateFileW(L"NUL", GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE,
                                            &inherited, OPEN_EXISTING, 0, nullptr));
-    if (!ends.input) return fail("open NUL: {}", SystemText(GetLastError()));
+    if (!ends.input) return fail(ErrorKind::IO, "open NUL: {}", SystemText(GetLastError()));
     return ends;
 }
 
@@ -157,7 +157,7 @@ Result<std::unique_ptr<ChildProcess>> StartCodesys(const CodesysLaunch& launch) 
     if (!InitializeProcThreadAttributeList(attributes, 1, 0, &list_size) ||
         !UpdateProcThreadAttribute(attributes, 0, PROC_THREAD_ATTRIBUTE_HANDLE_LIST, inherit, sizeof inherit,
                                    nullptr, nullptr)) {
-        return fail("start {}: {}", interpreter, SystemText(GetLastError()));
+        return fail(ErrorKind::IO, "start {}: {}", interpreter, SystemText(GetLastError()));
     }
     STARTUPINFOEXW startup{};
     startup.StartupInfo.cb = sizeof startup;
@@ -180,13 +180,13 @@ Result<std::unique_ptr<ChildProcess>> StartCodesys(const CodesysLaunch& launch) 
                                         nullptr, &startup.StartupInfo, &started);
     const DWORD start_error = GetLastError();
     DeleteProcThreadAttributeList(attributes);
-    if (!created) return fail("start {}: {}", interpreter, SystemText(start_error));
+    if (!created) return fail(ErrorKind::IO, "start {}: {}", interpreter, SystemText(start_error));
     WindowsHandle process(started.hProcess);
     WindowsHandle thread(started.hThread);
     if (!AssignProcessToJobObject(job->Get(), process.Get())) {
         const DWORD assign_error = GetLastError();
         TerminateProcess(process.Get(), 1);
-        return fail("start {}: {}", interpreter, SystemText(assign_error));
+        return fail(ErrorKind::IO, "start {}: {}", interpreter, SystemText(assign_error));
     }
     ResumeThread(thread.Get());
     // The child holds its own copies now; the pipe ends when the last writer in the job goes.

@@ -46,7 +46,8 @@ Json ProtocolJson(const catalogue::ProtocolItem& item) {
 Result<std::optional<std::string>> TextMember(const nlohmann::json& record, const char* key) {
     auto found = record.find(key);
     if (found == record.end() || found->is_null()) return std::optional<std::string>();
-    if (!found->is_string()) return fail("watch file line: member '{}' is not a text", key);
+    if (!found->is_string())
+        return fail(ErrorKind::Remote, "watch file line: member '{}' is not a text", key);
     return std::optional<std::string>(found->get<std::string>());
 }
 
@@ -122,9 +123,9 @@ Result<CodesysWatchFileContent::Answer> CodesysWatchFileContent::ReadAnswer(
     try {
         record = nlohmann::json::parse(line);
     } catch (const nlohmann::json::exception& error) {
-        return fail("watch file line: {}", error.what());
+        return fail(ErrorKind::Remote, "watch file line: {}", error.what());
     }
-    if (!record.is_object()) return fail("watch file line: not a JSON object");
+    if (!record.is_object()) return fail(ErrorKind::Remote, "watch file line: not a JSON object");
     auto writer = TextMember(record, "writer");
     if (!writer) return fail(writer.error());
     auto message = TextMember(record, "message");
@@ -133,7 +134,8 @@ Result<CodesysWatchFileContent::Answer> CodesysWatchFileContent::ReadAnswer(
     if (!error) return fail(error.error());
 
     // A present "error" member is a failure even when empty; only a null one is as good as absent.
-    if (record.contains("error") && !record["error"].is_null()) return fail(Error{error->value_or("")});
+    if (record.contains("error") && !record["error"].is_null())
+        return fail(Error::Of(ErrorKind::Remote, error->value_or("")));
     if (writer->value_or("") == kWriterCodegenerator) return Answer{};
     const std::string text = message->value_or("");
     if (!expected.empty() && text == expected[0]) return Answer{true, false};

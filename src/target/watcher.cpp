@@ -148,7 +148,8 @@ Result<WatcherTable::Found> WatcherTable::FindOrAdd(const std::string& profile, 
     Found found;
     {
         std::lock_guard lock(mutex_);
-        if (shut_down_) return fail("the service is shutting down: codesys is not started");
+        if (shut_down_)
+            return fail(ErrorKind::Internal, "the service is shutting down: codesys is not started");
         auto& slot = watchers_[{profile, watch_file}];
         if (slot && slot->State() != kStateStopped) return Found{slot, false};
         replaced = std::move(slot);

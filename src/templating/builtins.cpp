@@ -58,7 +58,8 @@ Result<bool> EqualPair(const Value& a, const Value& b) {
     Basic kb = BasicOf(b);
     if (ka != kb) {
         if (auto mixed = MixedIntegersEqual(a, b)) return *mixed;
-        if (!a.IsNil() && !b.IsNil()) return fail("incompatible types for comparison");
+        if (!a.IsNil() && !b.IsNil())
+            return fail(ErrorKind::InvalidInput, "incompatible types for comparison");
         return false;
     }
     switch (ka) {
@@ -77,16 +78,17 @@ Result<bool> EqualPair(const Value& a, const Value& b) {
     }
     if (a.IsNil() || b.IsNil()) return a.IsNil() == b.IsNil();
     if (a.kind() != b.kind() || a.Type() != b.Type()) {
-        return fail("non-comparable types {}: {}, {}: {}", Describe(a), TypeName(a), TypeName(b),
-                    Describe(b));
+        return fail(ErrorKind::InvalidInput, "non-comparable types {}: {}, {}: {}", Describe(a), TypeName(a),
+                    TypeName(b), Describe(b));
     }
-    if (a.kind() != Value::Kind::Record) return fail("non-comparable type {}: {}", Describe(b), TypeName(b));
+    if (a.kind() != Value::Kind::Record)
+        return fail(ErrorKind::InvalidInput, "non-comparable type {}: {}", Describe(b), TypeName(b));
     return a.Address() == b.Address();  // records compare by identity, as pointers do
 }
 
 // eq a b c ...: whether a equals any of the others, stopping at the first that does.
 Result<bool> Equal(const Value& first, Args others) {
-    if (others.empty()) return fail("missing argument for comparison");
+    if (others.empty()) return fail(ErrorKind::InvalidInput, "missing argument for comparison");
     for (const Value& other : others) {
         auto equal = EqualPair(first, other);
         if (!equal || *equal) return equal;
@@ -97,7 +99,8 @@ Result<bool> Equal(const Value& first, Args others) {
 Result<bool> Less(const Value& a, const Value& b) {
     Basic ka = BasicOf(a);
     Basic kb = BasicOf(b);
-    if (ka == Basic::Invalid || kb == Basic::Invalid) return fail("invalid type for comparison");
+    if (ka == Basic::Invalid || kb == Basic::Invalid)
+        return fail(ErrorKind::InvalidInput, "invalid type for comparison");
     if (ka != kb) {
         if (a.kind() == Value::Kind::Int && b.kind() == Value::Kind::Uint) {
             return a.AsInt() < 0 || static_cast<std::uint64_t>(a.AsInt()) < b.AsUint();
@@ -105,7 +108,7 @@ Result<bool> Less(const Value& a, const Value& b) {
         if (a.kind() == Value::Kind::Uint && b.kind() == Value::Kind::Int) {
             return b.AsInt() >= 0 && a.AsUint() < static_cast<std::uint64_t>(b.AsInt());
         }
-        return fail("incompatible types for comparison");
+        return fail(ErrorKind::InvalidInput, "incompatible types for comparison");
     }
     switch (ka) {
         case Basic::Int:
@@ -117,7 +120,7 @@ Result<bool> Less(const Value& a, const Value& b) {
         case Basic::String:
             return a.AsString() < b.AsString();
         default:
-            return fail("invalid type for comparison");
+            return fail(ErrorKind::InvalidInput, "invalid type for comparison");
     }
 }
 
@@ -140,42 +143,43 @@ Result<std::size_t> IndexArgument(const Value& index, std::size_t limit) {
         x = index.AsInt();
     } else if (index.kind() == Value::Kind::Uint) {
         if (index.AsUint() > static_cast<std::uint64_t>(INT64_MAX))
-            return fail("index out of range: {}", index.AsUint());
+            return fail(ErrorKind::InvalidInput, "index out of range: {}", index.AsUint());
         x = static_cast<std::int64_t>(index.AsUint());
     } else if (index.IsNil()) {
-        return fail("cannot index slice/array with nil");
+        return fail(ErrorKind::InvalidInput, "cannot index slice/array with nil");
     } else {
-        return fail("cannot index slice/array with type {}", TypeName(index));
+        return fail(ErrorKind::InvalidInput, "cannot index slice/array with type {}", TypeName(index));
     }
-    if (x < 0 || static_cast<std::uint64_t>(x) > limit) return fail("index out of range: {}", x);
+    if (x < 0 || static_cast<std::uint64_t>(x) > limit)
+        return fail(ErrorKind::InvalidInput, "index out of range: {}", x);
     return static_cast<std::size_t>(x);
 }
 
 Result<Value> Length(Args args) {
     const Value& item = args[0];
-    if (item.IsNil()) return fail("len of nil pointer");
+    if (item.IsNil()) return fail(ErrorKind::InvalidInput, "len of nil pointer");
     switch (item.kind()) {
         case Value::Kind::String:
         case Value::Kind::List:
         case Value::Kind::Map:
             return Value(static_cast<std::int64_t>(item.Size()));
         default:
-            return fail("len of type {}", TypeName(item));
+            return fail(ErrorKind::InvalidInput, "len of type {}", TypeName(item));
     }
 }
 
 // index x 1 2 is x[1][2]; a text gives its byte as an integer, a map without the key gives nil.
 Result<Value> Index(Args args) {
     Value item = args[0];
-    if (item.IsNil()) return fail("index of untyped nil");
+    if (item.IsNil()) return fail(ErrorKind::InvalidInput, "index of untyped nil");
     for (const Value& index : args.subspan(1)) {
-        if (item.IsNil()) return fail("index of nil pointer");
+        if (item.IsNil()) return fail(ErrorKind::InvalidInput, "index of nil pointer");
         switch (item.kind()) {
             case Value::Kind::List:
             case Value::Kind::String: {
                 auto x = IndexArgument(index, item.Size());
                 if (!x) return tl::unexpected(x.error());
-                if (*x >= item.Size()) return fail("index out of range: {}", *x);
+                if (*x >= item.Size()) return fail(ErrorKind::InvalidInput, "index out of range: {}", *x);
                 if (item.kind() == Value::Kind::String) {
                     item = Value(static_cast<std::int64_t>(static_cast<unsigned char>(item.AsString()[*x])));
                 } else {
@@ -184,15 +188,17 @@ Result<Value> Index(Args args) {
                 break;
             }
             case Value::Kind::Map: {
-                if (index.IsNil()) return fail("value is nil; should be of type string");
+                if (index.IsNil())
+                    return fail(ErrorKind::InvalidInput, "value is nil; should be of type string");
                 if (index.kind() != Value::Kind::String)
-                    return fail("value has type {}; should be string", TypeName(index));
+                    return fail(ErrorKind::InvalidInput, "value has type {}; should be string",
+                                TypeName(index));
                 Value found;
                 item = item.Find(index.AsString(), found) ? found : Value::Null();
                 break;
             }
             default:
-                return fail("can't index item of type {}", TypeName(item));
+                return fail(ErrorKind::InvalidInput, "can't index item of type {}", TypeName(item));
         }
     }
     return item;
@@ -201,13 +207,14 @@ Result<Value> Index(Args args) {
 // slice x 1 2 is x[1:2]; texts are sliced by bytes.
 Result<Value> Slice(Args args) {
     const Value& item = args[0];
-    if (item.IsNil()) return fail("slice of untyped nil");
+    if (item.IsNil()) return fail(ErrorKind::InvalidInput, "slice of untyped nil");
     Args indexes = args.subspan(1);
-    if (indexes.size() > 3) return fail("too many slice indexes: {}", indexes.size());
+    if (indexes.size() > 3)
+        return fail(ErrorKind::InvalidInput, "too many slice indexes: {}", indexes.size());
     if (item.kind() == Value::Kind::String) {
-        if (indexes.size() == 3) return fail("cannot 3-index slice a string");
+        if (indexes.size() == 3) return fail(ErrorKind::InvalidInput, "cannot 3-index slice a string");
     } else if (item.kind() != Value::Kind::List) {
-        return fail("can't slice item of type {}", TypeName(item));
+        return fail(ErrorKind::InvalidInput, "can't slice item of type {}", TypeName(item));
     }
     std::size_t size = item.Size();
     std::size_t bounds[3] = {0, size, size};
@@ -216,9 +223,10 @@ Result<Value> Slice(Args args) {
         if (!x) return tl::unexpected(x.error());
         bounds[i] = *x;
     }
-    if (bounds[0] > bounds[1]) return fail("invalid slice index: {} > {}", bounds[0], bounds[1]);
+    if (bounds[0] > bounds[1])
+        return fail(ErrorKind::InvalidInput, "invalid slice index: {} > {}", bounds[0], bounds[1]);
     if (indexes.size() == 3 && bounds[1] > bounds[2])
-        return fail("invalid slice index: {} > {}", bounds[1], bounds[2]);
+        return fail(ErrorKind::InvalidInput, "invalid slice index: {} > {}", bounds[1], bounds[2]);
     if (item.kind() == Value::Kind::String) {
         return Value::StringRef(item.AsString().substr(bounds[0], bounds[1] - bounds[0]), item.GetOwner());
     }
@@ -233,8 +241,9 @@ Result<Value> Slice(Args args) {
 Result<Value> Printf(Args args) {
     const Value& format = args[0];
     if (format.kind() != Value::Kind::String) {
-        if (format.IsNil()) return fail("invalid value; expected string");
-        return fail("wrong type for value; expected string; got {}", TypeName(format));
+        if (format.IsNil()) return fail(ErrorKind::InvalidInput, "invalid value; expected string");
+        return fail(ErrorKind::InvalidInput, "wrong type for value; expected string; got {}",
+                    TypeName(format));
     }
     return Value(Sprintf(format.AsString(), args.subspan(1)));
 }

@@ -277,8 +277,10 @@ Value ToValue(T&& object) {
 namespace detail {
 
 inline Error WrongType(std::string_view expected, const Value& got) {
-    if (got.IsNil()) return Error{"invalid value; expected " + std::string(expected)};
-    return Error{"wrong type for value; expected " + std::string(expected) + "; got " + TypeName(got)};
+    if (got.IsNil())
+        return Error::Of(ErrorKind::InvalidInput, "invalid value; expected " + std::string(expected));
+    return Error::Of(ErrorKind::InvalidInput,
+                     "wrong type for value; expected " + std::string(expected) + "; got " + TypeName(got));
 }
 
 // How an argument of declared type P is held while a call runs (Storage), filled from a Value (Load)
@@ -342,7 +344,7 @@ requires(std::is_integral_v<I> && !std::is_same_v<I, bool>) struct ValueParam<I>
         } else {
             return WrongType(Name(), v);
         }
-        if (!fits) return Error{"value out of range for " + Name()};
+        if (!fits) return Error::Of(ErrorKind::InvalidInput, "value out of range for " + Name());
         return std::nullopt;
     }
 };
@@ -408,7 +410,8 @@ std::optional<Error> LoadRecord(const Value& v, T*& out, bool allow_nil) {
     }
     out = v.Record().As<T>();
     if (!out) return WrongType(RecordTypeOf<T>().Name(), v);
-    if (kMutable && !v.IsMutable()) return Error{"can't change read-only " + RecordTypeOf<T>().Name()};
+    if (kMutable && !v.IsMutable())
+        return Error::Of(ErrorKind::InvalidInput, "can't change read-only " + RecordTypeOf<T>().Name());
     return std::nullopt;
 }
 

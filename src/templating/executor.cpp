@@ -531,7 +531,7 @@ Result<void> RunTree(const Template& set, const Tree& tree, const Value& data, c
         Executor(set, options, out).Run(tree, data);
         return {};
     } catch (const ExecFailure& failure) {
-        return fail("{}", failure.message);
+        return fail(ErrorKind::InvalidInput, "{}", failure.message);
     }
 }
 

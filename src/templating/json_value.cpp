@@ -18,7 +18,8 @@ namespace {
 constexpr int kMaxJsonDepth = kMaxJsonNesting;
 
 Result<Value> Convert(const nlohmann::json& json, int depth) {
-    if (depth > kMaxJsonDepth) return fail("JSON data nested deeper than {} levels", kMaxJsonDepth);
+    if (depth > kMaxJsonDepth)
+        return fail(ErrorKind::InvalidInput, "JSON data nested deeper than {} levels", kMaxJsonDepth);
     switch (json.type()) {
         case nlohmann::json::value_t::null:
             return Value::Null();
@@ -55,7 +56,7 @@ Result<Value> Convert(const nlohmann::json& json, int depth) {
             return Value::Map(std::move(entries));
         }
         default:
-            return fail("JSON value of type {} is not supported", json.type_name());
+            return fail(ErrorKind::InvalidInput, "JSON value of type {} is not supported", json.type_name());
     }
 }
 
@@ -142,7 +143,8 @@ Result<Value> ValueFromJson(const nlohmann::json& json) {
 }
 
 Result<Value> ParseJsonValue(std::string_view text) {
-    if (NestsDeeperThan(text)) return fail("JSON data nested deeper than {} levels", kMaxJsonNesting);
+    if (NestsDeeperThan(text))
+        return fail(ErrorKind::InvalidInput, "JSON data nested deeper than {} levels", kMaxJsonNesting);
     {
         ValueBuilder builder;
         if (json_fields::ScanPlainJson(text, builder) && !builder.too_deep) return builder.root.Settled();
@@ -152,10 +154,11 @@ Result<Value> ParseJsonValue(std::string_view text) {
     try {
         nlohmann::json::sax_parse(text, &builder);
     } catch (const nlohmann::json::exception& e) {
-        return fail("invalid JSON: {}", e.what());
+        return fail(ErrorKind::InvalidInput, "invalid JSON: {}", e.what());
     }
-    if (builder.error) return fail("invalid JSON: {}", *builder.error);
-    if (builder.too_deep) return fail("JSON data nested deeper than {} levels", kMaxJsonDepth);
+    if (builder.error) return fail(ErrorKind::InvalidInput, "invalid JSON: {}", *builder.error);
+    if (builder.too_deep)
+        return fail(ErrorKind::InvalidInput, "JSON data nested deeper than {} levels", kMaxJsonDepth);
     return builder.root.Settled();
 }
 

@@ -212,24 +212,26 @@ std::optional<double> ParseFloatText(std::string_view text) {
 }  // namespace
 
 Result<std::string> UnquoteText(std::string_view quoted) {
-    if (quoted.size() < 2 || quoted.front() != quoted.back()) return fail("{}", kInvalidSyntax);
+    if (quoted.size() < 2 || quoted.front() != quoted.back())
+        return fail(ErrorKind::InvalidInput, "{}", kInvalidSyntax);
     char quote = quoted.front();
     std::string_view body = quoted.substr(1, quoted.size() - 2);
     if (quote == '`') {
-        if (body.find('`') != std::string_view::npos) return fail("{}", kInvalidSyntax);
+        if (body.find('`') != std::string_view::npos)
+            return fail(ErrorKind::InvalidInput, "{}", kInvalidSyntax);
         std::string out;
         for (char c : body) {
             if (c != '\r') out += c;  // raw texts drop carriage returns, as Go source does
         }
         return out;
     }
-    if (quote != '"') return fail("{}", kInvalidSyntax);
+    if (quote != '"') return fail(ErrorKind::InvalidInput, "{}", kInvalidSyntax);
     std::string out;
     out.reserve(body.size());
     while (!body.empty()) {
-        if (body[0] == '\n') return fail("{}", kInvalidSyntax);
+        if (body[0] == '\n') return fail(ErrorKind::InvalidInput, "{}", kInvalidSyntax);
         auto c = UnquoteChar(body, quote);
-        if (!c) return fail("{}", kInvalidSyntax);
+        if (!c) return fail(ErrorKind::InvalidInput, "{}", kInvalidSyntax);
         if (c->value < 0x80 || !c->multibyte) {
             out += static_cast<char>(c->value);
         } else {
@@ -240,17 +242,19 @@ Result<std::string> UnquoteText(std::string_view quoted) {
 }
 
 Result<char32_t> UnquoteRune(std::string_view quoted) {
-    if (quoted.size() < 2 || quoted.front() != '\'') return fail("{}", kInvalidSyntax);
+    if (quoted.size() < 2 || quoted.front() != '\'')
+        return fail(ErrorKind::InvalidInput, "{}", kInvalidSyntax);
     std::string_view body = quoted.substr(1);
     auto c = UnquoteChar(body, '\'');
-    if (!c) return fail("{}", kInvalidSyntax);
-    if (body != "'") return fail("malformed character constant: {}", quoted);
+    if (!c) return fail(ErrorKind::InvalidInput, "{}", kInvalidSyntax);
+    if (body != "'") return fail(ErrorKind::InvalidInput, "malformed character constant: {}", quoted);
     return c->value;
 }
 
 Result<NumberLiteral> ParseNumberLiteral(std::string_view text) {
     NumberLiteral n;
-    if (!text.empty() && text.back() == 'i') return fail("complex number {} is not supported", Quote(text));
+    if (!text.empty() && text.back() == 'i')
+        return fail(ErrorKind::InvalidInput, "complex number {} is not supported", Quote(text));
 
     bool negative = !text.empty() && text[0] == '-';
     bool has_sign = !text.empty() && (text[0] == '-' || text[0] == '+');
@@ -282,7 +286,7 @@ Result<NumberLiteral> ParseNumberLiteral(std::string_view text) {
     } else if (auto f = ParseFloatText(text)) {
         // A float reading of what looks like an integer means an integer too large to hold.
         if (text.find_first_of(".eEpP") == std::string_view::npos)
-            return fail("integer overflow: {}", Quote(text));
+            return fail(ErrorKind::InvalidInput, "integer overflow: {}", Quote(text));
         n.is_float = true;
         n.float_value = *f;
         if (*f >= -9223372036854775808.0 && *f < 9223372036854775808.0 &&
@@ -296,7 +300,8 @@ Result<NumberLiteral> ParseNumberLiteral(std::string_view text) {
             n.uint_value = static_cast<std::uint64_t>(*f);
         }
     }
-    if (!n.is_int && !n.is_uint && !n.is_float) return fail("illegal number syntax: {}", Quote(text));
+    if (!n.is_int && !n.is_uint && !n.is_float)
+        return fail(ErrorKind::InvalidInput, "illegal number syntax: {}", Quote(text));
     return n;
 }
 

@@ -71,7 +71,8 @@ class Parser {
             Add(std::move(top));
             return std::move(trees_);
         } catch (const ParseFailure& failure) {
-            return fail("template: {}:{}: {}", source_->Name(), source_->Line(last_pos_), failure.message);
+            return fail(ErrorKind::InvalidInput, "template: {}:{}: {}", source_->Name(),
+                        source_->Line(last_pos_), failure.message);
         }
     }
 

@@ -31,7 +31,7 @@ Result<std::shared_ptr<const Template>> Parse(std::string name, std::string text
 
 Result<std::shared_ptr<const Template>> ParseSources(std::vector<TemplateSource> sources,
                                                      const ParseOptions& options) {
-    if (sources.empty()) return fail("template: no templates to parse");
+    if (sources.empty()) return fail(ErrorKind::InvalidInput, "template: no templates to parse");
     auto functions = std::make_shared<const FuncMap>(options.functions);
     std::string main_name = sources.front().name;
     TreeMap trees;
@@ -51,7 +51,7 @@ Result<std::shared_ptr<const Template>> ParseSources(std::vector<TemplateSource>
 
 Result<std::shared_ptr<const Template>> ParseFiles(const std::vector<std::filesystem::path>& files,
                                                    const ParseOptions& options) {
-    if (files.empty()) return fail("template: no files named in call to ParseFiles");
+    if (files.empty()) return fail(ErrorKind::InvalidInput, "template: no files named in call to ParseFiles");
     std::vector<TemplateSource> sources;
     for (const auto& file : files) {
         auto text = ReadTextFile(file);
@@ -76,7 +76,8 @@ Result<void> ExecuteInto(std::string& out, const Template& tmpl, std::string_vie
                          const ExecuteOptions& options) {
     const Tree* tree = tmpl.Find(name);
     if (!tree)
-        return fail("template: no template {} associated with template {}", Quote(name), Quote(tmpl.Name()));
+        return fail(ErrorKind::InvalidInput, "template: no template {} associated with template {}",
+                    Quote(name), Quote(tmpl.Name()));
     return RunTree(tmpl, *tree, data, options, out);
 }
 

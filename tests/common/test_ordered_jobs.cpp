@@ -113,7 +113,7 @@ std::vector<OrderedJob> Jobs(const Case& c, unsigned workers, std::promise<void>
                 case Outcome::Ok:
                     return {};
                 case Outcome::Fails:
-                    return fail("job {} failed", index);
+                    return fail(ErrorKind::InvalidInput, "job {} failed", index);
                 case Outcome::Throws:
                     throw std::runtime_error("job " + std::to_string(index) + " threw");
             }

@@ -10,19 +10,14 @@ Result<int> Failing(ErrorKind kind) {
 }
 
 TEST(Error, TextStaysExactAndTheKindTravelsBeside) {
-    const Result<int> plain = fail("no types found for platform '{}'", "X");
-    ASSERT_FALSE(plain);
-    EXPECT_EQ(plain.error(), Error{"no types found for platform 'X'"});
-    EXPECT_EQ(plain.error().kind, ErrorKind::Internal);
-
     const Result<int> found_nothing = Failing(ErrorKind::NotFound);
     ASSERT_FALSE(found_nothing);
-    EXPECT_EQ(found_nothing.error().text, plain.error().text);
     EXPECT_EQ(found_nothing.error(), Error::Of(ErrorKind::NotFound, "no types found for platform 'X'"));
+    EXPECT_STREQ(ErrorKindName(found_nothing.error().kind), "not found");
     // Passing an error on keeps its kind; the same text of another kind is another error.
     const Result<void> passed_on = fail(found_nothing.error());
     EXPECT_EQ(passed_on.error().kind, ErrorKind::NotFound);
-    EXPECT_NE(found_nothing.error(), plain.error());
+    EXPECT_NE(found_nothing.error(), Error::Of(ErrorKind::IO, found_nothing.error().text));
 }
 
 }  // namespace

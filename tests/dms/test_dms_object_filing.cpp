@@ -133,9 +133,9 @@ TEST_F(Filing, OnlyAnAnswerWithoutItsTagIsMarkedAsSuch) {
         {"no tag", objects.AddParameters(Answer("PLC1:Area:Pump1:Tag:PAR_IN", "PLC1:Area:Pump2:Out")),
          ErrorKind::MissingTag},
         {"no owner", objects.AddParameters(Answer("PLC9:Tag:Y:Z:PAR_IN", "PLC1:Area:Pump2:Out", parameter)),
-         ErrorKind::Internal},
+         ErrorKind::NotFound},
         {"no text form", objects.AddObject(Answer("PLC1:Area:Pump1:Tag:PAR_IN", true, parameter)),
-         ErrorKind::Internal},
+         ErrorKind::InvalidInput},
     };
     for (const Case& c : cases) {
         ASSERT_FALSE(c.filed) << c.name;

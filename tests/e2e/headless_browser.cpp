@@ -33,7 +33,8 @@ Result<uint16_t> WaitForDevToolsPort(const std::filesystem::path& profile, Servi
         }
         std::this_thread::sleep_for(50ms);
     }
-    return fail("the browser did not open its DevTools port within {} ms", limit.count());
+    return fail(ErrorKind::InvalidInput, "the browser did not open its DevTools port within {} ms",
+                limit.count());
 }
 
 }  // namespace
@@ -78,7 +79,7 @@ Result<std::unique_ptr<HeadlessBrowser>> HeadlessBrowser::Start(const std::files
     std::string page_path;
     while (page_path.empty() && Clock::now() < deadline) {
         auto targets = test_support::HttpGet("127.0.0.1", *port, "/json/list", Left(deadline));
-        if (!targets) return fail("DevTools target list: {}", targets.error().text);
+        if (!targets) return fail(ErrorKind::InvalidInput, "DevTools target list: {}", targets.error().text);
         for (const auto& target : json::parse(targets->body, nullptr, false)) {
             if (target.value("type", "") != "page") continue;
             const std::string url = target.value("webSocketDebuggerUrl", "");
@@ -87,9 +88,9 @@ Result<std::unique_ptr<HeadlessBrowser>> HeadlessBrowser::Start(const std::files
         }
         if (page_path.empty()) std::this_thread::sleep_for(50ms);
     }
-    if (page_path.empty()) return fail("the browser shows no page");
+    if (page_path.empty()) return fail(ErrorKind::InvalidInput, "the browser shows no page");
     auto devtools = test_support::WsTestClient::Connect("127.0.0.1", *port, page_path, {}, Left(deadline));
-    if (!devtools) return fail("DevTools connection: {}", devtools.error().text);
+    if (!devtools) return fail(ErrorKind::InvalidInput, "DevTools connection: {}", devtools.error().text);
     return std::make_unique<HeadlessBrowser>(std::move(profile), std::move(process), std::move(*devtools));
 }
 
@@ -98,15 +99,16 @@ Result<json> HeadlessBrowser::Call(const std::string& method, const json& params
     const int id = next_id_++;
     if (auto sent = devtools_->SendText(json{{"id", id}, {"method", method}, {"params", params}}.dump());
         !sent) {
-        return fail("{}: {}", method, sent.error().text);
+        return fail(ErrorKind::InvalidInput, "{}: {}", method, sent.error().text);
     }
     const auto deadline = Clock::now() + limit;
     for (;;) {
         auto message = devtools_->ReadMessage(Left(deadline));
-        if (!message) return fail("{}: {}", method, message.error().text);
+        if (!message) return fail(ErrorKind::InvalidInput, "{}: {}", method, message.error().text);
         auto answer = json::parse(*message, nullptr, false);
         if (!answer.is_object() || answer.value("id", 0) != id) continue;  // events and older answers
-        if (answer.contains("error")) return fail("{}: {}", method, answer["error"].dump());
+        if (answer.contains("error"))
+            return fail(ErrorKind::InvalidInput, "{}: {}", method, answer["error"].dump());
         return answer["result"];
     }
 }
@@ -117,9 +119,9 @@ Result<json> HeadlessBrowser::Evaluate(const std::string& expression, std::chron
     if (!result) return fail(result.error());
     if (result->contains("exceptionDetails")) {
         const auto& details = (*result)["exceptionDetails"];
-        return fail("script failed: {}", details.contains("exception")
-                                             ? details["exception"].value("description", details.dump())
-                                             : details.dump());
+        return fail(ErrorKind::InvalidInput, "script failed: {}",
+                    details.contains("exception") ? details["exception"].value("description", details.dump())
+                                                  : details.dump());
     }
     const auto& value = (*result)["result"];
     return value.contains("value") ? value["value"] : json();
@@ -138,7 +140,7 @@ Result<void> HeadlessBrowser::Navigate(const std::string& url, std::chrono::mill
     auto navigated = Call("Page.navigate", {{"url", url}}, limit);
     if (!navigated) return fail(navigated.error());
     if (navigated->contains("errorText"))
-        return fail("loading {}: {}", url, (*navigated)["errorText"].dump());
+        return fail(ErrorKind::InvalidInput, "loading {}: {}", url, (*navigated)["errorText"].dump());
     return WaitFor("document.readyState === 'complete' && location.href !== 'about:blank'", Left(deadline));
 }
 
@@ -155,13 +157,13 @@ Result<void> HeadlessBrowser::WaitFor(const std::string& condition, std::chrono:
         auto met = Evaluate(poll, Left(deadline));
         if (met && met->is_boolean()) {
             if (met->get<bool>()) return {};
-            return fail("not met within {} ms: {}", limit.count(), condition);
+            return fail(ErrorKind::InvalidInput, "not met within {} ms: {}", limit.count(), condition);
         }
         // A navigation replaced the document while it was checked: check in the new one.
         last_error = met ? met->dump() : met.error().text;
         if (!met && met.error().text.find("context") == std::string::npos) break;
     }
-    return fail("cannot check {}: {}", condition, last_error);
+    return fail(ErrorKind::InvalidInput, "cannot check {}: {}", condition, last_error);
 }
 
 Result<std::string> HeadlessBrowser::Screenshot() {
@@ -170,7 +172,7 @@ Result<std::string> HeadlessBrowser::Screenshot() {
     try {
         return restinio::utils::base64::decode((*shot)["data"].get<std::string>());
     } catch (const std::exception& e) {
-        return fail("screenshot: {}", e.what());
+        return fail(ErrorKind::InvalidInput, "screenshot: {}", e.what());
     }
 }
 

@@ -89,7 +89,7 @@ class ProgressReporterTest : public ::testing::Test {
 TEST_F(ProgressReporterTest, CallsOfThePipelineGiveTheirRowsAndStates) {
     Progress& progress = *reporter_;
     progress.UpdateStatus("Generating...", "none", "Reading values", "none");
-    progress.SetError("AddObjects", Error{"e"});
+    progress.SetError("AddObjects", Error::Of(ErrorKind::NotFound, "e"));
     progress.UpdateWarning("a", "b");
     progress.UpdateStatus("Idle", "ok", "-", "none");
 
@@ -118,7 +118,7 @@ TEST_F(ProgressReporterTest, CallsOfThePipelineGiveTheirRowsAndStates) {
 
     auto log = LogText();
     EXPECT_NE(log.find(R"("level":"error")"), std::string::npos);
-    EXPECT_NE(log.find(R"("msg":"Error AddObjects: e"})"), std::string::npos);
+    EXPECT_NE(log.find(R"x("msg":"Error AddObjects: e (not found)"})x"), std::string::npos);
     EXPECT_NE(log.find(R"("level":"warn","timestamp")"), std::string::npos);
     EXPECT_NE(log.find(R"("msg":"Warning a: b"})"), std::string::npos);
     EXPECT_NE(log.find("test_progress_reporter.cpp:"), std::string::npos);  // the caller's location
@@ -182,7 +182,7 @@ TEST_F(ProgressReporterTest, WithoutAServerStatesGoToTheObserverInOrderAndLinesT
     alone.InitStatus();
     Progress& progress = alone;
     progress.UpdateStatus("Generating...", "none", "Reading values", "none");
-    progress.SetError("AddObjects", Error{"e"});
+    progress.SetError("AddObjects", Error::Of(ErrorKind::NotFound, "e"));
     ASSERT_TRUE(alone.AddExternalState(StateStruct{1, "from the script", "", ""}));
     progress.LogInfo("marker");
 
@@ -190,7 +190,7 @@ TEST_F(ProgressReporterTest, WithoutAServerStatesGoToTheObserverInOrderAndLinesT
                                                "  Finished with error: AddObjects: e", "  from the script"}));
     std::ifstream in(dir_ / "alone.log");
     const std::string log((std::istreambuf_iterator<char>(in)), {});
-    EXPECT_NE(log.find(R"("msg":"Error AddObjects: e"})"), std::string::npos) << log;
+    EXPECT_NE(log.find(R"x("msg":"Error AddObjects: e (not found)"})x"), std::string::npos) << log;
     EXPECT_NE(log.find(R"("msg":"marker"})"), std::string::npos) << log;
 }
 

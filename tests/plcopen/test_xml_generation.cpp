@@ -168,7 +168,7 @@ TEST_F(Driver, TheCompletionSeesEachApplicationOfEachDocumentBeforeItIsWrittenAn
     for (const auto& entry : std::filesystem::directory_iterator(CfgDir())) std::filesystem::remove(entry);
     const DocumentCompletion refuse = [](const std::string&, PLCOpenXML&, GenerateType,
                                          const DocumentStamp&) -> Result<void> {
-        return fail("no io mapping today");
+        return fail(ErrorKind::InvalidInput, "no io mapping today");
     };
     auto failed = Generate("PLCOpenXMLImportApp", GenerateTypeApp, refuse);
     ASSERT_FALSE(failed);

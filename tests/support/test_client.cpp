@@ -44,7 +44,7 @@ class Wire {
     Result<void> Connect(const std::string& host, uint16_t port, Clock::time_point deadline) {
         std::error_code error;
         const auto address = asio::ip::make_address(host == "localhost" ? "127.0.0.1" : host, error);
-        if (error) return fail("bad host '{}': {}", host, error.message());
+        if (error) return fail(ErrorKind::InvalidInput, "bad host '{}': {}", host, error.message());
         const asio::ip::tcp::endpoint endpoint(address, port);
         return Run(deadline, [&](auto done) {
             socket_.async_connect(endpoint, [done](std::error_code e) { done(e); });
@@ -101,9 +101,9 @@ class Wire {
             socket_.cancel(ignored);
             io_.restart();
             io_.run();
-            return fail("timed out");
+            return fail(ErrorKind::InvalidInput, "timed out");
         }
-        if (*outcome) return fail("{}", outcome->message());
+        if (*outcome) return fail(ErrorKind::InvalidInput, "{}", outcome->message());
         return {};
     }
 
@@ -116,7 +116,7 @@ Result<HttpReply> ReadReplyHead(Wire& wire, Clock::time_point deadline) {
     size_t end = 0;
     while ((end = wire.inbox.find("\r\n\r\n")) == std::string::npos) {
         if (auto read = wire.ReadSome(deadline); !read)
-            return fail("no complete answer: {}", read.error().text);
+            return fail(ErrorKind::InvalidInput, "no complete answer: {}", read.error().text);
     }
     const std::string head = wire.inbox.substr(0, end);
     wire.inbox.erase(0, end + 4);
@@ -124,7 +124,7 @@ Result<HttpReply> ReadReplyHead(Wire& wire, Clock::time_point deadline) {
     size_t line_end = head.find("\r\n");
     const std::string status_line = head.substr(0, line_end);
     if (status_line.size() < 12 || !status_line.starts_with("HTTP/1."))
-        return fail("bad status line '{}'", status_line);
+        return fail(ErrorKind::InvalidInput, "bad status line '{}'", status_line);
     reply.status = std::stoi(status_line.substr(9, 3));
     while (line_end != std::string::npos) {
         const size_t start = line_end + 2;
@@ -181,7 +181,7 @@ Result<HttpReply> SendHttp(const std::string& host, uint16_t port, const HttpCal
     if (const auto length = reply->Header("Content-Length")) {
         const size_t size = std::stoul(*length);
         if (auto filled = wire.Fill(size, deadline); !filled)
-            return fail("short body: {}", filled.error().text);
+            return fail(ErrorKind::InvalidInput, "short body: {}", filled.error().text);
         reply->body = wire.inbox.substr(0, size);
     } else if (call.method != "HEAD" && reply->status != 204 && reply->status != 304) {
         while (wire.ReadSome(deadline)) {
@@ -242,7 +242,7 @@ Result<std::unique_ptr<WsTestClient>> WsTestClient::Connect(const std::string& h
         return fail(sent.error());
     auto reply = ReadReplyHead(impl->wire, deadline);
     if (!reply) return fail(reply.error());
-    if (reply->status != 101) return fail("status {}", reply->status);
+    if (reply->status != 101) return fail(ErrorKind::InvalidInput, "status {}", reply->status);
     impl->handshake = std::move(*reply);
     return std::make_unique<WsTestClient>(std::move(impl));
 }
@@ -326,7 +326,8 @@ Result<std::string> WsTestClient::ReadMessage(std::chrono::milliseconds limit) {
             continue;
         }
         if (frame->opcode == ws_opcode::kPong) continue;
-        if (frame->opcode == ws_opcode::kClose) return fail("closed with {}", frame->CloseCode());
+        if (frame->opcode == ws_opcode::kClose)
+            return fail(ErrorKind::InvalidInput, "closed with {}", frame->CloseCode());
         message += frame->payload;
         if (frame->fin) return message;
     }

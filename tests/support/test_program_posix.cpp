@@ -84,16 +84,17 @@ Result<ChildEnd> OpenChildEnd(const Output& output, Stream stream) {
             return end;
         case Output::Kind::Discard:
             end.fd = Descriptor(::open("/dev/null", O_WRONLY | O_CLOEXEC));
-            if (end.fd.Get() < 0) return fail("open /dev/null: {}", std::strerror(errno));
+            if (end.fd.Get() < 0) return fail(ErrorKind::IO, "open /dev/null: {}", std::strerror(errno));
             return end;
         case Output::Kind::File:
             end.fd = Descriptor(::open(output.file.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644));
-            if (end.fd.Get() < 0) return fail("open {}: {}", output.file.string(), std::strerror(errno));
+            if (end.fd.Get() < 0)
+                return fail(ErrorKind::IO, "open {}: {}", output.file.string(), std::strerror(errno));
             return end;
         case Output::Kind::Pipe: {
             int ends[2];
             if (::pipe2(ends, O_CLOEXEC) != 0)
-                return fail("pipe for {}: {}", StreamName(stream), std::strerror(errno));
+                return fail(ErrorKind::IO, "pipe for {}: {}", StreamName(stream), std::strerror(errno));
             end.read_end = Descriptor(ends[0]);
             end.fd = Descriptor(ends[1]);
             return end;
@@ -185,7 +186,8 @@ Result<TestProgram> TestProgram::Start(const Launch& launch) {
     arguments.insert(arguments.end(), launch.Arguments.begin(), launch.Arguments.end());
     std::vector<char*> argv;
     for (auto& argument : arguments) {
-        if (argument.find('\0') != std::string::npos) return fail("an argument holds a NUL character");
+        if (argument.find('\0') != std::string::npos)
+            return fail(ErrorKind::InvalidInput, "an argument holds a NUL character");
         argv.push_back(argument.data());
     }
     argv.push_back(nullptr);
@@ -217,7 +219,7 @@ Result<TestProgram> TestProgram::Start(const Launch& launch) {
     const int spawned = ::posix_spawn(&pid, argv[0], &actions, &attributes, argv.data(), environ);
     posix_spawn_file_actions_destroy(&actions);
     posix_spawnattr_destroy(&attributes);
-    if (spawned != 0) return fail("start {}: {}", arguments[0], std::strerror(spawned));
+    if (spawned != 0) return fail(ErrorKind::IO, "start {}: {}", arguments[0], std::strerror(spawned));
 
     auto impl = std::make_unique<Impl>();
     impl->pid = pid;
@@ -233,7 +235,7 @@ Result<TestProgram> TestProgram::Start(const Launch& launch) {
 }
 
 Result<std::optional<std::string>> TestProgram::ReadLine(std::chrono::milliseconds limit, Stream stream) {
-    if (!impl_->Of(stream).piped) return fail("{} is not piped", StreamName(stream));
+    if (!impl_->Of(stream).piped) return fail(ErrorKind::InvalidInput, "{} is not piped", StreamName(stream));
     const bool complete = impl_->Pump(stream, Clock::now() + limit, [](const Impl::Piped& piped) {
         return piped.ended || piped.buffer.find('\n') != std::string::npos;
     });
@@ -245,7 +247,7 @@ Result<std::optional<std::string>> TestProgram::ReadLine(std::chrono::millisecon
 }
 
 Result<std::string> TestProgram::ReadToEnd(std::chrono::milliseconds limit, Stream stream) {
-    if (!impl_->Of(stream).piped) return fail("{} is not piped", StreamName(stream));
+    if (!impl_->Of(stream).piped) return fail(ErrorKind::InvalidInput, "{} is not piped", StreamName(stream));
     const bool ended =
         impl_->Pump(stream, Clock::now() + limit, [](const Impl::Piped& piped) { return piped.ended; });
     if (!ended)
@@ -255,8 +257,9 @@ Result<std::string> TestProgram::ReadToEnd(std::chrono::milliseconds limit, Stre
 
 Result<void> TestProgram::Interrupt() {
     // Once collected, the id may already be another process's.
-    if (impl_->Collect()) return fail("the program has ended");
-    if (::kill(impl_->pid, SIGINT) != 0) return fail("interrupt: {}", std::strerror(errno));
+    if (impl_->Collect()) return fail(ErrorKind::InvalidInput, "the program has ended");
+    if (::kill(impl_->pid, SIGINT) != 0)
+        return fail(ErrorKind::InvalidInput, "interrupt: {}", std::strerror(errno));
     return {};
 }
 

@@ -44,7 +44,7 @@ std::string LastError(const std::string& what, DWORD code = ::GetLastError()) {
 // The system would turn bytes that are not UTF-8 into U+FFFD: a test must not pass such an argument
 // unnoticed.
 Result<std::wstring> Wide(std::string_view text) {
-    if (!IsValidUtf8(text)) return fail("not UTF-8: {}", text);
+    if (!IsValidUtf8(text)) return fail(ErrorKind::InvalidInput, "not UTF-8: {}", text);
     return WideFromUtf8(text);
 }
 
@@ -59,7 +59,7 @@ Result<WindowsHandle> OpenNul(DWORD access) {
     auto inheritable = Inheritable();
     WindowsHandle nul(::CreateFileW(L"NUL", access, FILE_SHARE_READ | FILE_SHARE_WRITE, &inheritable,
                                     OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr));
-    if (!nul.Get()) return fail("{}", LastError("open NUL"));
+    if (!nul.Get()) return fail(ErrorKind::InvalidInput, "{}", LastError("open NUL"));
     return nul;
 }
 
@@ -79,7 +79,7 @@ Result<ChildEnd> OpenChildEnd(const Output& output, DWORD std_handle) {
             HANDLE copy = nullptr;
             if (!::DuplicateHandle(::GetCurrentProcess(), own, ::GetCurrentProcess(), &copy, 0, TRUE,
                                    DUPLICATE_SAME_ACCESS)) {
-                return fail("{}", LastError("duplicate the standard handle"));
+                return fail(ErrorKind::InvalidInput, "{}", LastError("duplicate the standard handle"));
             }
             end.handle = WindowsHandle(copy);
             return end;
@@ -101,18 +101,18 @@ Result<ChildEnd> OpenChildEnd(const Output& output, DWORD std_handle) {
                                             &inheritable, CREATE_ALWAYS, FILE_ATTRIBUTE_NORMAL, nullptr));
             if (!end.handle.Get()) {
                 const DWORD code = ::GetLastError();
-                return fail("{}", LastError("open " + output.file.string(), code));
+                return fail(ErrorKind::InvalidInput, "{}", LastError("open " + output.file.string(), code));
             }
             return end;
         case Output::Kind::Pipe: {
             HANDLE read_end = nullptr;
             HANDLE write_end = nullptr;
             if (!::CreatePipe(&read_end, &write_end, nullptr, 0))
-                return fail("{}", LastError("create a pipe"));
+                return fail(ErrorKind::InvalidInput, "{}", LastError("create a pipe"));
             end.read_end = WindowsHandle(read_end);
             end.handle = WindowsHandle(write_end);
             if (!::SetHandleInformation(write_end, HANDLE_FLAG_INHERIT, HANDLE_FLAG_INHERIT))
-                return fail("{}", LastError("make a pipe inheritable"));
+                return fail(ErrorKind::InvalidInput, "{}", LastError("make a pipe inheritable"));
             return end;
         }
     }
@@ -270,11 +270,12 @@ Result<TestProgram> TestProgram::Start(const Launch& launch) {
     if (launch.Program.extension().empty()) program += L".exe";
     // A batch file would run under cmd.exe, which splits the line by rules of its own.
     if (EndsWithNoCase(program, L".bat") || EndsWithNoCase(program, L".cmd"))
-        return fail("{} is a batch file", launch.Program.string());
+        return fail(ErrorKind::InvalidInput, "{} is a batch file", launch.Program.string());
     std::vector<std::string> arguments{Utf8FromWide(program)};
     arguments.insert(arguments.end(), launch.Arguments.begin(), launch.Arguments.end());
     for (const auto& argument : arguments) {
-        if (argument.find('\0') != std::string::npos) return fail("an argument holds a NUL character");
+        if (argument.find('\0') != std::string::npos)
+            return fail(ErrorKind::InvalidInput, "an argument holds a NUL character");
     }
     auto command_line = Wide(WindowsCommandLine(arguments));
     if (!command_line) return fail(command_line.error());
@@ -287,7 +288,8 @@ Result<TestProgram> TestProgram::Start(const Launch& launch) {
     if (!err) return fail(err.error());
 
     InheritedHandles inherited({input->Get(), out->handle.Get(), err->handle.Get()});
-    if (!inherited.Get()) return fail("{}", LastError("limit the inherited handles"));
+    if (!inherited.Get())
+        return fail(ErrorKind::InvalidInput, "{}", LastError("limit the inherited handles"));
     STARTUPINFOEXW startup{};
     startup.StartupInfo.cb = sizeof startup;
     startup.StartupInfo.dwFlags = STARTF_USESTDHANDLES;
@@ -297,11 +299,11 @@ Result<TestProgram> TestProgram::Start(const Launch& launch) {
     startup.lpAttributeList = inherited.Get();
 
     WindowsHandle job(::CreateJobObjectW(nullptr, nullptr));
-    if (!job.Get()) return fail("{}", LastError("create a job object"));
+    if (!job.Get()) return fail(ErrorKind::InvalidInput, "{}", LastError("create a job object"));
     JOBOBJECT_EXTENDED_LIMIT_INFORMATION limits{};
     limits.BasicLimitInformation.LimitFlags = JOB_OBJECT_LIMIT_KILL_ON_JOB_CLOSE;
     if (!::SetInformationJobObject(job.Get(), JobObjectExtendedLimitInformation, &limits, sizeof limits))
-        return fail("{}", LastError("set the job's limits"));
+        return fail(ErrorKind::InvalidInput, "{}", LastError("set the job's limits"));
 
     std::wstring dir = launch.Dir.empty() ? std::wstring() : std::filesystem::absolute(launch.Dir).wstring();
     PROCESS_INFORMATION started{};
@@ -311,14 +313,14 @@ Result<TestProgram> TestProgram::Start(const Launch& launch) {
                               CREATE_UNICODE_ENVIRONMENT | EXTENDED_STARTUPINFO_PRESENT,
                           nullptr, dir.empty() ? nullptr : dir.c_str(), &startup.StartupInfo, &started)) {
         const DWORD code = ::GetLastError();
-        return fail("{}", LastError("start " + launch.Program.string(), code));
+        return fail(ErrorKind::InvalidInput, "{}", LastError("start " + launch.Program.string(), code));
     }
     WindowsHandle process(started.hProcess);
     WindowsHandle thread(started.hThread);
     if (!::AssignProcessToJobObject(job.Get(), process.Get())) {
         const std::string why = LastError("put the program in a job object");
         ::TerminateProcess(process.Get(), 1);
-        return fail("{}", why);
+        return fail(ErrorKind::InvalidInput, "{}", why);
     }
     ::ResumeThread(thread.Get());
 
@@ -334,7 +336,7 @@ Result<TestProgram> TestProgram::Start(const Launch& launch) {
 
 Result<std::optional<std::string>> TestProgram::ReadLine(std::chrono::milliseconds limit, Stream stream) {
     PipeReader* reader = impl_->Of(stream);
-    if (!reader) return fail("{} is not piped", StreamName(stream));
+    if (!reader) return fail(ErrorKind::InvalidInput, "{} is not piped", StreamName(stream));
     return reader->Await(
         Clock::now() + limit,
         [](const std::string& buffer, bool ended) { return ended || buffer.find('\n') != std::string::npos; },
@@ -348,7 +350,7 @@ Result<std::optional<std::string>> TestProgram::ReadLine(std::chrono::millisecon
 
 Result<std::string> TestProgram::ReadToEnd(std::chrono::milliseconds limit, Stream stream) {
     PipeReader* reader = impl_->Of(stream);
-    if (!reader) return fail("{} is not piped", StreamName(stream));
+    if (!reader) return fail(ErrorKind::InvalidInput, "{} is not piped", StreamName(stream));
     return reader->Await(
         Clock::now() + limit, [](const std::string&, bool ended) { return ended; },
         [&](std::string& buffer, bool, bool done) -> Result<std::string> {
@@ -360,10 +362,10 @@ Result<std::string> TestProgram::ReadToEnd(std::chrono::milliseconds limit, Stre
 }
 
 Result<void> TestProgram::Interrupt() {
-    if (!Running()) return fail("the program has ended");
+    if (!Running()) return fail(ErrorKind::InvalidInput, "the program has ended");
     // The group's id is its first process's id.
     if (!::GenerateConsoleCtrlEvent(CTRL_BREAK_EVENT, impl_->pid))
-        return fail("{}", LastError("send Ctrl+Break"));
+        return fail(ErrorKind::InvalidInput, "{}", LastError("send Ctrl+Break"));
     return {};
 }
 

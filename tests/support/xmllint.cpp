@@ -7,7 +7,7 @@ namespace kodrun::test_support {
 Result<std::string> XmllintProblems(const std::filesystem::path& document,
                                     const std::filesystem::path& schema, std::chrono::milliseconds limit) {
     const auto xmllint = FindProgram("xmllint");
-    if (xmllint.empty()) return fail("xmllint is not on PATH");
+    if (xmllint.empty()) return fail(ErrorKind::InvalidInput, "xmllint is not on PATH");
     auto program = TestProgram::Start({xmllint,
                                        {"--noout", "--schema", schema.string(), document.string()},
                                        {},
@@ -17,7 +17,7 @@ Result<std::string> XmllintProblems(const std::filesystem::path& document,
     auto messages = program->ReadToEnd(limit, Stream::Err);
     if (!messages) return fail(messages.error());
     const auto status = program->WaitExit(limit);
-    if (!status) return fail("xmllint gave no verdict within {} ms", limit.count());
+    if (!status) return fail(ErrorKind::InvalidInput, "xmllint gave no verdict within {} ms", limit.count());
     if (*status == 0) return std::string();
     return *messages + " (exit " + std::to_string(*status) + ")";
 }

@@ -23,7 +23,7 @@ struct Declaration {
     std::vector<Attribute> Attributes;
     std::int64_t Add(std::int64_t a, std::int64_t b) const { return a + b; }
     Result<std::string> GetGlobalStructType() const {
-        if (Type.empty()) return kodrun::fail("declaration without type");
+        if (Type.empty()) return kodrun::fail(ErrorKind::InvalidInput, "declaration without type");
         return Type + "_struct";
     }
 };
@@ -135,7 +135,7 @@ struct RecordBinding<test::Builder> {
                         return out;
                     })
             .Method("Explode", [](const test::Builder&, const std::string& why) -> Result<Value> {
-                return kodrun::fail("{}", why);
+                return kodrun::fail(ErrorKind::InvalidInput, "{}", why);
             });
     }
 };

@@ -128,8 +128,9 @@ TEST(Builtins, CallerFunctionsAndOverrides) {
         for (std::size_t i = 0; i < parts.items.size(); ++i) out += (i ? separator : "") + parts.items[i];
         return out;
     });
-    options.functions["fail"] =
-        MakeFunction([](const std::string& why) -> Result<Value> { return kodrun::fail("{}", why); });
+    options.functions["fail"] = MakeFunction([](const std::string& why) -> Result<Value> {
+        return kodrun::fail(ErrorKind::InvalidInput, "{}", why);
+    });
     options.functions["len"] = MakeFunction([](const Value&) { return std::string("mine"); });
     options.functions["throws"] = MakeFunction([]() -> std::string { throw std::runtime_error("thrown"); });
     EXPECT_EQ(Render("{{add 1 2}} {{3 | add 4}} {{join \"-\" \"a\" \"b\" \"c\"}} [{{join \",\"}}] {{len 1}}",

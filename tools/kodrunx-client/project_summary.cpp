@@ -40,7 +40,8 @@ Result<std::string> DocumentLines(const fs::path& document) {
     auto text = ReadTextFile(document);
     if (!text) return fail(text.error());
     auto decoded = plcopen::PLCOpenXML::Decode(*text);
-    if (!decoded) return fail("{}: {}", kodrun::Utf8Of(document), decoded.error().text);
+    if (!decoded)
+        return fail(ErrorKind::InvalidInput, "{}: {}", kodrun::Utf8Of(document), decoded.error().text);
     const plcopen::PLCOpenXML& plc = *decoded;
 
     std::vector<std::string> applications, programs, libraries;
@@ -78,7 +79,8 @@ Result<std::string> ModbusLine(const fs::path& cfg) {
         auto text = ReadTextFile(entry.path());
         if (!text) return fail(text.error());
         const auto list = nlohmann::json::parse(*text, nullptr, false);
-        if (!list.is_array()) return fail("{}: not a list of points", kodrun::Utf8Of(entry.path()));
+        if (!list.is_array())
+            return fail(ErrorKind::InvalidInput, "{}: not a list of points", kodrun::Utf8Of(entry.path()));
         points += list.size();
         files.push_back(name);
     }

@@ -20,7 +20,8 @@ Result<void> SplitScriptArguments(const std::string& script_args, CommandLine& l
     const auto address_at = script_args.rfind("\" \"");
     if (profile_at == std::string::npos || address_at == std::string::npos || script_args.empty() ||
         script_args.back() != '"' || address_at < profile_at + profile_part.size()) {
-        return fail("script arguments '{}' are not <root> \"<profile>\" \"<watch file>\" \"<address>\"",
+        return fail(ErrorKind::InvalidInput,
+                    "script arguments '{}' are not <root> \"<profile>\" \"<watch file>\" \"<address>\"",
                     script_args);
     }
     line.ProjectRoot = script_args.substr(0, profile_at);
@@ -56,11 +57,11 @@ Result<CommandLine> ParseCommandLine(const std::vector<std::string>& args) {
         } else if (TakeValue(arg, "--scriptargs:", script_args)) {
             has_script_args = true;
         } else {
-            return fail("unknown argument '{}'", arg);
+            return fail(ErrorKind::InvalidInput, "unknown argument '{}'", arg);
         }
     }
-    if (!no_ui) return fail("--noUI is missing");
-    if (!has_script_args) return fail("--scriptargs: is missing");
+    if (!no_ui) return fail(ErrorKind::InvalidInput, "--noUI is missing");
+    if (!has_script_args) return fail(ErrorKind::InvalidInput, "--scriptargs: is missing");
     if (auto split = SplitScriptArguments(script_args, line); !split) return fail(split.error());
     return line;
 }
@@ -78,15 +79,15 @@ Result<CommandLine> ParseInterpreterLine(std::string_view text) {
     std::string script_args;
     constexpr std::string_view kStart = "--noUI --profile=\"";
     if (text.substr(at, kStart.size()) != kStart)
-        return fail("command line '{}' does not start with {}", text, kStart);
+        return fail(ErrorKind::InvalidInput, "command line '{}' does not start with {}", text, kStart);
     at += kStart.size();
     auto profile = TakeUntil(text, at, "\" --runscript='");
     auto script = profile ? TakeUntil(text, at, "' --scriptargs:'") : std::nullopt;
     if (!script || !text.ends_with('\'') || at >= text.size()) {
-        return fail(
-            "command line '{}' is not --noUI --profile=\"<profile>\" --runscript='<script>' "
-            "--scriptargs:'<arguments>'",
-            text);
+        return fail(ErrorKind::InvalidInput,
+                    "command line '{}' is not --noUI --profile=\"<profile>\" --runscript='<script>' "
+                    "--scriptargs:'<arguments>'",
+                    text);
     }
     line.Profile = *profile;
     line.Script = *script;

@@ -64,7 +64,7 @@ ResGet PointResult(const Plant& plant, const dms::ReqGet& request, const std::st
 Result<size_t> Count(const Any& value, const char* key) {
     if (value.is_null()) return 0;
     if (!value.is_number() || !std::isfinite(value.get<double>()))
-        return fail("query key '{}' must be a number", key);
+        return fail(ErrorKind::InvalidInput, "query key '{}' must be a number", key);
     const double number = std::clamp(value.get<double>(), 0.0, 1e15);  // far beyond any plant
     return static_cast<size_t>(number);
 }
@@ -94,12 +94,12 @@ Result<Filters> ReadQuery(const dms::Query& query, size_t page_limit) {
     Filters filters;
     if (!query.RegExPath.empty()) {
         auto pattern = RegexPattern::Compile(query.RegExPath);
-        if (!pattern) return fail("regExPath: {}", pattern.error().text);
+        if (!pattern) return fail(ErrorKind::InvalidInput, "regExPath: {}", pattern.error().text);
         filters.path = std::move(*pattern);
     }
     if (!query.RegExValue.empty()) {
         auto pattern = RegexPattern::Compile(query.RegExValue);
-        if (!pattern) return fail("regExValue: {}", pattern.error().text);
+        if (!pattern) return fail(ErrorKind::InvalidInput, "regExValue: {}", pattern.error().text);
         filters.value = std::move(*pattern);
     }
     filters.type = query.IsType;

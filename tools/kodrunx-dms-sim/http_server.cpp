@@ -95,7 +95,7 @@ Result<std::unique_ptr<HttpServer>> HttpServer::Start(const std::string& host, u
             std::make_unique<LibraryServer>(restinio::external_io_context(impl->io), std::move(settings));
         impl->server->open_sync();
     } catch (const std::exception& e) {
-        return fail("cannot listen on {}:{}: {}", host, port, e.what());
+        return fail(ErrorKind::IO, "cannot listen on {}:{}: {}", host, port, e.what());
     }
     impl->thread = std::thread([state] { state->io.run(); });
     return std::make_unique<HttpServer>(std::move(impl));

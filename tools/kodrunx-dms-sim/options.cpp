@@ -28,8 +28,9 @@ Result<T> Count(const std::string& text, T most) {
     T value{};
     const auto [end, error] = std::from_chars(digits.data(), digits.data() + digits.size(), value);
     if (digits.empty() || error == std::errc::invalid_argument || end != digits.data() + digits.size())
-        return fail("not a whole number");
-    if (error == std::errc::result_out_of_range || value > most) return fail("at most {}", most);
+        return fail(ErrorKind::InvalidInput, "not a whole number");
+    if (error == std::errc::result_out_of_range || value > most)
+        return fail(ErrorKind::InvalidInput, "at most {}", most);
     return value;
 }
 

@@ -26,8 +26,9 @@ Result<Point> ParsePoint(const std::string& path, Json entry) {
                                 : key == "type"    ? &type
                                 : key == "accType" ? &point.AccType
                                                    : nullptr;
-            if (!text) return fail("point '{}': unknown key '{}'", path, key);
-            if (!value.is_string()) return fail("point '{}': '{}' must be a text", path, key);
+            if (!text) return fail(ErrorKind::InvalidInput, "point '{}': unknown key '{}'", path, key);
+            if (!value.is_string())
+                return fail(ErrorKind::InvalidInput, "point '{}': '{}' must be a text", path, key);
             *text = value.get<std::string>();
         }
     } else {
@@ -78,14 +79,15 @@ Json ValueForType(Json value, std::string_view type) {
 Result<Plant> Plant::Parse(std::string_view text) {
     // Parsed into sorted maps: the insertion-ordered kind looks keys up one by one, which is quadratic
     // in the number of points.
-    if (NestsDeeperThan(text)) return fail("nests deeper than {} levels", kMaxJsonNesting);
+    if (NestsDeeperThan(text))
+        return fail(ErrorKind::InvalidInput, "nests deeper than {} levels", kMaxJsonNesting);
     nlohmann::json json;
     try {
         json = nlohmann::json::parse(text);
     } catch (const nlohmann::json::exception& e) {
-        return fail("not JSON: {}", e.what());
+        return fail(ErrorKind::InvalidInput, "not JSON: {}", e.what());
     }
-    if (!json.is_object()) return fail("not a JSON object of path -> point");
+    if (!json.is_object()) return fail(ErrorKind::InvalidInput, "not a JSON object of path -> point");
     Plant plant;
     for (auto& [path, entry] : json.items()) {
         auto point = ParsePoint(path, Json(std::move(entry)));
@@ -99,7 +101,8 @@ Result<Plant> Plant::Load(const std::filesystem::path& file) {
     auto text = ReadTextFile(file);
     if (!text) return fail(text.error());
     auto plant = Parse(*text);
-    if (!plant) return fail("plant file '{}': {}", kodrun::Utf8Of(file), plant.error().text);
+    if (!plant)
+        return fail(ErrorKind::InvalidInput, "plant file '{}': {}", kodrun::Utf8Of(file), plant.error().text);
     return plant;
 }
 
@@ -126,7 +129,9 @@ Result<void> Plant::Write(const std::filesystem::path& file, const std::string& 
     }
     std::error_code error;
     std::filesystem::rename(temporary, file, error);
-    if (error) return fail("cannot replace '{}': {}", kodrun::Utf8Of(file), SystemErrorText(error));
+    if (error)
+        return fail(ErrorKind::InvalidInput, "cannot replace '{}': {}", kodrun::Utf8Of(file),
+                    SystemErrorText(error));
     return {};
 }
 

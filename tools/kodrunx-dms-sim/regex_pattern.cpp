@@ -99,7 +99,7 @@ Result<RegexPattern> RegexPattern::Compile(const std::string& pattern) {
         try {
             impl->ecmascript.emplace(pattern, std::regex::ECMAScript);
         } catch (const std::regex_error& e) {
-            return fail("invalid regular expression '{}': {}", pattern, e.what());
+            return fail(ErrorKind::InvalidInput, "invalid regular expression '{}': {}", pattern, e.what());
         }
     }
     return RegexPattern(std::move(impl));
