@@ -10,7 +10,6 @@
 #include "plcopen/assembler_codesys.hpp"
 #include "plcopen/assembler_logicals.hpp"
 #include "plcopen/change_summary.hpp"
-#include "plcopen/instance_check.hpp"
 #include "plcopen/xml_file_writer.hpp"
 
 namespace kodrun::plcopen {
@@ -70,7 +69,8 @@ Result<void> AddApplicationParts(PLCOpenXMLBuilder& builder, const DocumentParts
     return builder.TerminateConfiguration();
 }
 
-Result<void> GenerateDocument(const DocumentParts& parts, const Document& document, GenerateType kind) {
+Result<BuiltDocument> GenerateDocument(const DocumentParts& parts, const Document& document,
+                                       GenerateType kind) {
     const stcode::GenerationInputs& inputs = parts.inputs;
     const catalogue::PLCDefinition& definition = inputs.Definition;
     const HeaderSettings& settings = parts.settings;
@@ -88,27 +88,27 @@ Result<void> GenerateDocument(const DocumentParts& parts, const Document& docume
                                                      inputs.ProjectName, definition.General.Name,
                                                      settings.ProjectVersion);
         !added) {
-        return added;
+        return fail(added.error());
     }
     if (auto added = assembler.AddConfiguration(definition.General.Name); !added) return fail(added.error());
     for (const catalogue::Application& application : document.applications) {
-        if (auto added = AddApplicationParts(assembler, parts, application.Name); !added) return added;
+        if (auto added = AddApplicationParts(assembler, parts, application.Name); !added)
+            return fail(added.error());
     }
-    if (auto added = assembler.AddProjectStructure(); !added) return added;
+    if (auto added = assembler.AddProjectStructure(); !added) return fail(added.error());
     auto xml = assembler.GetXML();
     if (!xml) return fail(xml.error());
     if (parts.complete) {
         for (const catalogue::Application& application : document.applications) {
             if (auto completed = parts.complete(application.Name, **xml, kind, stamp); !completed)
-                return completed;
+                return fail(completed.error());
         }
     }
-    WarnOfUndeclaredInstances(**xml, document.file_name, inputs.Reporter);
     // The whole-PLC document holds every element the other kinds hold, so it alone is compared.
     if (inputs.Changes != nullptr && kind == GenerateTypePLC) {
         RecordDocumentChanges(document.path, **xml, *inputs.Changes, inputs.Reporter);
     }
-    return WriteXMLFile(document.path, **xml);
+    return BuiltDocument{document.path, std::move(**xml)};
 }
 
 }  // namespace
@@ -167,10 +167,12 @@ void DefaultLibraryVendor(catalogue::PLCDefinition& definition, const HeaderSett
     if (definition.General.LibraryVendor.empty()) definition.General.LibraryVendor = settings.CompanyName;
 }
 
-Result<void> GeneratePLCOpenXML(const stcode::GenerationInputs& inputs, const stcode::STCodeList& programs,
-                                const std::string& file_name, const catalogue::PLC& plc,
-                                const dms::DMSObjects& objects, GenerateType kind,
-                                const HeaderSettings& settings, const DocumentCompletion& complete) {
+Result<std::vector<BuiltDocument>> BuildPLCOpenXML(const stcode::GenerationInputs& inputs,
+                                                   const stcode::STCodeList& programs,
+                                                   const std::string& file_name, const catalogue::PLC& plc,
+                                                   const dms::DMSObjects& objects, GenerateType kind,
+                                                   const HeaderSettings& settings,
+                                                   const DocumentCompletion& complete) {
     std::vector<Document> documents = Documents(file_name, inputs.Definition.General.Applications, kind);
     // Every path is checked before anything is built, so a name that would leave the project folder
     // writes nothing at all.
@@ -181,10 +183,29 @@ Result<void> GeneratePLCOpenXML(const stcode::GenerationInputs& inputs, const st
         document.path = std::move(*path);
     }
     const DocumentParts parts{inputs, programs, plc, objects, settings, complete};
+    std::vector<BuiltDocument> built;
     for (const Document& document : documents) {
-        if (auto written = GenerateDocument(parts, document, kind); !written) return written;
+        auto one = GenerateDocument(parts, document, kind);
+        if (!one) return fail(one.error());
+        built.push_back(std::move(*one));
+    }
+    return built;
+}
+
+Result<void> WriteBuiltDocuments(const std::vector<BuiltDocument>& documents) {
+    for (const BuiltDocument& document : documents) {
+        if (auto written = WriteXMLFile(document.Path, document.Document); !written) return written;
     }
     return {};
+}
+
+Result<void> GeneratePLCOpenXML(const stcode::GenerationInputs& inputs, const stcode::STCodeList& programs,
+                                const std::string& file_name, const catalogue::PLC& plc,
+                                const dms::DMSObjects& objects, GenerateType kind,
+                                const HeaderSettings& settings, const DocumentCompletion& complete) {
+    auto built = BuildPLCOpenXML(inputs, programs, file_name, plc, objects, kind, settings, complete);
+    if (!built) return fail(built.error());
+    return WriteBuiltDocuments(*built);
 }
 
 }  // namespace kodrun::plcopen

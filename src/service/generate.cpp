@@ -4,6 +4,7 @@
 #include <memory>
 #include <system_error>
 
+#include <fmt/format.h>
 #include <nlohmann/json.hpp>
 
 #include "catalogue/task_assignment.hpp"
@@ -17,6 +18,7 @@
 #include "plcopen/xml_generation.hpp"
 #include "service/kodrun_config.hpp"
 #include "service/plcopen_documents.hpp"
+#include "service/project_check_stage.hpp"
 #include "stcode/precompiler.hpp"
 
 namespace kodrun::service {
@@ -74,7 +76,8 @@ void ReportChanges(Progress& progress, const stcode::ChangeList& changes, const 
 
 }  // namespace
 
-Result<GenerationResult> KodrunConfig::Generate(const catalogue::PLCGeneral& request) {
+Result<GenerationResult> KodrunConfig::Generate(const catalogue::PLCGeneral& request,
+                                                const GenerationOptions& options) {
     // Completed (a default application) by the definition stage, never the caller's record.
     catalogue::PLCGeneral completed = request;
     progress_.ResetStates();
@@ -147,6 +150,7 @@ Result<GenerationResult> KodrunConfig::Generate(const catalogue::PLCGeneral& req
         .Reproducible = Reproducible,
         .Time = *written_time,
         .Changes = &changes,
+        .DryRun = options.DryRun,
     };
 
     StatusStep(progress_, "Precompiling");
@@ -161,7 +165,8 @@ Result<GenerationResult> KodrunConfig::Generate(const catalogue::PLCGeneral& req
     if (auto passable = Generator->CheckProject(inputs.ProjectName, *definition); !passable) {
         return stage_failed("MakeDir", passable.error());
     }
-    if (auto made = MakeProjectFolders(inputs.ProjectDir, inputs.ProjectName); !made) {
+    if (auto made = options.DryRun ? Result<void>{} : MakeProjectFolders(inputs.ProjectDir, inputs.ProjectName);
+        !made) {
         return stage_failed("MakeDir", made.error());
     }
 
@@ -178,13 +183,27 @@ Result<GenerationResult> KodrunConfig::Generate(const catalogue::PLCGeneral& req
 
     StatusStep(progress_, "Generate PLCOpenXML");
     plcopen::DefaultLibraryVendor(*definition);
-    auto io_map_builders = GeneratePLCOpenXMLDocuments(inputs, *programs, *plc_type, *values, cancelled);
-    if (!io_map_builders) {
-        return stage_failed(io_map_builders.error().Label.c_str(), io_map_builders.error().Failure);
+    auto documents = BuildPLCOpenXMLDocuments(inputs, *programs, *plc_type, *values, cancelled);
+    if (!documents) return stage_failed(documents.error().Label.c_str(), documents.error().Failure);
+    projectcheck::Findings findings =
+        CheckGeneratedProject(*documents, CatalogueBlockTypes(*libraries, general.Platform), progress_);
+    if (options.DryRun) {
+        const std::string checked = fmt::format("Check finished: {} finding{}", findings.size(),
+                                                findings.size() == 1 ? "" : "s");
+        progress_.UpdateStatus(checked, status_word::kOk, "dry run: nothing written", status_word::kNone);
+        return GenerationResult{std::move(*definition), checked, std::move(findings), true};
+    }
+    WriteChecksFile(findings, inputs.ProjectDir, inputs.ProjectName, progress_);
+    if ((options.StrictChecks || StrictChecks) && !findings.empty()) {
+        return stage_failed(projectcheck::kCheckStep, StrictChecksFailure(findings));
+    }
+    if (auto written = WritePLCOpenXMLDocuments(*documents, cancelled); !written) {
+        return stage_failed(written.error().Label.c_str(), written.error().Failure);
     }
     ReportChanges(progress_, changes, inputs.ProjectDir, inputs.ProjectName);
 
-    iomap::AddTasksToDefinition(*io_map_builders, *definition);
+    const iomap::IOMapBuilderList& io_map_builders = documents->Builders;
+    iomap::AddTasksToDefinition(io_map_builders, *definition);
 
     auto generator = Generator->GetTargetSystem(inputs.ProjectName, *definition);
     if (!generator) return stage_failed("GetTargetSystem", generator.error());
@@ -194,7 +213,7 @@ Result<GenerationResult> KodrunConfig::Generate(const catalogue::PLCGeneral& req
     target.SetTemplateDir(TemplateDir);
     target.SetGeneratorCfgDir(CfgDir);
     target.AddMainLibraryInformation(general, PLCLibs->GetLibDir(general.Platform, general.LibraryVersion));
-    target.AddRIOLibrariesInformation(*definition, *io_map_builders, RIOLibsDir);
+    target.AddRIOLibrariesInformation(*definition, io_map_builders, RIOLibsDir);
     target.SetProtocols(*protocols);
 
     if (auto stop = cancelled()) return stage_failed("Code", *stop);
@@ -205,7 +224,7 @@ Result<GenerationResult> KodrunConfig::Generate(const catalogue::PLCGeneral& req
         "Generate finished in " + FormatDuration(std::chrono::steady_clock::now() - started);
     progress_.UpdateStatus(finished, status_word::kOk, generated.Text, status_word::kNone);
     progress_.LogInfo(finished + " (" + generated.Text + ")");
-    return GenerationResult{std::move(*definition), std::move(generated.Text)};
+    return GenerationResult{std::move(*definition), std::move(generated.Text), std::move(findings)};
 }
 
 }  // namespace kodrun::service

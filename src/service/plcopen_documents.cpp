@@ -1,13 +1,10 @@
 #include "service/plcopen_documents.hpp"
 
 #include <iterator>
-#include <set>
 #include <vector>
 
 #include "common/ordered_jobs.hpp"
-#include "common/text_case.hpp"
 #include "iomap/io_map_builder_codesys.hpp"
-#include "plcopen/xml_generation.hpp"
 
 namespace kodrun::service {
 namespace {
@@ -28,43 +25,65 @@ constexpr std::size_t kDocumentCount = std::size(kDocuments);
 // The builders of the one-per-application documents are the ones the target stage gets.
 constexpr std::size_t kBuildersKept = 2;
 static_assert(kDocuments[kBuildersKept].kind == plcopen::GenerateTypeFiles);
-
-// An application named "PLC" or "App" gives a file of the same name as a whole-PLC or applications
-// document; a folder on Windows also takes names that differ only in letter case for the same file.
-bool DocumentsShareAFile(const std::vector<catalogue::Application>& applications) {
-    std::set<std::string> names;
-    for (const PLCOpenXMLDocument& document : kDocuments) {
-        for (const std::string& name :
-             plcopen::DocumentFileNames(document.file_name, applications, document.kind)) {
-            if (!names.insert(AsciiUpper(name)).second) return true;
-        }
-    }
-    return false;
-}
+static_assert(kDocuments[0].kind == plcopen::GenerateTypePLC);
 
 }  // namespace
 
-tl::expected<iomap::IOMapBuilderList, DocumentFailure> GeneratePLCOpenXMLDocuments(
+const plcopen::PLCOpenXML* PLCOpenXMLDocuments::WholePLC() const {
+    if (Kinds.empty() || Kinds.front().Documents.empty()) return nullptr;
+    return &Kinds.front().Documents.front().Document;
+}
+
+tl::expected<PLCOpenXMLDocuments, DocumentFailure> BuildPLCOpenXMLDocuments(
     const stcode::GenerationInputs& inputs, const stcode::STCodeList& programs, const catalogue::PLC& plc,
     const dms::DMSObjects& objects, const CancelCheck& cancelled, unsigned workers) {
     // Every document carries the IO mapping of its applications, with builders of its own.
     iomap::IOMapBuilderList builders[kDocumentCount];
+    std::vector<plcopen::BuiltDocument> built[kDocumentCount];
     std::vector<OrderedJob> jobs;
     for (std::size_t index = 0; index < kDocumentCount; ++index) {
         jobs.push_back([&, index](Progress& reporter) -> Result<void> {
             if (auto stop = cancelled()) return fail(*stop);
             const PLCOpenXMLDocument& document = kDocuments[index];
             const stcode::GenerationInputs own = inputs.ReportingTo(reporter);
-            return plcopen::GeneratePLCOpenXML(own, programs, document.file_name, plc, objects, document.kind,
-                                               {}, iomap::IOMapCompletion(own, builders[index]));
+            auto documents = plcopen::BuildPLCOpenXML(own, programs, document.file_name, plc, objects, document.kind,
+                                                      {}, iomap::IOMapCompletion(own, builders[index]));
+            if (!documents) return fail(documents.error());
+            built[index] = std::move(*documents);
+            return {};
         });
     }
-    // Files that overwrite each other are written in the serial order, so the same one ends up on disk.
-    const unsigned running = DocumentsShareAFile(inputs.Definition.General.Applications) ? 1 : workers;
-    if (auto failed = RunJobsInOrder(jobs, inputs.Reporter, running)) {
+    if (auto failed = RunJobsInOrder(jobs, inputs.Reporter, workers)) {
         return tl::unexpected(DocumentFailure{kDocuments[failed->Index].label, std::move(failed->Failure)});
     }
-    return std::move(builders[kBuildersKept]);
+    PLCOpenXMLDocuments documents;
+    documents.Builders = std::move(builders[kBuildersKept]);
+    for (std::size_t index = 0; index < kDocumentCount; ++index) {
+        documents.Kinds.push_back({kDocuments[index].label, kDocuments[index].kind, std::move(built[index])});
+    }
+    return documents;
+}
+
+tl::expected<void, DocumentFailure> WritePLCOpenXMLDocuments(const PLCOpenXMLDocuments& documents,
+                                                            const CancelCheck& cancelled) {
+    for (const PLCOpenXMLDocuments::OfKind& kind : documents.Kinds) {
+        if (auto stop = cancelled()) return tl::unexpected(DocumentFailure{kind.Label, std::move(*stop)});
+        if (auto written = plcopen::WriteBuiltDocuments(kind.Documents); !written) {
+            return tl::unexpected(DocumentFailure{kind.Label, written.error()});
+        }
+    }
+    return {};
+}
+
+tl::expected<iomap::IOMapBuilderList, DocumentFailure> GeneratePLCOpenXMLDocuments(
+    const stcode::GenerationInputs& inputs, const stcode::STCodeList& programs, const catalogue::PLC& plc,
+    const dms::DMSObjects& objects, const CancelCheck& cancelled, unsigned workers) {
+    auto documents = BuildPLCOpenXMLDocuments(inputs, programs, plc, objects, cancelled, workers);
+    if (!documents) return tl::unexpected(std::move(documents.error()));
+    if (auto written = WritePLCOpenXMLDocuments(*documents, cancelled); !written) {
+        return tl::unexpected(std::move(written.error()));
+    }
+    return std::move(documents->Builders);
 }
 
 }  // namespace kodrun::service

@@ -2,15 +2,18 @@
 // The three PLCopen XML documents of a generation: the whole PLC, the applications and one file per
 // application, each completed by the IO mapping of its applications and written into the project's
 // "cfg" folder. They share only what they read (the inputs, the programs, the plant), so they are built
-// two at a time; what they report reaches the reporter in the order of the serial run.
+// two at a time; what they report reaches the reporter in the order of the serial run. All are built
+// before any is written, so the generated project can be checked first.
 #include <functional>
 #include <optional>
 #include <string>
+#include <vector>
 
 #include "catalogue/plc_type.hpp"
 #include "common/result.hpp"
 #include "dms/dms_object.hpp"
 #include "iomap/io_map_builder.hpp"
+#include "plcopen/xml_generation.hpp"
 #include "stcode/generation_inputs.hpp"
 #include "stcode/st_code.hpp"
 
@@ -28,10 +31,34 @@ struct DocumentFailure {
 // under the document's label.
 using CancelCheck = std::function<std::optional<Error>()>;
 
-// Builds and writes the documents, up to `workers` at a time, and returns the IO map builders of the
-// one-per-application documents. The first document that fails in the serial order decides the error;
-// documents after it are not started, those before it are written. Documents whose files would
-// overwrite each other are built one after the other, so the last one written wins as before.
+struct PLCOpenXMLDocuments {
+    // The IO map builders of the one-per-application documents, the ones the target stage gets.
+    iomap::IOMapBuilderList Builders;
+    // The documents of each kind in the order of the serial run, with the stage label of the kind.
+    struct OfKind {
+        std::string Label;
+        plcopen::GenerateType Kind;
+        std::vector<plcopen::BuiltDocument> Documents;
+    };
+    std::vector<OfKind> Kinds;
+
+    // The document of the whole PLC: it holds every element the other kinds hold. Null when the
+    // definition has no application.
+    const plcopen::PLCOpenXML* WholePLC() const;
+};
+
+// Builds the documents, up to `workers` at a time, and writes nothing. The first document that fails
+// in the serial order decides the error; documents after it are not started.
+tl::expected<PLCOpenXMLDocuments, DocumentFailure> BuildPLCOpenXMLDocuments(
+    const stcode::GenerationInputs& inputs, const stcode::STCodeList& programs, const catalogue::PLC& plc,
+    const dms::DMSObjects& objects, const CancelCheck& cancelled, unsigned workers = kDocumentWorkers);
+
+// Writes the files in the serial order, so of two documents of the same file the later one wins as
+// before. Checked for a cancel first.
+tl::expected<void, DocumentFailure> WritePLCOpenXMLDocuments(const PLCOpenXMLDocuments& documents,
+                                                            const CancelCheck& cancelled);
+
+// Builds, then writes, and returns the IO map builders of the one-per-application documents.
 tl::expected<iomap::IOMapBuilderList, DocumentFailure> GeneratePLCOpenXMLDocuments(
     const stcode::GenerationInputs& inputs, const stcode::STCodeList& programs, const catalogue::PLC& plc,
     const dms::DMSObjects& objects, const CancelCheck& cancelled, unsigned workers = kDocumentWorkers);

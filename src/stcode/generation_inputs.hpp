@@ -44,6 +44,8 @@ struct GenerationInputs {
     // Where the stages record what their files change against the last generation's; null: nothing
     // is compared.
     ChangeList* Changes = nullptr;
+    // A check of the generation only: nothing is written to files or sent to the DMS.
+    bool DryRun = false;
 
     const std::string& Platform() const { return Definition.General.Platform; }
     WrittenTime TimeWritten() const { return Time ? *Time : WrittenTime{Now(), false}; }
@@ -69,6 +71,7 @@ struct GenerationInputs {
             .Reproducible = Reproducible,
             .Time = Time,
             .Changes = Changes,
+            .DryRun = DryRun,
         };
     }
 };

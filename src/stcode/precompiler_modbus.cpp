@@ -79,6 +79,8 @@ Result<STCode> Precompiler::GenerateModbusProgram(Builder& builder,
                                  kProgramType, inputs_.Reporter);
     if (!modbus) return fail(modbus.error());
 
+    // A dry run leaves the DMS and the mapping file as they are.
+    if (inputs_.DryRun) return std::move(modbus->Program);
     const std::string user = application.Delimiter + application.Name;
     if (auto written = inputs_.SourceSystem.DMSSetModbusData(kModbusWhois, user, modbus->Points, entry->Port);
         !written) {
