@@ -189,7 +189,7 @@ TEST(GoldenOutput, TheReproducibleDemoProjectIsTheKeptOne) {
     const auto golden = SourceDir() / "tests" / "golden" / "DemoPlant";
     const bool update = std::getenv("KODRUNX_UPDATE_GOLDEN") != nullptr;
     for (const char* name : {"PLCOpenXMLImportPLC.xml", "PLCOpenXMLImportApp.xml", "PLCOpenXMLImportPLC1.xml",
-                             "PLC1_Modbusmapping.json", "changes.json"}) {
+                             "PLC1_Modbusmapping.json", "changes.json", "checks.json"}) {
         SCOPED_TRACE(name);
         // Read as bytes: a carriage return added on one platform must show.
         const auto read = ReadTextFile(cfg / name);

@@ -145,8 +145,8 @@ TEST(PLCOpenXMLDocuments, TwoAtATimeWriteTheBytesAndReportTheRowsOfTheSerialRun)
                       std::string::npos);
         }
         if (applications.back() != "PLC2") continue;
-        // The rows of the serial run, document by document: PLC2's missing IO mapping once per kind, the
-        // undeclared calls of each document's programs, the earlier whole-PLC document that does not decode.
+        // The rows of the serial run, document by document: PLC2's missing IO mapping once per kind and
+        // the earlier whole-PLC document that does not decode.
         std::vector<std::string> rows;
         for (const auto& entry : parallel.reporter_.Entries()) {
             if (entry.text.starts_with("no io mapping")) rows.push_back(entry.text);
@@ -156,15 +156,9 @@ TEST(PLCOpenXMLDocuments, TwoAtATimeWriteTheBytesAndReportTheRowsOfTheSerialRun)
         }
         const std::vector<std::string> expected = {
             "no io mapping file found for 'PLC2' PLC",
-            "PLCOpenXMLImportPLC')",
-            "PLCOpenXMLImportPLC')",
             "Changes",
             "no io mapping file found for 'PLC2' Application",
-            "PLCOpenXMLImportApp')",
-            "PLCOpenXMLImportApp')",
-            "PLCOpenXMLImportPLC1')",
             "no io mapping file found for 'PLC2' Files",
-            "PLCOpenXMLImportPLC2')",
         };
         EXPECT_EQ(rows, expected);
     }
