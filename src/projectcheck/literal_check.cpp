@@ -18,18 +18,18 @@ struct TypeRule {
 };
 
 const std::map<std::string, TypeRule, std::less<>> kTypes{
-    {"BOOL", {Family::Bool}},           {"SINT", {Family::Signed, 8}},
-    {"INT", {Family::Signed, 16}},      {"DINT", {Family::Signed, 32}},
-    {"LINT", {Family::Signed, 64}},     {"USINT", {Family::Unsigned, 8}},
-    {"UINT", {Family::Unsigned, 16}},   {"UDINT", {Family::Unsigned, 32}},
-    {"ULINT", {Family::Unsigned, 64}},  {"BYTE", {Family::Unsigned, 8}},
-    {"WORD", {Family::Unsigned, 16}},   {"DWORD", {Family::Unsigned, 32}},
-    {"LWORD", {Family::Unsigned, 64}},  {"REAL", {Family::Real}},
-    {"LREAL", {Family::Real}},          {"TIME", {Family::Time}},
-    {"LTIME", {Family::Time}},          {"DATE", {Family::Date}},
-    {"TOD", {Family::TimeOfDay}},       {"TIME_OF_DAY", {Family::TimeOfDay}},
-    {"DT", {Family::DateAndTime}},      {"DATE_AND_TIME", {Family::DateAndTime}},
-    {"STRING", {Family::String}},       {"WSTRING", {Family::WString}},
+    {"BOOL", {Family::Bool}},          {"SINT", {Family::Signed, 8}},
+    {"INT", {Family::Signed, 16}},     {"DINT", {Family::Signed, 32}},
+    {"LINT", {Family::Signed, 64}},    {"USINT", {Family::Unsigned, 8}},
+    {"UINT", {Family::Unsigned, 16}},  {"UDINT", {Family::Unsigned, 32}},
+    {"ULINT", {Family::Unsigned, 64}}, {"BYTE", {Family::Unsigned, 8}},
+    {"WORD", {Family::Unsigned, 16}},  {"DWORD", {Family::Unsigned, 32}},
+    {"LWORD", {Family::Unsigned, 64}}, {"REAL", {Family::Real}},
+    {"LREAL", {Family::Real}},         {"TIME", {Family::Time}},
+    {"LTIME", {Family::Time}},         {"DATE", {Family::Date}},
+    {"TOD", {Family::TimeOfDay}},      {"TIME_OF_DAY", {Family::TimeOfDay}},
+    {"DT", {Family::DateAndTime}},     {"DATE_AND_TIME", {Family::DateAndTime}},
+    {"STRING", {Family::String}},      {"WSTRING", {Family::WString}},
 };
 
 bool IsDigit(char c) {

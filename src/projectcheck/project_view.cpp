@@ -47,7 +47,8 @@ void AddPouNames(Scope& scope, const std::vector<const plcopen::Pou*>& pous) {
 void AddPrograms(ResourceView& resource, const std::vector<const plcopen::Pou*>& pous) {
     AddPouNames(resource.scope, pous);
     for (const plcopen::Pou* pou : pous) {
-        if (pou->pouType == "program") resource.programs.push_back({pou, &resource.scope, PouVariables(*pou)});
+        if (pou->pouType == "program")
+            resource.programs.push_back({pou, &resource.scope, PouVariables(*pou)});
     }
 }
 
@@ -112,7 +113,8 @@ ProjectView ViewOf(const plcopen::PLCOpenXML& document, const BlockTypes& blocks
     for (const auto& [name, block] : blocks) {
         BlockType& own = view.blocks[AsciiLower(name)];
         own.InOuts = block.InOuts;
-        for (const auto& [member, type] : block.MemberTypes) own.MemberTypes.emplace(AsciiLower(member), type);
+        for (const auto& [member, type] : block.MemberTypes)
+            own.MemberTypes.emplace(AsciiLower(member), type);
     }
     AddOwnBlocks(view.blocks, AllOf(document.GetAllPous()));
 
@@ -145,7 +147,8 @@ ProjectView ViewOf(const plcopen::PLCOpenXML& document, const BlockTypes& blocks
             for (const plcopen::Task* task : *tasks) {
                 TaskView& entry = own.tasks.emplace_back();
                 entry.name = task->name;
-                for (const plcopen::PouInstance& instance : task->pouInstances) entry.programs.push_back(instance.name);
+                for (const plcopen::PouInstance& instance : task->pouInstances)
+                    entry.programs.push_back(instance.name);
                 view.has_tasks = true;
             }
         }

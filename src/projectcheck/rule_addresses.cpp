@@ -53,7 +53,8 @@ void CheckAddresses(const ProjectView& view, Findings& findings) {
     for (const ResourceView& resource : view.resources) {
         std::map<std::string, std::vector<std::string>> tasks_of;  // lower program name
         for (const TaskView& task : resource.tasks) {
-            for (const std::string& program : task.programs) AddOnce(tasks_of[AsciiLower(program)], task.name);
+            for (const std::string& program : task.programs)
+                AddOnce(tasks_of[AsciiLower(program)], task.name);
         }
         std::map<std::string, AddressUsers> users;  // by canonical text
         std::vector<std::string> order;
@@ -76,7 +77,8 @@ void CheckAddresses(const ProjectView& view, Findings& findings) {
                 for (const std::string& task : tasks_of[AsciiLower(writer)]) AddOnce(tasks, task);
             }
             if (tasks.size() < 2) continue;
-            findings.push_back({rule::kAddressWrittenByTasks, entry->writers.front(), entry->address.canonical,
+            findings.push_back({rule::kAddressWrittenByTasks, entry->writers.front(),
+                                entry->address.canonical,
                                 "written from more than one task: " + Quoted(tasks)});
         }
     }

@@ -17,8 +17,9 @@ void CheckInOuts(const ProgramView& program, const Statement& call, const BlockT
     for (const std::string& name : call.bound) bound.insert(AsciiLower(name));
     for (const std::string& in_out : block.InOuts) {
         if (bound.contains(AsciiLower(in_out))) continue;
-        findings.push_back({rule::kUnboundInOut, program.Name(), call.target + "." + in_out,
-                            fmt::format("the call leaves the in/out '{}' of '{}' unbound", in_out, type_name)});
+        findings.push_back(
+            {rule::kUnboundInOut, program.Name(), call.target + "." + in_out,
+             fmt::format("the call leaves the in/out '{}' of '{}' unbound", in_out, type_name)});
     }
 }
 

@@ -61,9 +61,11 @@ void CheckVariable(const ProjectView& view, const Place& place, const std::strin
         if (initial.arrayValue) CheckElements(place, subject, ElementTypeName(*array), *initial.arrayValue);
         return;
     }
-    if (initial.simpleValue) CheckValue(place, subject, PlainTypeName(variable.type), initial.simpleValue->value);
+    if (initial.simpleValue)
+        CheckValue(place, subject, PlainTypeName(variable.type), initial.simpleValue->value);
     if (initial.structValue) {
-        if (const BlockType* block = BlockOf(view, variable)) CheckMembers(place, subject, *block, *initial.structValue);
+        if (const BlockType* block = BlockOf(view, variable))
+            CheckMembers(place, subject, *block, *initial.structValue);
     }
 }
 
@@ -77,7 +79,8 @@ void CheckLiterals(const ProjectView& view, Findings& findings) {
         for (const plcopen::GlobalVars* list : resource.scope.list_records) {
             for (const plcopen::Variable& variable : list->variables) {
                 if (!checked.insert(&variable).second) continue;
-                const std::string subject = list->name.empty() ? variable.name : list->name + "." + variable.name;
+                const std::string subject =
+                    list->name.empty() ? variable.name : list->name + "." + variable.name;
                 CheckVariable(view, Place{kNoProgram, findings}, subject, variable);
             }
         }

@@ -68,7 +68,7 @@ std::vector<Token> Tokens(std::string_view code) {
             std::string text(code.substr(begin, i - begin));
             const bool literal = !IsNameStart(c) && c != '%';
             const bool typed = text.find('#') != std::string::npos;
-            const Token::Kind kind = c == '%'            ? Token::Kind::Address
+            const Token::Kind kind = c == '%'           ? Token::Kind::Address
                                      : literal || typed ? Token::Kind::Literal
                                                         : Token::Kind::Name;
             tokens.push_back({kind, std::move(text)});
@@ -106,7 +106,8 @@ size_t StatementEnd(const std::vector<Token>& tokens, size_t begin) {
             // A statement that lacks its ";" ends where a block keyword begins.
             if (depth == 0 && tokens[i].kind == Token::Kind::Name && i > begin) {
                 const std::string upper = AsciiUpper(tokens[i].text);
-                if (kBlockCloses.contains(upper) || kStatementStarts.contains(upper) || upper == "ELSIF") break;
+                if (kBlockCloses.contains(upper) || kStatementStarts.contains(upper) || upper == "ELSIF")
+                    break;
             }
             continue;
         }
@@ -134,7 +135,8 @@ std::vector<std::string> BoundParameters(const std::vector<Token>& tokens, size_
     for (size_t i = open; i < end; ++i) {
         if (Is(tokens, i, "(")) ++depth;
         if (Is(tokens, i, ")")) --depth;
-        if (depth == 1 && tokens[i].kind == Token::Kind::Name && (Is(tokens, i + 1, ":=") || Is(tokens, i + 1, "=>")))
+        if (depth == 1 && tokens[i].kind == Token::Kind::Name &&
+            (Is(tokens, i + 1, ":=") || Is(tokens, i + 1, "=>")))
             bound.push_back(tokens[i].text);
     }
     return bound;
@@ -167,7 +169,8 @@ std::vector<Statement> Statements(std::string_view code) {
         }
         if (Is(tokens, i + 1, ":=")) {
             const size_t end = StatementEnd(tokens, i);
-            statements.push_back({Statement::Kind::Assignment, token.text, Joined(tokens, i, end), blocks == 0, {}});
+            statements.push_back(
+                {Statement::Kind::Assignment, token.text, Joined(tokens, i, end), blocks == 0, {}});
             i = end;
             continue;
         }
@@ -200,8 +203,9 @@ std::vector<AddressUse> AddressUses(std::string_view code) {
         if (token.kind == Token::Kind::Address) {
             uses.push_back({token.text, statement_start && Is(tokens, i + 1, ":=")});
         }
-        statement_start = Is(tokens, i, ";") || Is(tokens, i, ":") ||
-                          (token.kind == Token::Kind::Name && kStatementStarts.contains(AsciiUpper(token.text)));
+        statement_start =
+            Is(tokens, i, ";") || Is(tokens, i, ":") ||
+            (token.kind == Token::Kind::Name && kStatementStarts.contains(AsciiUpper(token.text)));
     }
     return uses;
 }

@@ -28,7 +28,7 @@ std::vector<Statement> Statements(std::string_view code);
 std::vector<std::string> CalledInstances(std::string_view code);
 
 struct AddressUse {
-    std::string address;  // as written, "%QX0.1"
+    std::string address;   // as written, "%QX0.1"
     bool written = false;  // the target of an assignment
 };
 

@@ -165,7 +165,8 @@ Result<GenerationResult> KodrunConfig::Generate(const catalogue::PLCGeneral& req
     if (auto passable = Generator->CheckProject(inputs.ProjectName, *definition); !passable) {
         return stage_failed("MakeDir", passable.error());
     }
-    if (auto made = options.DryRun ? Result<void>{} : MakeProjectFolders(inputs.ProjectDir, inputs.ProjectName);
+    if (auto made =
+            options.DryRun ? Result<void>{} : MakeProjectFolders(inputs.ProjectDir, inputs.ProjectName);
         !made) {
         return stage_failed("MakeDir", made.error());
     }
@@ -188,8 +189,8 @@ Result<GenerationResult> KodrunConfig::Generate(const catalogue::PLCGeneral& req
     projectcheck::Findings findings =
         CheckGeneratedProject(*documents, CatalogueBlockTypes(*libraries, general.Platform), progress_);
     if (options.DryRun) {
-        const std::string checked = fmt::format("Check finished: {} finding{}", findings.size(),
-                                                findings.size() == 1 ? "" : "s");
+        const std::string checked =
+            fmt::format("Check finished: {} finding{}", findings.size(), findings.size() == 1 ? "" : "s");
         progress_.UpdateStatus(checked, status_word::kOk, "dry run: nothing written", status_word::kNone);
         return GenerationResult{std::move(*definition), checked, std::move(findings), true};
     }

@@ -19,8 +19,8 @@
 #include "service/arguments.hpp"
 #include "service/command_line.hpp"
 #include "service/controller_support.hpp"
-#include "service/generation_options.hpp"
 #include "service/generation_controllers.hpp"
+#include "service/generation_options.hpp"
 #include "service/kodrun_config.hpp"
 
 namespace kodrun::service {
@@ -85,8 +85,8 @@ int RunGenerateCommand(const std::string& program, const std::vector<std::string
     std::string request_file;
     // "--check" takes no value, which the service's text options cannot say: it is taken out first.
     std::vector<std::string> args = command_args;
-    const auto check = std::remove_if(args.begin(), args.end(),
-                                      [](const std::string& arg) { return arg == "--check" || arg == "-check"; });
+    const auto check = std::remove_if(
+        args.begin(), args.end(), [](const std::string& arg) { return arg == "--check" || arg == "-check"; });
     const bool dry_run = check != args.end();
     args.erase(check, args.end());
     auto parsed = ParseCommandLine(args, options, {{"request", &request_file}});

@@ -18,7 +18,8 @@ std::map<std::string, ordered_json> GenerationAnswer(const GenerationResult& gen
                                                {"status", generated.Status},
                                                {"timestamp", FormatRFC3339(Now())}};
     // A dry run's product is its findings; a generation's stay in cfg/checks.json.
-    if (generated.DryRun) answer.emplace("findings", projectcheck::FindingsJson(generated.Findings)["findings"]);
+    if (generated.DryRun)
+        answer.emplace("findings", projectcheck::FindingsJson(generated.Findings)["findings"]);
     return answer;
 }
 

@@ -59,7 +59,8 @@ class KodrunConfig {
 
     // Runs one generation for the request; every stage reports through the progress reporter, and the
     // first failing stage ends it. Callers run generations one at a time.
-    Result<GenerationResult> Generate(const catalogue::PLCGeneral& request, const GenerationOptions& options = {});
+    Result<GenerationResult> Generate(const catalogue::PLCGeneral& request,
+                                      const GenerationOptions& options = {});
 
     std::unique_ptr<target::GeneratorHandler> Generator;
     std::unique_ptr<catalogue::PlatformHandler> Platforms;

@@ -46,8 +46,9 @@ tl::expected<PLCOpenXMLDocuments, DocumentFailure> BuildPLCOpenXMLDocuments(
             if (auto stop = cancelled()) return fail(*stop);
             const PLCOpenXMLDocument& document = kDocuments[index];
             const stcode::GenerationInputs own = inputs.ReportingTo(reporter);
-            auto documents = plcopen::BuildPLCOpenXML(own, programs, document.file_name, plc, objects, document.kind,
-                                                      {}, iomap::IOMapCompletion(own, builders[index]));
+            auto documents =
+                plcopen::BuildPLCOpenXML(own, programs, document.file_name, plc, objects, document.kind, {},
+                                         iomap::IOMapCompletion(own, builders[index]));
             if (!documents) return fail(documents.error());
             built[index] = std::move(*documents);
             return {};
@@ -65,7 +66,7 @@ tl::expected<PLCOpenXMLDocuments, DocumentFailure> BuildPLCOpenXMLDocuments(
 }
 
 tl::expected<void, DocumentFailure> WritePLCOpenXMLDocuments(const PLCOpenXMLDocuments& documents,
-                                                            const CancelCheck& cancelled) {
+                                                             const CancelCheck& cancelled) {
     for (const PLCOpenXMLDocuments::OfKind& kind : documents.Kinds) {
         if (auto stop = cancelled()) return tl::unexpected(DocumentFailure{kind.Label, std::move(*stop)});
         if (auto written = plcopen::WriteBuiltDocuments(kind.Documents); !written) {

@@ -56,7 +56,7 @@ tl::expected<PLCOpenXMLDocuments, DocumentFailure> BuildPLCOpenXMLDocuments(
 // Writes the files in the serial order, so of two documents of the same file the later one wins as
 // before. Checked for a cancel first.
 tl::expected<void, DocumentFailure> WritePLCOpenXMLDocuments(const PLCOpenXMLDocuments& documents,
-                                                            const CancelCheck& cancelled);
+                                                             const CancelCheck& cancelled);
 
 // Builds, then writes, and returns the IO map builders of the one-per-application documents.
 tl::expected<iomap::IOMapBuilderList, DocumentFailure> GeneratePLCOpenXMLDocuments(

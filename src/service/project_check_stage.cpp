@@ -10,7 +10,8 @@
 namespace kodrun::service {
 namespace {
 
-void AddMembers(projectcheck::BlockType& block, const catalogue::PLCLibItems& items, const std::string& platform) {
+void AddMembers(projectcheck::BlockType& block, const catalogue::PLCLibItems& items,
+                const std::string& platform) {
     for (const catalogue::PLCLibItem& item : items) {
         if (item.Ignore || !item.Type || !item.CheckPlatform(platform)) continue;
         block.MemberTypes.emplace(item.Name, item.Type->BaseType);
@@ -19,7 +20,8 @@ void AddMembers(projectcheck::BlockType& block, const catalogue::PLCLibItems& it
 
 }  // namespace
 
-projectcheck::BlockTypes CatalogueBlockTypes(const catalogue::PLCLibs& libraries, const std::string& platform) {
+projectcheck::BlockTypes CatalogueBlockTypes(const catalogue::PLCLibs& libraries,
+                                             const std::string& platform) {
     projectcheck::BlockTypes blocks;
     for (const auto& [version, types] : libraries.Versions) {
         for (const auto& [object_type, lib] : types) {
@@ -28,7 +30,8 @@ projectcheck::BlockTypes CatalogueBlockTypes(const catalogue::PLCLibs& libraries
             for (const catalogue::PLCLibItem& item : lib.VarInOut) {
                 if (!item.Ignore && item.CheckPlatform(platform)) block.InOuts.push_back(item.Name);
             }
-            for (const catalogue::PLCLibItems* items : {&lib.VarIn, &lib.RetainVarIn, &lib.VarInOut, &lib.VarOut})
+            for (const catalogue::PLCLibItems* items :
+                 {&lib.VarIn, &lib.RetainVarIn, &lib.VarInOut, &lib.VarOut})
                 AddMembers(block, *items, platform);
             if (lib.General.GlobalStruct) {
                 projectcheck::BlockType structure;

@@ -12,7 +12,8 @@ namespace kodrun::service {
 
 // The blocks the plant's declarations describe: per object type its block "FB_<type>" (and its global
 // structure, when it has one) with the in/outs and the types of the members a structure value sets.
-projectcheck::BlockTypes CatalogueBlockTypes(const catalogue::PLCLibs& libraries, const std::string& platform);
+projectcheck::BlockTypes CatalogueBlockTypes(const catalogue::PLCLibs& libraries,
+                                             const std::string& platform);
 
 // Checks the whole-PLC document and reports each finding as a warning row.
 projectcheck::Findings CheckGeneratedProject(const PLCOpenXMLDocuments& documents,

@@ -175,7 +175,8 @@ TEST(GenerateCommand, ARequestThatIsNotJsonGetsTheTextOfTheRoute) {
 // The plant, library and template of the findings fixture: one case of each finding of the project
 // check. The library and the template are the demo's with one fault added where the test runs.
 struct FindingsFixture {
-    explicit FindingsFixture(const TempDir& root) : dms(SourceDir() / "tests" / "e2e" / "findings" / "plant.json") {
+    explicit FindingsFixture(const TempDir& root)
+        : dms(SourceDir() / "tests" / "e2e" / "findings" / "plant.json") {
         const auto cfg = SourceDir() / "cfg" / "KodrunX";
         const auto options = std::filesystem::copy_options::recursive;
         std::filesystem::copy(cfg / "PLCLibs", root.Path() / "libs", options);
@@ -189,7 +190,8 @@ struct FindingsFixture {
         std::filesystem::create_directories(project_cfg);
         std::filesystem::copy_file(SourceDir() / "tests" / "e2e" / "findings" / "PLC1_IOMapping.yaml",
                                    project_cfg / "PLC1_IOMapping.yaml");
-        args = {"-plclibs", (root.Path() / "libs").string(), "-templates", (root.Path() / "templates").string()};
+        args = {"-plclibs", (root.Path() / "libs").string(), "-templates",
+                (root.Path() / "templates").string()};
     }
 
     DmsStandIn dms;

@@ -20,9 +20,9 @@
 #include "common/progress_recorder.hpp"
 #include "dms_stand_in.hpp"
 #include "environment_variable.hpp"
+#include "plcopen/plcopen_xml.hpp"
 #include "projectcheck/project_check.hpp"
 #include "projectcheck/st_scan.hpp"
-#include "plcopen/plcopen_xml.hpp"
 #include "running_service.hpp"
 #include "test_client.hpp"
 #include "test_program.hpp"
@@ -325,7 +325,8 @@ TEST_F(GenerationTest, DemoDocumentsHoldProgramsAPLCCanCompile) {
         EXPECT_NE(std::find(normal_calls.begin(), normal_calls.end(), "fb_Heating_TS_Heating"),
                   normal_calls.end());
         for (const projectcheck::Finding& finding : projectcheck::CheckProject(*document)) {
-            if (finding.Rule == projectcheck::rule::kUndeclaredInstance) ADD_FAILURE() << FindingText(finding);
+            if (finding.Rule == projectcheck::rule::kUndeclaredInstance)
+                ADD_FAILURE() << FindingText(finding);
         }
 
         std::vector<plcopen::GlobalVars*> lists;

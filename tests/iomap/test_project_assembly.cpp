@@ -94,7 +94,8 @@ TEST_F(ProjectAssembly, EveryKindOfDocumentTakesOverTheProgramsListsAndLibraries
         EXPECT_NE(target.GetProjectStructure()->GetFolder("In-Outputs"), nullptr) << k;
         // The IO tasks join the definition's task in the application's resource; plain files have none.
         const std::vector<std::string> tasks =
-            k == 2 ? std::vector<std::string>() : std::vector<std::string>{"Main", "NorvikFast", "NorvikSlow"};
+            k == 2 ? std::vector<std::string>()
+                   : std::vector<std::string>{"Main", "NorvikFast", "NorvikSlow"};
         EXPECT_EQ(TaskNames(target), tasks) << k;
         EXPECT_TRUE(plcopen::PLCOpenXML::Decode(target.EncodeIndented())) << k;
     }

@@ -27,7 +27,8 @@ TEST(IsLiteralOf, ValuesByType) {
         {"DWORD", {"16#FFFFFFFF"}, {"16#1_0000_0000"}},
         {"LWORD", {"16#FFFF_FFFF_FFFF_FFFF"}, {"-1"}},
         // An integral value may stay an integer; an exponent needs a decimal point.
-        {"REAL", {"100", "100.0", "-1.5", "1.0E6", "1.0e-5", "REAL#2.5"},
+        {"REAL",
+         {"100", "100.0", "-1.5", "1.0E6", "1.0e-5", "REAL#2.5"},
          {"1e+06", "1e-05", "abc", "NaN", "inf", "-inf", "1.", ".5", "<nil>", ""}},
         {"LREAL", {"0.001", "1_000.5"}, {"1e6"}},
         {"TIME", {"T#5S", "t#1h2m3s", "TIME#20ms", "T#-1.5s", "T#1d_2h"}, {"5s", "T#", "T#5", "T#5x"}},
@@ -46,7 +47,8 @@ TEST(IsLiteralOf, ValuesByType) {
 }
 
 TEST(IsLiteralOf, TypesItDoesNotKnowAreLeftAlone) {
-    for (const char* type : {"FB_Pump", "E_FailSafe", "ANY", ""}) EXPECT_EQ(IsLiteralOf(type, "x"), std::nullopt);
+    for (const char* type : {"FB_Pump", "E_FailSafe", "ANY", ""})
+        EXPECT_EQ(IsLiteralOf(type, "x"), std::nullopt);
     EXPECT_EQ(IsLiteralOf("uint", "7"), true);
 }
 

@@ -11,7 +11,8 @@ namespace {
 
 class ProjectCheck : public ::testing::Test {
   protected:
-    ProjectCheck() : resource_(document_.instances.configurations.AddConfiguration("PLC1").AddResource("A1")) {}
+    ProjectCheck()
+        : resource_(document_.instances.configurations.AddConfiguration("PLC1").AddResource("A1")) {}
 
     void Task(const std::string& name, const std::vector<std::string>& programs) {
         plcopen::Task& task = resource_.AddTask(name, "", "PT0.1S", 1);
@@ -44,8 +45,8 @@ TEST_F(ProjectCheck, ProgramsThatNoTaskAndNoProgramCalls) {
     Program("Helper", "");
     Program("Forgotten", "");
     EXPECT_EQ(Found(rule::kProgramNotCalled),
-              (std::vector<std::string>{
-                  "programNotCalled: program 'Forgotten': 'Forgotten': no task calls the program, so it never runs"}));
+              (std::vector<std::string>{"programNotCalled: program 'Forgotten': 'Forgotten': no task calls "
+                                        "the program, so it never runs"}));
 }
 
 TEST_F(ProjectCheck, OverlappingAddressesAndAddressesWrittenFromTwoTasks) {
@@ -82,14 +83,17 @@ TEST_F(ProjectCheck, UndeclaredInstancesAndUnboundInOuts) {
     const BlockTypes blocks{{"fb_boiler", {{"stBus"}, {}}}, {"FB_Meter", {{"rPower", "rEnergy"}, {}}}};
     EXPECT_EQ(Found(rule::kUndeclaredInstance, blocks),
               (std::vector<std::string>{
-                  "undeclaredInstance: program 'Main': 'Area.Boiler9': the program calls it, but it is declared nowhere",
-                  "undeclaredInstance: program 'Main': 'fb_Missing': the program calls it, but it is declared nowhere",
+                  "undeclaredInstance: program 'Main': 'Area.Boiler9': the program calls it, but it is "
+                  "declared nowhere",
+                  "undeclaredInstance: program 'Main': 'fb_Missing': the program calls it, but it is "
+                  "declared nowhere",
               }));
-    EXPECT_EQ(Found(rule::kUnboundInOut, blocks),
-              (std::vector<std::string>{"unboundInOut: program 'Main': 'AREA.boiler1.stBus': the call leaves the "
-                                        "in/out 'stBus' of 'FB_Boiler' unbound",
-                                        "unboundInOut: program 'Main': 'fb_Meter.rEnergy': the call leaves the "
-                                        "in/out 'rEnergy' of 'FB_Meter' unbound"}));
+    EXPECT_EQ(
+        Found(rule::kUnboundInOut, blocks),
+        (std::vector<std::string>{"unboundInOut: program 'Main': 'AREA.boiler1.stBus': the call leaves the "
+                                  "in/out 'stBus' of 'FB_Boiler' unbound",
+                                  "unboundInOut: program 'Main': 'fb_Meter.rEnergy': the call leaves the "
+                                  "in/out 'rEnergy' of 'FB_Meter' unbound"}));
 }
 
 TEST_F(ProjectCheck, TheSameAssignmentTwiceInTheStraightPartOfABody) {
@@ -98,9 +102,10 @@ TEST_F(ProjectCheck, TheSameAssignmentTwiceInTheStraightPartOfABody) {
             "A.Pump1.Cmd_Auto := A.TS.Release;\nA.Pump2.Cmd_Auto := A.TS.Release;\n"
             "IF x THEN y := 1; ELSE y := 1; END_IF;\n"
             "A.Pump1.Cmd_Auto  :=  A.TS.Release;\nz := 1;\nz := 2;\n");
-    EXPECT_EQ(Found(rule::kDuplicateAssignment),
-              (std::vector<std::string>{"duplicateAssignment: program 'Main': 'A.Pump1.Cmd_Auto': "
-                                        "'A.Pump1.Cmd_Auto := A.TS.Release;' is written 2 times in the body"}));
+    EXPECT_EQ(
+        Found(rule::kDuplicateAssignment),
+        (std::vector<std::string>{"duplicateAssignment: program 'Main': 'A.Pump1.Cmd_Auto': "
+                                  "'A.Pump1.Cmd_Auto := A.TS.Release;' is written 2 times in the body"}));
 }
 
 TEST_F(ProjectCheck, InitialValuesThatAreNoLiteralOfTheirType) {
@@ -116,7 +121,8 @@ TEST_F(ProjectCheck, InitialValuesThatAreNoLiteralOfTheirType) {
     members.AddStructValue("Scale_Hi", "100.0");
     members.AddStructValue("Mode", "-5");
     members.AddStructValue("Unknown", "whatever");
-    const BlockTypes blocks{{"FB_AnalogInput", {{}, {{"scale_lo", "REAL"}, {"Scale_Hi", "REAL"}, {"Mode", "UINT"}}}}};
+    const BlockTypes blocks{
+        {"FB_AnalogInput", {{}, {{"scale_lo", "REAL"}, {"Scale_Hi", "REAL"}, {"Mode", "UINT"}}}}};
     EXPECT_EQ(Found(rule::kInvalidLiteral, blocks),
               (std::vector<std::string>{
                   "invalidLiteral: 'Heating.TempFlow.Scale_Lo': 'abc' is no valid REAL literal",
@@ -145,7 +151,8 @@ TEST_F(ProjectCheck, ACleanProjectHasNoFindingsAndEachFindingIsAWarningRow) {
 // A document of plain files has no tasks: which programs run it cannot say.
 TEST(ProjectCheckOfFiles, NoTaskRulesWithoutTasks) {
     plcopen::PLCOpenXML document;
-    document.types.pous.AddPou("Main", "program").AddBody(plcopen::kXhtmlNamespace, "%QW0 := 1;\n%QX0.0 := TRUE;\nfb_X();");
+    document.types.pous.AddPou("Main", "program")
+        .AddBody(plcopen::kXhtmlNamespace, "%QW0 := 1;\n%QX0.0 := TRUE;\nfb_X();");
     std::vector<std::string> rules;
     for (const Finding& finding : CheckProject(document)) rules.push_back(finding.Rule);
     EXPECT_EQ(rules, (std::vector<std::string>{rule::kUndeclaredInstance}));

@@ -43,9 +43,9 @@ TEST(Statements, CallsNameTheirParametersAndNestedStatementsAreNotTopLevel) {
 }
 
 TEST(AddressUses, AnAddressIsWrittenOnlyAsTheTargetOfAnAssignment) {
-    const std::vector<AddressUse> uses =
-        AddressUses("x := %IX0.1 AND %ix0.2;\n%QW2 := TO_WORD(y);\nIF a THEN %QX1.0 := TRUE; END_IF;\n"
-                    "(* %QX9.9 := 1; *) s := '%QX8.0';");
+    const std::vector<AddressUse> uses = AddressUses(
+        "x := %IX0.1 AND %ix0.2;\n%QW2 := TO_WORD(y);\nIF a THEN %QX1.0 := TRUE; END_IF;\n"
+        "(* %QX9.9 := 1; *) s := '%QX8.0';");
     const std::vector<std::pair<std::string, bool>> expected = {
         {"%IX0.1", false}, {"%ix0.2", false}, {"%QW2", true}, {"%QX1.0", true}};
     ASSERT_EQ(uses.size(), expected.size());
