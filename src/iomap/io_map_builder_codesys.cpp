@@ -43,7 +43,8 @@ Result<void> IOMapBuilderCodesys::GenerateIOMap(const std::string& application, 
         return {};
     }
     if (auto collected = builder.GetDeviceData(); !collected) return collected;
-    if (auto generated = builder.Generate(&document, kDefaultResource); !generated) return generated;
+    // The IO tasks join the resource of the application the mapping is for.
+    if (auto generated = builder.Generate(&document, application); !generated) return generated;
     if (!Tasks) {
         auto tasks = builder.Document().GetAllTasks();
         if (!tasks) return fail(tasks.error());

@@ -1,5 +1,7 @@
 #include "iomap/io_mapping_builder.hpp"
 
+#include <system_error>
+
 #include <fmt/format.h>
 
 #include "common/time_text.hpp"
@@ -43,6 +45,10 @@ IOMappingBuilder::IOMappingBuilder(IOMappingSettings settings, Progress& progres
 }
 
 Result<void> IOMappingBuilder::ReadConfig() {
+    // A project folder not made yet (a dry run makes none) holds no document either.
+    std::error_code code;
+    if (!std::filesystem::is_directory(handler_.Dir, code))
+        return fail(ErrorKind::NotFound, "no io mapping file found for '{}'", settings_.Application);
     if (auto read = handler_.ReadIOConfigs(settings_.Application, settings_.Platform, progress_); !read)
         return read;
     auto found = handler_.IOMapping.find(settings_.Application);

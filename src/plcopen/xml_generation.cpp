@@ -11,7 +11,6 @@
 #include "plcopen/assembler_codesys.hpp"
 #include "plcopen/assembler_logicals.hpp"
 #include "plcopen/change_summary.hpp"
-#include "plcopen/instance_check.hpp"
 #include "plcopen/xml_file_writer.hpp"
 
 namespace kodrun::plcopen {
@@ -71,8 +70,8 @@ Result<void> AddApplicationParts(PLCOpenXMLBuilder& builder, const DocumentParts
     return builder.TerminateConfiguration();
 }
 
-Result<std::vector<stcode::Change>> GenerateDocument(const DocumentParts& parts, const Document& document,
-                                                     GenerateType kind, StagedFiles& files) {
+Result<BuiltDocument> GenerateDocument(const DocumentParts& parts, const Document& document,
+                                       GenerateType kind) {
     const stcode::GenerationInputs& inputs = parts.inputs;
     const catalogue::PLCDefinition& definition = inputs.Definition;
     const HeaderSettings& settings = parts.settings;
@@ -106,12 +105,10 @@ Result<std::vector<stcode::Change>> GenerateDocument(const DocumentParts& parts,
                 return fail(completed.error());
         }
     }
-    WarnOfUndeclaredInstances(**xml, document.file_name, inputs.Reporter);
     // The whole-PLC document holds every element the other kinds hold, so it alone is compared.
     std::vector<stcode::Change> changes;
     if (kind == GenerateTypePLC) changes = DocumentChanges(document.path, **xml, inputs.Reporter);
-    if (auto staged = files.Stage(document.path, EncodeXMLFile(**xml)); !staged) return fail(staged.error());
-    return changes;
+    return BuiltDocument{document.path, std::move(**xml), std::move(changes)};
 }
 
 }  // namespace
@@ -170,10 +167,12 @@ void DefaultLibraryVendor(catalogue::PLCDefinition& definition, const HeaderSett
     if (definition.General.LibraryVendor.empty()) definition.General.LibraryVendor = settings.CompanyName;
 }
 
-Result<std::vector<stcode::Change>> GeneratePLCOpenXML(
-    const stcode::GenerationInputs& inputs, const stcode::STCodeList& programs, const std::string& file_name,
-    const catalogue::PLC& plc, const dms::DMSObjects& objects, GenerateType kind, StagedFiles& files,
-    const HeaderSettings& settings, const DocumentCompletion& complete) {
+Result<std::vector<BuiltDocument>> BuildPLCOpenXML(const stcode::GenerationInputs& inputs,
+                                                   const stcode::STCodeList& programs,
+                                                   const std::string& file_name, const catalogue::PLC& plc,
+                                                   const dms::DMSObjects& objects, GenerateType kind,
+                                                   const HeaderSettings& settings,
+                                                   const DocumentCompletion& complete) {
     std::vector<Document> documents = Documents(file_name, inputs.Definition.General.Applications, kind);
     // Every path is checked before anything is built, so a name that would leave the project folder
     // writes nothing at all.
@@ -184,12 +183,34 @@ Result<std::vector<stcode::Change>> GeneratePLCOpenXML(
         document.path = std::move(*path);
     }
     const DocumentParts parts{inputs, programs, plc, objects, settings, complete};
-    std::vector<stcode::Change> changes;
+    std::vector<BuiltDocument> built;
     for (const Document& document : documents) {
-        auto generated = GenerateDocument(parts, document, kind, files);
-        if (!generated) return fail(generated.error());
-        changes.insert(changes.end(), std::make_move_iterator(generated->begin()),
-                       std::make_move_iterator(generated->end()));
+        auto one = GenerateDocument(parts, document, kind);
+        if (!one) return fail(one.error());
+        built.push_back(std::move(*one));
+    }
+    return built;
+}
+
+Result<void> StageBuiltDocuments(const std::vector<BuiltDocument>& documents, StagedFiles& files) {
+    for (const BuiltDocument& document : documents) {
+        if (auto staged = files.Stage(document.Path, EncodeXMLFile(document.Document)); !staged)
+            return staged;
+    }
+    return {};
+}
+
+Result<std::vector<stcode::Change>> GeneratePLCOpenXML(
+    const stcode::GenerationInputs& inputs, const stcode::STCodeList& programs, const std::string& file_name,
+    const catalogue::PLC& plc, const dms::DMSObjects& objects, GenerateType kind, StagedFiles& files,
+    const HeaderSettings& settings, const DocumentCompletion& complete) {
+    auto built = BuildPLCOpenXML(inputs, programs, file_name, plc, objects, kind, settings, complete);
+    if (!built) return fail(built.error());
+    if (auto staged = StageBuiltDocuments(*built, files); !staged) return fail(staged.error());
+    std::vector<stcode::Change> changes;
+    for (BuiltDocument& document : *built) {
+        changes.insert(changes.end(), std::make_move_iterator(document.Changes.begin()),
+                       std::make_move_iterator(document.Changes.end()));
     }
     return changes;
 }

@@ -1,6 +1,7 @@
 #pragma once
 // The driver of the assemblers: builds the PLCopen XML documents of one kind for the PLC of a
 // generation and writes them into the project's "cfg" folder.
+#include <filesystem>
 #include <functional>
 #include <memory>
 #include <string>
@@ -44,10 +45,29 @@ std::vector<std::string> DocumentFileNames(const std::string& file_name,
                                            const std::vector<catalogue::Application>& applications,
                                            GenerateType kind);
 
+// A finished document and the file it goes to.
+struct BuiltDocument {
+    std::filesystem::path Path;
+    PLCOpenXML Document;
+    // What a whole-PLC document changes against the file it replaces; the other kinds give none.
+    std::vector<stcode::Change> Changes;
+};
+
 // One document holding every application of the definition, or for GenerateTypeFiles one per
-// application named file_name followed by the application name, each staged for
-// "<project folder>/<project name>/cfg/<name>.xml". The programs are the precompiler's. The whole-PLC
-// document also gives what it changes against the one it replaces; the other kinds give no changes.
+// application named file_name followed by the application name, each for
+// "<project folder>/<project name>/cfg/<name>.xml". The programs are the precompiler's. Nothing is
+// written, so a caller can look at every document before any file changes.
+Result<std::vector<BuiltDocument>> BuildPLCOpenXML(const stcode::GenerationInputs& inputs,
+                                                   const stcode::STCodeList& programs,
+                                                   const std::string& file_name, const catalogue::PLC& plc,
+                                                   const dms::DMSObjects& objects, GenerateType kind,
+                                                   const HeaderSettings& settings = {},
+                                                   const DocumentCompletion& complete = {});
+
+// Stages the documents' files in order; the first failure ends it.
+Result<void> StageBuiltDocuments(const std::vector<BuiltDocument>& documents, StagedFiles& files);
+
+// BuildPLCOpenXML, then StageBuiltDocuments; gives the documents' changes.
 Result<std::vector<stcode::Change>> GeneratePLCOpenXML(
     const stcode::GenerationInputs& inputs, const stcode::STCodeList& programs, const std::string& file_name,
     const catalogue::PLC& plc, const dms::DMSObjects& objects, GenerateType kind, StagedFiles& files,

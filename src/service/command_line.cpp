@@ -62,6 +62,9 @@ const std::vector<OptionDecl>& Declarations() {
              "files"),
         Text("riolibs-dir", &Options::riolibs_dir, "RIO Library dir"),
         Text("service", &Options::service, "service slug"),
+        Flag("strict-checks", &Options::strict_checks,
+             "a finding of the check of the generated project fails the generation before its documents "
+             "are written"),
         Int("srv_port_status_api", &Options::srv_port_status_api, "status port - not used"),
         Text("templates", &Options::templates, "path of templates"),
         Text("username", &Options::username, "discovery db username"),

@@ -4,6 +4,7 @@
 #include <memory>
 #include <system_error>
 
+#include <fmt/format.h>
 #include <nlohmann/json.hpp>
 
 #include "catalogue/task_assignment.hpp"
@@ -18,6 +19,7 @@
 #include "plcopen/xml_generation.hpp"
 #include "service/kodrun_config.hpp"
 #include "service/plcopen_documents.hpp"
+#include "service/project_check_stage.hpp"
 #include "stcode/modbus_addressing.hpp"
 #include "stcode/precompiler.hpp"
 
@@ -80,7 +82,8 @@ void ReportChanges(Progress& progress, const stcode::ChangeList& changes) {
 
 }  // namespace
 
-Result<GenerationResult> KodrunConfig::Generate(const catalogue::PLCGeneral& request) {
+Result<GenerationResult> KodrunConfig::Generate(const catalogue::PLCGeneral& request,
+                                                const GenerationOptions& options) {
     progress_.ResetStates();
     const auto started = std::chrono::steady_clock::now();
 
@@ -147,6 +150,7 @@ Result<GenerationResult> KodrunConfig::Generate(const catalogue::PLCGeneral& req
     StagedFiles files;
     iomap::IOMapBuilderList io_map_builders;
     stcode::ChangeList changes;
+    projectcheck::Findings findings;
     {
         const stcode::GenerationInputs inputs{
             .Definition = *definition,
@@ -177,18 +181,36 @@ Result<GenerationResult> KodrunConfig::Generate(const catalogue::PLCGeneral& req
         if (auto passable = Generator->CheckProject(inputs.ProjectName, *definition); !passable) {
             return stage_failed("MakeDir", passable.error());
         }
-        if (auto made = MakeProjectFolders(inputs.ProjectDir, inputs.ProjectName); !made) {
-            return stage_failed("MakeDir", made.error());
+        // A dry run makes no folder either.
+        if (!options.DryRun) {
+            if (auto made = MakeProjectFolders(inputs.ProjectDir, inputs.ProjectName); !made) {
+                return stage_failed("MakeDir", made.error());
+            }
         }
 
         auto programs = (*precompiler)->GenerateProgramSTCode(general.Protocol);
         if (!programs) return stage_failed("GenerateProgramSTCode", programs.error());
 
         StatusStep(progress_, "Generate PLCOpenXML");
-        auto documents =
-            GeneratePLCOpenXMLDocuments(inputs, programs->Programs, *plc_type, *values, cancelled, files);
+        auto documents = BuildPLCOpenXMLDocuments(inputs, programs->Programs, *plc_type, *values, cancelled);
         if (!documents) return stage_failed(documents.error().Label.c_str(), documents.error().Failure);
-        io_map_builders = std::move(documents->IOMapBuilders);
+        findings =
+            CheckGeneratedProject(*documents, CatalogueBlockTypes(*libraries, general.Platform), progress_);
+        if (options.DryRun) {
+            const std::string checked =
+                fmt::format("Check finished: {} finding{}", findings.size(), findings.size() == 1 ? "" : "s");
+            progress_.UpdateStatus(checked, status_word::kOk, "dry run: nothing written", status_word::kNone);
+            return GenerationResult{std::move(*definition), checked, std::move(findings), true};
+        }
+        if ((options.StrictChecks || StrictChecks) && !findings.empty()) {
+            WriteChecksFile(findings, inputs.ProjectDir, inputs.ProjectName, progress_);
+            return stage_failed(projectcheck::kCheckStep, StrictChecksFailure(findings));
+        }
+        if (auto staged = StagePLCOpenXMLDocuments(*documents, cancelled, files); !staged) {
+            return stage_failed(staged.error().Label.c_str(), staged.error().Failure);
+        }
+        StageChecksFile(findings, inputs.ProjectDir, inputs.ProjectName, files, progress_);
+        io_map_builders = std::move(documents->Builders);
 
         auto mapping_changes = stcode::StageModbusMappingFiles(programs->Modbus, files, progress_);
         if (!mapping_changes) return stage_failed("GenerateProgramSTCode", mapping_changes.error());
@@ -228,7 +250,7 @@ Result<GenerationResult> KodrunConfig::Generate(const catalogue::PLCGeneral& req
         "Generate finished in " + FormatDuration(std::chrono::steady_clock::now() - started);
     progress_.UpdateStatus(finished, status_word::kOk, generated.Text, status_word::kNone);
     progress_.LogInfo(finished + " (" + generated.Text + ")");
-    return GenerationResult{std::move(target_definition), std::move(generated.Text)};
+    return GenerationResult{std::move(target_definition), std::move(generated.Text), std::move(findings)};
 }
 
 }  // namespace kodrun::service

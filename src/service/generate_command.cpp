@@ -1,5 +1,6 @@
 #include "service/generate_command.hpp"
 
+#include <algorithm>
 #include <atomic>
 #include <cstdlib>
 #include <iostream>
@@ -19,6 +20,7 @@
 #include "service/command_line.hpp"
 #include "service/controller_support.hpp"
 #include "service/generation_controllers.hpp"
+#include "service/generation_options.hpp"
 #include "service/kodrun_config.hpp"
 
 namespace kodrun::service {
@@ -64,19 +66,29 @@ class InterruptWatch {
 
 std::string GenerateUsage(const std::string& program) {
     const std::string service_usage = Usage(program);
-    return "Usage: " + program + " generate --request FILE [options of the service]\n" +
+    return "Usage: " + program + " generate [--check] --request FILE [options of the service]\n" +
            "Runs one generation in this process, without serving: the progress rows go to stderr,\n"
            "the answer of POST /v1/platforms/generatePLC to stdout. Exit status 0 on success,\n"
            "1 when the generation fails, 2 for bad usage or a request refused before generating.\n"
+           "  --check\n"
+           "    \ta dry run (as \"dryRun\": true in the request): the generation up to its documents and\n"
+           "    \ttheir check, nothing written, nothing sent to the DMS, no CODESYS; prints the findings,\n"
+           "    \texit status 0 with none, 1 with findings or when the generation fails\n"
            "  --request string\n"
            "    \tthe generation request: a file holding the body of POST /v1/platforms/generatePLC\n" +
            "Options of the service (those of serving and discovery have no effect here):\n" +
            service_usage.substr(service_usage.find('\n') + 1);
 }
 
-int RunGenerateCommand(const std::string& program, const std::vector<std::string>& args) {
+int RunGenerateCommand(const std::string& program, const std::vector<std::string>& command_args) {
     Options options;
     std::string request_file;
+    // "--check" takes no value, which the service's text options cannot say: it is taken out first.
+    std::vector<std::string> args = command_args;
+    const auto check = std::remove_if(
+        args.begin(), args.end(), [](const std::string& arg) { return arg == "--check" || arg == "-check"; });
+    const bool dry_run = check != args.end();
+    args.erase(check, args.end());
     auto parsed = ParseCommandLine(args, options, {{"request", &request_file}});
     if (parsed.outcome == ParseOutcome::Help) {
         std::cout << GenerateUsage(program);
@@ -104,6 +116,9 @@ int RunGenerateCommand(const std::string& program, const std::vector<std::string
             return BadUsage(program, "'reproducible' in the request file must be true or false");
         if (found->get<bool>()) options.reproducible = true;
     }
+    auto generation_options = ReadGenerationOptions(*body);
+    if (!generation_options) return BadUsage(program, generation_options.error().text);
+    generation_options->DryRun = generation_options->DryRun || dry_run;
 
     framework::SetProgramPath(program);
     InitHttpClient();  // before any other thread exists
@@ -126,6 +141,7 @@ int RunGenerateCommand(const std::string& program, const std::vector<std::string
     Arguments arguments = MakeArguments(options, url);
     KodrunConfig kodrun(reporter);
     kodrun.Reproducible = options.reproducible;
+    kodrun.StrictChecks = options.strict_checks;
     reporter.InitStatus();
     if (auto init = kodrun.Init(arguments); !init) {
         progress.LogErrorText(init.error().text);
@@ -136,7 +152,7 @@ int RunGenerateCommand(const std::string& program, const std::vector<std::string
     Result<GenerationResult> generated = fail(ErrorKind::Internal, "no generation ran");
     {
         InterruptWatch interrupt(kodrun);
-        generated = kodrun.Generate(*request);
+        generated = kodrun.Generate(*request, *generation_options);
     }
     // The CODESYS process a generation started ends with this run.
     if (kodrun.Generator) kodrun.Generator->Shutdown();
@@ -144,6 +160,12 @@ int RunGenerateCommand(const std::string& program, const std::vector<std::string
     if (!generated) {
         std::cerr << generated.error().text << "\n";
         return 1;
+    }
+    if (generated->DryRun) {
+        for (const projectcheck::Finding& finding : generated->Findings)
+            std::cout << projectcheck::FindingText(finding) << "\n";
+        std::cout.flush();
+        return generated->Findings.empty() ? 0 : 1;
     }
     std::cout << RecordsText(GenerationAnswer(*generated)) << std::endl;
     return 0;

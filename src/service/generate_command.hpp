@@ -8,9 +8,10 @@ namespace kodrun::service {
 
 inline constexpr const char* kGenerateCommand = "generate";
 
-// args are those after "generate": "--request FILE" and the service's options. The progress rows go to
-// stderr and the answer of a generation request to stdout. Returns 0 when the generation succeeded, 1 when
-// it failed (the error on stderr), 2 for bad usage or a request refused before any generation starts.
+// args are those after "generate": "--request FILE", "--check" and the service's options. The progress
+// rows go to stderr and the answer of a generation request to stdout. Returns 0 when the generation
+// succeeded, 1 when it failed (the error on stderr), 2 for bad usage or a request refused before any
+// generation starts. A dry run ("--check") prints its findings instead and returns 1 when there are any.
 int RunGenerateCommand(const std::string& program, const std::vector<std::string>& args);
 
 std::string GenerateUsage(const std::string& program);

@@ -16,7 +16,9 @@
 #include "common/progress.hpp"
 #include "common/result.hpp"
 #include "dms/source_system.hpp"
+#include "projectcheck/finding.hpp"
 #include "service/arguments.hpp"
+#include "service/generation_options.hpp"
 #include "service/generation_worker.hpp"
 #include "target/generator_handler.hpp"
 
@@ -26,7 +28,9 @@ inline constexpr const char* kCfgDir = "../cfg/KodrunX";
 
 struct GenerationResult {
     catalogue::PLCDefinition Definition;
-    std::string Status;  // the target generator's result text
+    std::string Status;  // the target generator's result text, or the dry run's summary
+    projectcheck::Findings Findings;
+    bool DryRun = false;
 };
 
 inline constexpr const char* kGenerationCancelled = "generation cancelled: the service is shutting down";
@@ -56,7 +60,8 @@ class KodrunConfig {
 
     // Runs one generation for the request; every stage reports through the progress reporter, and the
     // first failing stage ends it. Callers run generations one at a time.
-    Result<GenerationResult> Generate(const catalogue::PLCGeneral& request);
+    Result<GenerationResult> Generate(const catalogue::PLCGeneral& request,
+                                      const GenerationOptions& options = {});
 
     std::unique_ptr<target::GeneratorHandler> Generator;
     std::unique_ptr<catalogue::PlatformHandler> Platforms;
@@ -73,6 +78,8 @@ class KodrunConfig {
     std::string CfgDir;  // the configuration root; kCfgDir unless set before Init
     // Name-based object ids and one fixed time in every generated file (option -reproducible).
     bool Reproducible = false;
+    // Every generation as if it asked for strict checks (option -strict-checks).
+    bool StrictChecks = false;
     // Runs the generations, one at a time.
     GenerationWorker Worker;
 

@@ -1,13 +1,10 @@
 #include "service/plcopen_documents.hpp"
 
 #include <iterator>
-#include <set>
 #include <vector>
 
 #include "common/ordered_jobs.hpp"
-#include "common/text_case.hpp"
 #include "iomap/io_map_builder_codesys.hpp"
-#include "plcopen/xml_generation.hpp"
 
 namespace kodrun::service {
 namespace {
@@ -29,53 +26,62 @@ constexpr std::size_t kDocumentCount = std::size(kDocuments);
 constexpr std::size_t kBuildersKept = 2;
 static_assert(kDocuments[kBuildersKept].kind == plcopen::GenerateTypeFiles);
 
-// An application named "PLC" or "App" gives a file of the same name as a whole-PLC or applications
-// document; a folder on Windows also takes names that differ only in letter case for the same file.
-bool DocumentsShareAFile(const std::vector<catalogue::Application>& applications) {
-    std::set<std::string> names;
-    for (const PLCOpenXMLDocument& document : kDocuments) {
-        for (const std::string& name :
-             plcopen::DocumentFileNames(document.file_name, applications, document.kind)) {
-            if (!names.insert(AsciiUpper(name)).second) return true;
-        }
-    }
-    return false;
-}
+static_assert(kDocuments[0].kind == plcopen::GenerateTypePLC);
 
 }  // namespace
 
-tl::expected<DocumentProducts, DocumentFailure> GeneratePLCOpenXMLDocuments(
+const plcopen::PLCOpenXML* PLCOpenXMLDocuments::WholePLC() const {
+    if (Kinds.empty() || Kinds.front().Documents.empty()) return nullptr;
+    return &Kinds.front().Documents.front().Document;
+}
+
+tl::expected<PLCOpenXMLDocuments, DocumentFailure> BuildPLCOpenXMLDocuments(
     const stcode::GenerationInputs& inputs, const stcode::STCodeList& programs, const catalogue::PLC& plc,
-    const dms::DMSObjects& objects, const CancelCheck& cancelled, StagedFiles& files, unsigned workers) {
-    // Every document carries the IO mapping of its applications, with builders of its own, and records
-    // its changes in a list of its own.
+    const dms::DMSObjects& objects, const CancelCheck& cancelled, unsigned workers) {
+    // Every document carries the IO mapping of its applications, with builders of its own.
     iomap::IOMapBuilderList builders[kDocumentCount];
-    std::vector<stcode::Change> changes[kDocumentCount];
+    std::vector<plcopen::BuiltDocument> built[kDocumentCount];
     std::vector<OrderedJob> jobs;
     for (std::size_t index = 0; index < kDocumentCount; ++index) {
         jobs.push_back([&, index](Progress& reporter) -> Result<void> {
             if (auto stop = cancelled()) return fail(*stop);
             const PLCOpenXMLDocument& document = kDocuments[index];
             const stcode::GenerationInputs own = inputs.ReportingTo(reporter);
-            auto generated =
-                plcopen::GeneratePLCOpenXML(own, programs, document.file_name, plc, objects, document.kind,
-                                            files, {}, iomap::IOMapCompletion(own, builders[index]));
-            if (!generated) return fail(generated.error());
-            changes[index] = std::move(*generated);
+            auto documents =
+                plcopen::BuildPLCOpenXML(own, programs, document.file_name, plc, objects, document.kind, {},
+                                         iomap::IOMapCompletion(own, builders[index]));
+            if (!documents) return fail(documents.error());
+            built[index] = std::move(*documents);
             return {};
         });
     }
-    // Files that overwrite each other are written in the serial order, so the same one ends up on disk.
-    const unsigned running = DocumentsShareAFile(inputs.Definition.General.Applications) ? 1 : workers;
-    if (auto failed = RunJobsInOrder(jobs, inputs.Reporter, running)) {
+    if (auto failed = RunJobsInOrder(jobs, inputs.Reporter, workers)) {
         return tl::unexpected(DocumentFailure{kDocuments[failed->Index].label, std::move(failed->Failure)});
     }
-    DocumentProducts products{std::move(builders[kBuildersKept]), {}};
-    for (auto& job_changes : changes) {
-        products.Changes.insert(products.Changes.end(), std::make_move_iterator(job_changes.begin()),
-                                std::make_move_iterator(job_changes.end()));
+    PLCOpenXMLDocuments documents;
+    documents.Builders = std::move(builders[kBuildersKept]);
+    for (std::size_t index = 0; index < kDocumentCount; ++index) {
+        for (plcopen::BuiltDocument& document : built[index]) {
+            documents.Changes.insert(documents.Changes.end(),
+                                     std::make_move_iterator(document.Changes.begin()),
+                                     std::make_move_iterator(document.Changes.end()));
+            document.Changes.clear();
+        }
+        documents.Kinds.push_back({kDocuments[index].label, kDocuments[index].kind, std::move(built[index])});
     }
-    return products;
+    return documents;
+}
+
+tl::expected<void, DocumentFailure> StagePLCOpenXMLDocuments(const PLCOpenXMLDocuments& documents,
+                                                             const CancelCheck& cancelled,
+                                                             StagedFiles& files) {
+    for (const PLCOpenXMLDocuments::OfKind& kind : documents.Kinds) {
+        if (auto stop = cancelled()) return tl::unexpected(DocumentFailure{kind.Label, std::move(*stop)});
+        if (auto staged = plcopen::StageBuiltDocuments(kind.Documents, files); !staged) {
+            return tl::unexpected(DocumentFailure{kind.Label, staged.error()});
+        }
+    }
+    return {};
 }
 
 }  // namespace kodrun::service

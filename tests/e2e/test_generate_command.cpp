@@ -4,6 +4,7 @@
 #include <fstream>
 #include <iterator>
 #include <regex>
+#include <set>
 
 #include <gtest/gtest.h>
 #include <nlohmann/json.hpp>
@@ -171,6 +172,146 @@ TEST(GenerateCommand, ARequestThatIsNotJsonGetsTheTextOfTheRoute) {
     EXPECT_EQ(run.err, route_text + "\n");
 }
 
+// The plant, library and template of the findings fixture: one case of each finding of the project
+// check. The library and the template are the demo's with one fault added where the test runs.
+struct FindingsFixture {
+    explicit FindingsFixture(const TempDir& root)
+        : dms(SourceDir() / "tests" / "e2e" / "findings" / "plant.json") {
+        const auto cfg = SourceDir() / "cfg" / "KodrunX";
+        const auto options = std::filesystem::copy_options::recursive;
+        std::filesystem::copy(cfg / "PLCLibs", root.Path() / "libs", options);
+        std::filesystem::copy(cfg / "templates", root.Path() / "templates", options);
+        // An in/out the plant links to nothing, and a call of an instance nothing declares.
+        std::ofstream(root.Path() / "libs" / "gen" / "gen_1.0.0" / "AnalogInput.yaml", std::ios::app)
+            << "inOutputs:\n  - name: Bus\n    type:\n      baseType: INT\n";
+        std::ofstream(root.Path() / "templates" / "codesys" / "program.tmpl", std::ios::app)
+            << "{{if eq .ObjectData.ProgramName \"Normal\"}}fb_Missing();\n{{end}}";
+        project_cfg = root.Path() / "proj" / "Findings" / "cfg";
+        std::filesystem::create_directories(project_cfg);
+        std::filesystem::copy_file(SourceDir() / "tests" / "e2e" / "findings" / "PLC1_IOMapping.yaml",
+                                   project_cfg / "PLC1_IOMapping.yaml");
+        args = {"-plclibs", (root.Path() / "libs").string(), "-templates",
+                (root.Path() / "templates").string()};
+    }
+
+    DmsStandIn dms;
+    std::filesystem::path project_cfg;
+    std::vector<std::string> args;
+};
+
+// What the fixture holds, as checks.json and the warning rows name it.
+const std::vector<std::string> kFixtureFindings = {
+    "programNotCalled: program 'NorvikIOMetersSpare': 'NorvikIOMetersSpare': no task calls the program, so "
+    "it never runs",
+    "overlappingAddress: program 'Fast': '%IW0': overlaps '%IX0.0' of program 'Normal'",
+    "addressWrittenByTasks: program 'Fast': '%QX1.0': written from more than one task: 'FastTask', "
+    "'NormalTask'",
+    "unboundInOut: program 'Fast': 'Heating.TempFlow.Bus': the call leaves the in/out 'Bus' of "
+    "'FB_AnalogInput' unbound",
+    "undeclaredInstance: program 'Normal': 'fb_Missing': the program calls it, but it is declared nowhere",
+    "duplicateAssignment: program 'Normal': 'Heating.Pump1.Cmd_Auto': 'Heating.Pump1.Cmd_Auto := "
+    "Heating.TS_Heating.Release;' is written 2 times in the body",
+    "invalidLiteral: 'Heating.Pump1.Fb_Delay': '-5' is no valid UINT literal",
+};
+
+std::vector<std::string> ChecksFile(const std::filesystem::path& cfg) {
+    std::vector<std::string> texts;
+    const auto read = ReadTextFile(cfg / "checks.json");
+    if (!read) return {"no checks.json: " + read.error().text};
+    const json file = json::parse(*read);
+    for (const json& finding : file["findings"]) {
+        const std::string program = finding["program"];
+        texts.push_back(finding["rule"].get<std::string>() + ": " +
+                        (program.empty() ? "" : "program '" + program + "': ") + "'" +
+                        finding["subject"].get<std::string>() + "': " + finding["reason"].get<std::string>());
+    }
+    return texts;
+}
+
+std::set<std::string> FilesBelow(const std::filesystem::path& folder) {
+    std::set<std::string> files;
+    for (const auto& entry : std::filesystem::recursive_directory_iterator(folder))
+        files.insert(entry.path().lexically_relative(folder).string());
+    return files;
+}
+
+bool SentASet(const DmsStandIn& dms) {
+    for (const json& request : dms.Requests()) {
+        if (request.dump().find("\"set\"") != std::string::npos) return true;
+    }
+    return false;
+}
+
+TEST(ProjectCheck, TheFindingsFixtureGivesExactlyItsFindingsAsRowsAndInChecksJson) {
+    TempDir root("findings");
+    FindingsFixture fixture(root);
+    ASSERT_NE(fixture.dms.Port(), 0) << "the DMS stand-in did not start";
+    const Outcome run = RunGenerate(root, DemoRequest(fixture.dms.Endpoint()).dump(), fixture.args);
+    ASSERT_EQ(run.status, std::optional<int>(0)) << run.err;
+    EXPECT_EQ(ChecksFile(fixture.project_cfg), kFixtureFindings);
+    std::vector<std::string> rows;
+    for (size_t at = run.err.find("Warning: ProjectCheck: "); at != std::string::npos;
+         at = run.err.find("Warning: ProjectCheck: ", at + 1)) {
+        const size_t begin = at + std::string("Warning: ProjectCheck: ").size();
+        rows.push_back(run.err.substr(begin, run.err.find('\n', begin) - begin));
+    }
+    EXPECT_EQ(rows, kFixtureFindings) << run.err;
+    EXPECT_TRUE(std::filesystem::exists(fixture.project_cfg / "PLCOpenXMLImportPLC.xml"));
+}
+
+// A dry run goes through the documents and their check, and writes no file, sends nothing to the DMS and
+// starts no CODESYS; its exit status tells whether there were findings.
+TEST(ProjectCheck, ADryRunPrintsTheFindingsAndWritesAndSendsNothing) {
+    TempDir root("findings-dry-run");
+    FindingsFixture fixture(root);
+    ASSERT_NE(fixture.dms.Port(), 0) << "the DMS stand-in did not start";
+    const auto before = FilesBelow(root.Path() / "proj");
+    std::vector<std::string> args = fixture.args;
+    args.push_back("--check");
+    const Outcome run = RunGenerate(root, DemoRequest(fixture.dms.Endpoint()).dump(), args);
+    EXPECT_EQ(run.status, std::optional<int>(1)) << run.err;
+    std::string expected;
+    for (const std::string& finding : kFixtureFindings) expected += finding + "\n";
+    EXPECT_EQ(run.out, expected);
+    EXPECT_EQ(FilesBelow(root.Path() / "proj"), before);
+    EXPECT_FALSE(fixture.dms.Requests().empty());
+    EXPECT_FALSE(SentASet(fixture.dms));
+    EXPECT_EQ(run.err.find("starting codesys"), std::string::npos) << run.err;
+
+    // The demo has no findings; "dryRun" in the request asks for the same.
+    DmsStandIn demo;
+    ASSERT_NE(demo.Port(), 0);
+    TempDir clean("demo-dry-run");
+    json request = DemoRequest(demo.Endpoint());
+    request["dryRun"] = true;
+    const Outcome demo_run = RunGenerate(clean, request.dump());
+    EXPECT_EQ(demo_run.status, std::optional<int>(0)) << demo_run.err;
+    EXPECT_EQ(demo_run.out, "");
+    EXPECT_FALSE(std::filesystem::exists(clean.Path() / "proj"));
+    EXPECT_FALSE(SentASet(demo));
+
+    TempDir refused("bad-dry-run");
+    request["dryRun"] = "yes";
+    EXPECT_EQ(RunGenerate(refused, request.dump()).status, std::optional<int>(2));
+}
+
+TEST(ProjectCheck, StrictChecksFailTheGenerationBeforeTheDocumentsAreWritten) {
+    TempDir root("findings-strict");
+    FindingsFixture fixture(root);
+    ASSERT_NE(fixture.dms.Port(), 0) << "the DMS stand-in did not start";
+    std::vector<std::string> args = fixture.args;
+    args.push_back("-strict-checks");
+    const Outcome run = RunGenerate(root, DemoRequest(fixture.dms.Endpoint()).dump(), args);
+    EXPECT_EQ(run.status, std::optional<int>(1)) << run.err;
+    EXPECT_NE(run.err.find("Finished with error: ProjectCheck: the check of the generated project found 7 "
+                           "problems (strict checks), listed in cfg/checks.json; no document was written"),
+              std::string::npos)
+        << run.err;
+    EXPECT_EQ(ChecksFile(fixture.project_cfg), kFixtureFindings);
+    EXPECT_FALSE(std::filesystem::exists(fixture.project_cfg / "PLCOpenXMLImportPLC.xml"));
+    EXPECT_EQ(run.out, "");
+}
+
 // The demo project generated reproducibly is byte for byte the one kept under tests/golden/DemoPlant: a
 // change to what a generation writes shows in review as a diff of those files. With
 // KODRUNX_UPDATE_GOLDEN set (scripts/update-golden.sh) the test writes them anew instead.
@@ -189,7 +330,7 @@ TEST(GoldenOutput, TheReproducibleDemoProjectIsTheKeptOne) {
     const auto golden = SourceDir() / "tests" / "golden" / "DemoPlant";
     const bool update = std::getenv("KODRUNX_UPDATE_GOLDEN") != nullptr;
     for (const char* name : {"PLCOpenXMLImportPLC.xml", "PLCOpenXMLImportApp.xml", "PLCOpenXMLImportPLC1.xml",
-                             "PLC1_Modbusmapping.json", "changes.json"}) {
+                             "PLC1_Modbusmapping.json", "changes.json", "checks.json"}) {
         SCOPED_TRACE(name);
         // Read as bytes: a carriage return added on one platform must show.
         const auto read = ReadTextFile(cfg / name);

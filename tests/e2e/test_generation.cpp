@@ -20,8 +20,9 @@
 #include "common/progress_recorder.hpp"
 #include "dms_stand_in.hpp"
 #include "environment_variable.hpp"
-#include "plcopen/instance_check.hpp"
 #include "plcopen/plcopen_xml.hpp"
+#include "projectcheck/project_check.hpp"
+#include "projectcheck/st_scan.hpp"
 #include "running_service.hpp"
 #include "test_client.hpp"
 #include "test_program.hpp"
@@ -320,11 +321,12 @@ TEST_F(GenerationTest, DemoDocumentsHoldProgramsAPLCCanCompile) {
         }
         // The time schedules run through instances of their program.
         const std::vector<std::string> normal_calls =
-            plcopen::CalledInstances(pous["Normal"]->body->st.xhtml.text);
+            projectcheck::CalledInstances(pous["Normal"]->body->st.xhtml.text);
         EXPECT_NE(std::find(normal_calls.begin(), normal_calls.end(), "fb_Heating_TS_Heating"),
                   normal_calls.end());
-        for (const plcopen::UndeclaredInstance& undeclared : plcopen::FindUndeclaredInstances(*document)) {
-            ADD_FAILURE() << undeclared.program << " calls the undeclared " << undeclared.instance;
+        for (const projectcheck::Finding& finding : projectcheck::CheckProject(*document)) {
+            if (finding.Rule == projectcheck::rule::kUndeclaredInstance)
+                ADD_FAILURE() << FindingText(finding);
         }
 
         std::vector<plcopen::GlobalVars*> lists;

@@ -92,27 +92,25 @@ TEST_F(ProjectAssembly, EveryKindOfDocumentTakesOverTheProgramsListsAndLibraries
         EXPECT_TRUE(libraries.contains("RIO, 1.0 (Maker)") && libraries.contains("#IoStandard")) << k;
         ASSERT_NE(target.GetProjectStructure(), nullptr) << k;
         EXPECT_NE(target.GetProjectStructure()->GetFolder("In-Outputs"), nullptr) << k;
-        // The resource is "A1", so no IO task joins the definition's task.
+        // The IO tasks join the definition's task in the application's resource; plain files have none.
         const std::vector<std::string> tasks =
-            k == 2 ? std::vector<std::string>() : std::vector<std::string>{"Main"};
+            k == 2 ? std::vector<std::string>()
+                   : std::vector<std::string>{"Main", "NorvikFast", "NorvikSlow"};
         EXPECT_EQ(TaskNames(target), tasks) << k;
         EXPECT_TRUE(plcopen::PLCOpenXML::Decode(target.EncodeIndented())) << k;
     }
 }
 
-TEST_F(ProjectAssembly, IOTasksJoinOnlyAResourceNamedApplication) {
+// Whatever the application is called: its resource is the one the IO programs must run in.
+TEST_F(ProjectAssembly, IOTasksJoinTheResourceOfTheirApplication) {
     WriteDocument(fx::CouplerAndMeter());
-    for (const char* application : {"Application", "application"}) {
+    for (const char* application : {"Application", "PLC1"}) {
         folder_.Write("proj/io.yaml", fx::Document(fx::CouplerAndMeter(), application));
         plcopen::PLCOpenXML target = fx::TargetDocument(plcopen::GenerateTypePLC, {application}, progress_);
         ASSERT_TRUE(NewBuilder()->GenerateIOMap(application, "CODESYS", target, plcopen::GenerateTypePLC));
-        const bool exact = std::string(application) == "Application";
-        const std::vector<std::string> expected =
-            exact ? std::vector<std::string>{"Main", "NorvikFast", "NorvikSlow"}
-                  : std::vector<std::string>{"Main"};
-        EXPECT_EQ(TaskNames(target), expected) << application;
+        EXPECT_EQ(TaskNames(target), (std::vector<std::string>{"Main", "NorvikFast", "NorvikSlow"}))
+            << application;
         EXPECT_TRUE(PouNames(target).contains("NorvikIO")) << application;
-        if (!exact) continue;
         plcopen::Task& fast = **std::next(target.GetAllTasks()->begin());
         EXPECT_EQ(fast.interval, "PT0.5S");
         EXPECT_EQ(fast.priority, 5);

@@ -205,16 +205,6 @@ TEST_F(Driver, FailuresWriteNothing) {
     }
 }
 
-TEST_F(Driver, AnInstanceThatNothingDeclaresIsAWarningAndTheDocumentIsStillWritten) {
-    code_list_["A2"][0].Code = "counter := counter + 1;\nfb_Pump_1();";
-    ASSERT_TRUE(Generate("PLCOpenXMLImportPLC", GenerateTypePLC));
-    EXPECT_EQ(Written(), (std::set<std::string>{"PLCOpenXMLImportPLC.xml"}));
-    const auto warnings = server_.OfKind("warning");
-    ASSERT_EQ(warnings.size(), 1u);
-    EXPECT_EQ(warnings[0].detail,
-              "program 'Prog1' calls 'fb_Pump_1', which is not declared (document 'PLCOpenXMLImportPLC')");
-}
-
 TEST_F(Driver, NoApplicationsBuildsAndWritesNothing) {
     definition_.General.Applications.clear();
     ASSERT_TRUE(Generate("PLCOpenXMLImportPLC", GenerateTypePLC));

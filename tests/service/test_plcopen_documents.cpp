@@ -82,14 +82,15 @@ class Documents {
         };
         // Put in place as the pipeline does once every document is staged.
         StagedFiles files;
-        auto products =
-            GeneratePLCOpenXMLDocuments(inputs, programs_, plc_, objects_, cancelled, files, workers);
-        if (!products) return tl::unexpected(products.error());
+        auto documents = BuildPLCOpenXMLDocuments(inputs, programs_, plc_, objects_, cancelled, workers);
+        if (!documents) return tl::unexpected(documents.error());
+        if (auto staged = StagePLCOpenXMLDocuments(*documents, cancelled, files); !staged)
+            return tl::unexpected(staged.error());
         if (auto committed = files.Commit(); !committed)
             return tl::unexpected(DocumentFailure{"Commit", committed.error()});
         changes_ = stcode::ChangeList();
-        changes_.Add(std::move(products->Changes));
-        return std::move(products->IOMapBuilders);
+        changes_.Add(std::move(documents->Changes));
+        return std::move(documents->Builders);
     }
 
     // Every file of the "cfg" folder with its bytes.
@@ -150,8 +151,8 @@ TEST(PLCOpenXMLDocuments, TwoAtATimeWriteTheBytesAndReportTheRowsOfTheSerialRun)
                       std::string::npos);
         }
         if (applications.back() != "PLC2") continue;
-        // The rows of the serial run, document by document: PLC2's missing IO mapping once per kind, the
-        // undeclared calls of each document's programs, the earlier whole-PLC document that does not decode.
+        // The rows of the serial run, document by document: PLC2's missing IO mapping once per kind and
+        // the earlier whole-PLC document that does not decode.
         std::vector<std::string> rows;
         for (const auto& entry : parallel.reporter_.Entries()) {
             if (entry.text.starts_with("no io mapping")) rows.push_back(entry.text);
@@ -161,15 +162,9 @@ TEST(PLCOpenXMLDocuments, TwoAtATimeWriteTheBytesAndReportTheRowsOfTheSerialRun)
         }
         const std::vector<std::string> expected = {
             "no io mapping file found for 'PLC2' PLC",
-            "PLCOpenXMLImportPLC')",
-            "PLCOpenXMLImportPLC')",
             "Changes",
             "no io mapping file found for 'PLC2' Application",
-            "PLCOpenXMLImportApp')",
-            "PLCOpenXMLImportApp')",
-            "PLCOpenXMLImportPLC1')",
             "no io mapping file found for 'PLC2' Files",
-            "PLCOpenXMLImportPLC2')",
         };
         EXPECT_EQ(rows, expected);
     }
