@@ -38,7 +38,7 @@ DefaultRoots ResolveDefaultRoots(const std::filesystem::path& executable,
 void ApplyDefaultRoots(const DefaultRoots& roots, Options& options) {
     for (std::string* option :
          {&options.plcdef, &options.plctype, &options.platforms, &options.plclibs, &options.protocols,
-          &options.templates, &options.iobuilder_config, &options.riolibs_dir}) {
+          &options.templates, &options.web, &options.iobuilder_config, &options.riolibs_dir}) {
         Rebase(*option, kCfgDir, roots.Config);
     }
     Rebase(options.project, kProjectDefault, roots.Project);

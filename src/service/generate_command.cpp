@@ -26,8 +26,8 @@ namespace {
 
 constexpr const char* kPrefix = "kodrunx generate: ";
 
-int BadUsage(const std::string& program, const std::string& reason) {
-    std::cerr << reason << "\n" << GenerateUsage(program);
+int BadUsage(const std::string& program, const Options& defaults, const std::string& reason) {
+    std::cerr << reason << "\n" << GenerateUsage(program, defaults);
     return 2;
 }
 
@@ -62,8 +62,8 @@ class InterruptWatch {
 
 }  // namespace
 
-std::string GenerateUsage(const std::string& program) {
-    const std::string service_usage = Usage(program);
+std::string GenerateUsage(const std::string& program, const Options& defaults) {
+    const std::string service_usage = Usage(program, defaults);
     return "Usage: " + program + " generate --request FILE [options of the service]\n" +
            "Runs one generation in this process, without serving: the progress rows go to stderr,\n"
            "the answer of POST /v1/platforms/generatePLC to stdout. Exit status 0 on success,\n"
@@ -74,17 +74,22 @@ std::string GenerateUsage(const std::string& program) {
            service_usage.substr(service_usage.find('\n') + 1);
 }
 
-int RunGenerateCommand(const std::string& program, const std::vector<std::string>& args) {
+int RunGenerateCommand(const std::string& program, const std::vector<std::string>& args,
+                       const DefaultRoots& roots) {
     Options options;
+    ApplyDefaultRoots(roots, options);
+    const Options defaults = options;
     std::string request_file;
     auto parsed = ParseCommandLine(args, options, {{"request", &request_file}});
     if (parsed.outcome == ParseOutcome::Help) {
-        std::cout << GenerateUsage(program);
+        std::cout << GenerateUsage(program, defaults);
         return 0;
     }
-    if (parsed.outcome == ParseOutcome::Error) return BadUsage(program, parsed.error);
-    if (!parsed.rest.empty()) return BadUsage(program, "unexpected argument '" + parsed.rest.front() + "'");
-    if (request_file.empty()) return BadUsage(program, "the request file is missing: --request FILE");
+    if (parsed.outcome == ParseOutcome::Error) return BadUsage(program, defaults, parsed.error);
+    if (!parsed.rest.empty())
+        return BadUsage(program, defaults, "unexpected argument '" + parsed.rest.front() + "'");
+    if (request_file.empty())
+        return BadUsage(program, defaults, "the request file is missing: --request FILE");
 
     auto body = ReadTextFile(PathFromUtf8(request_file));
     if (!body) {
@@ -101,7 +106,7 @@ int RunGenerateCommand(const std::string& program, const std::vector<std::string
     const auto file = nlohmann::json::parse(*body, nullptr, false);
     if (const auto found = file.find("reproducible"); found != file.end()) {
         if (!found->is_boolean())
-            return BadUsage(program, "'reproducible' in the request file must be true or false");
+            return BadUsage(program, defaults, "'reproducible' in the request file must be true or false");
         if (found->get<bool>()) options.reproducible = true;
     }
 
@@ -125,6 +130,7 @@ int RunGenerateCommand(const std::string& program, const std::vector<std::string
     std::string url = ListenAddress(options);
     Arguments arguments = MakeArguments(options, url);
     KodrunConfig kodrun(reporter);
+    kodrun.CfgDir = roots.Config;
     kodrun.Reproducible = options.reproducible;
     reporter.InitStatus();
     if (auto init = kodrun.Init(arguments); !init) {
