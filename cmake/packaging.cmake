@@ -36,7 +36,7 @@ endforeach()
 install(PROGRAMS ${PROJECT_SOURCE_DIR}/packaging/linux/kodrunx-demo DESTINATION ${CMAKE_INSTALL_BINDIR})
 set(kodrun_installed_cfg ${CMAKE_INSTALL_DATADIR}/kodrunx/cfg)
 install(DIRECTORY ${PROJECT_SOURCE_DIR}/cfg/KodrunX DESTINATION ${kodrun_installed_cfg}
-        PATTERN CODESYS.yaml EXCLUDE)
+        REGEX "/PLCTypes/CODESYS\\.yaml$" EXCLUDE)
 # The bundled PLC types start the CODESYS stand-in from the build folder; installed, they name the one
 # installed beside kodrunx, so that a generation works from any working folder. The prefix is the one of
 # the install itself (cpack installs to /usr).

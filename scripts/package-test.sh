@@ -117,11 +117,14 @@ rm -f build/kodrunx_*.deb
 deb=$(ls "$PWD"/build/kodrunx_*.deb)
 say "$deb"
 
+contents=$(dpkg-deb -c "$deb")
 for file in usr/bin/kodrunx usr/bin/kodrunx-dms-sim usr/bin/kodrunx-codesys-sim usr/bin/kodrunx-client \
             usr/bin/kodrunx-demo usr/bin/kodrunx-template usr/share/kodrunx/cfg/KodrunX/platforms.yaml \
+            usr/share/kodrunx/cfg/KodrunX/PLCDefinitions/CODESYS.yaml usr/share/kodrunx/cfg/KodrunX/PLCTypes/CODESYS.yaml \
+            usr/share/kodrunx/cfg/KodrunX/PLCProtocols/CODESYS.yaml \
             usr/share/kodrunx/cfg/KodrunX/codesysFileWatcher/codesys_filewatcher.py \
             usr/share/kodrunx/demo/plant.json usr/share/kodrunx/demo/iomapping/PLC1_IOMapping.yaml; do
-  dpkg-deb -c "$deb" | grep -q " \./$file\$" || fail "$file is not in the package"
+  grep -q " \./$file\$" <<<"$contents" || fail "$file is not in the package"
 done
 depends=$(dpkg-deb -f "$deb" Depends)
 [[ "$depends" == *libcurl* ]] || fail "the package names no library dependencies"
@@ -151,8 +154,8 @@ if command -v mmdebstrap >/dev/null && "${as_root[@]}" true 2>/dev/null; then
     aptopts=()
     for file in /etc/apt/apt.conf.d/*; do [ -f "$file" ] && aptopts+=(--aptopt="$file"); done
     "${as_root[@]}" mmdebstrap --quiet --variant=apt --include="$names" "${aptopts[@]}" \
-      "$codename" "$image.part" "${sources[@]}" || fail "mmdebstrap could not make the chroot"
-    mv "$image.part" "$image"
+      "$codename" "$cache/partial.tar" "${sources[@]}" || fail "mmdebstrap could not make the chroot"
+    mv "$cache/partial.tar" "$image"
   fi
   mkdir "$scratch/root"
   "${as_root[@]}" tar -xf "$image" -C "$scratch/root"
