@@ -111,7 +111,7 @@ bash scripts/install-deps.sh --package
 # shellcheck source=scripts/lib/release_build.sh
 source scripts/lib/release_build.sh
 configure_release_build
-cmake --build build -j"$(nproc)" --target kodrunx kodrunx-template kodrunx-dms-sim kodrunx-codesys-sim kodrunx-client
+cmake --build build -j"${KODRUNX_JOBS:-$(nproc)}" --target kodrunx kodrunx-template kodrunx-dms-sim kodrunx-codesys-sim kodrunx-client
 rm -f build/kodrunx_*.deb
 (cd build && cpack -G DEB >/dev/null)
 deb=$(ls "$PWD"/build/kodrunx_*.deb)
