@@ -1,5 +1,6 @@
-# cmake --install and the Debian package: the programs in bin/, the demo configuration and plant in
-# share/kodrunx/ (an installed kodrunx finds its configuration there, see service/default_roots.hpp).
+# cmake --install and the Debian package: the programs, the stand-ins and kodrunx-demo in bin/, the demo
+# configuration, plant and IO mapping document in share/kodrunx/ (an installed kodrunx finds its
+# configuration there, see service/default_roots.hpp).
 include(GNUInstallDirs)
 
 if(WIN32)
@@ -29,13 +30,24 @@ endif()
 
 
 install(TARGETS kodrunx RUNTIME DESTINATION ${CMAKE_INSTALL_BINDIR})
-foreach(tool kodrunx-template kodrunx-dms-sim)
-  if(TARGET ${tool})
-    install(TARGETS ${tool} RUNTIME DESTINATION ${CMAKE_INSTALL_BINDIR})
-  endif()
+foreach(tool kodrunx-template kodrunx-dms-sim kodrunx-codesys-sim kodrunx-client)
+  install(TARGETS ${tool} RUNTIME DESTINATION ${CMAKE_INSTALL_BINDIR})
 endforeach()
-install(DIRECTORY ${PROJECT_SOURCE_DIR}/cfg/KodrunX DESTINATION ${CMAKE_INSTALL_DATADIR}/kodrunx/cfg)
+install(PROGRAMS ${PROJECT_SOURCE_DIR}/packaging/linux/kodrunx-demo DESTINATION ${CMAKE_INSTALL_BINDIR})
+set(kodrun_installed_cfg ${CMAKE_INSTALL_DATADIR}/kodrunx/cfg)
+install(DIRECTORY ${PROJECT_SOURCE_DIR}/cfg/KodrunX DESTINATION ${kodrun_installed_cfg}
+        REGEX "/PLCTypes/CODESYS\\.yaml$" EXCLUDE)
+# The bundled PLC types start the CODESYS stand-in from the build folder; installed, they name the one
+# installed beside kodrunx, so that a generation works from any working folder. The prefix is the one of
+# the install itself (cpack installs to /usr).
+install(CODE "set(KODRUN_PLC_TYPES [[${PROJECT_SOURCE_DIR}/cfg/KodrunX/PLCTypes/CODESYS.yaml]])
+set(KODRUN_STAGING_DIR [[${PROJECT_BINARY_DIR}/packaging]])
+set(KODRUN_BINDIR [[${CMAKE_INSTALL_BINDIR}]])
+set(KODRUN_PLC_TYPES_DESTINATION [[${kodrun_installed_cfg}/KodrunX/PLCTypes]])")
+install(SCRIPT ${PROJECT_SOURCE_DIR}/cmake/install_plc_types.cmake)
 install(FILES ${PROJECT_SOURCE_DIR}/demo/plant.json DESTINATION ${CMAKE_INSTALL_DATADIR}/kodrunx/demo)
+install(DIRECTORY ${PROJECT_SOURCE_DIR}/demo/iomapping DESTINATION ${CMAKE_INSTALL_DATADIR}/kodrunx/demo)
+install(FILES ${PROJECT_SOURCE_DIR}/scripts/lib/await_line.sh DESTINATION ${CMAKE_INSTALL_DATADIR}/kodrunx/lib)
 install(FILES ${PROJECT_SOURCE_DIR}/README.md DESTINATION ${CMAKE_INSTALL_DOCDIR})
 
 set(CPACK_GENERATOR DEB)

@@ -6,7 +6,8 @@
 #   scripts/demo.sh           exit status 0 when the generation succeeded
 #   scripts/demo.sh --serve   the same, then keeps the service and the stand-ins running until Ctrl+C
 #
-# Further arguments go to kodrunx; KODRUNX_PORT chooses its port (default: a free one).
+# Further arguments go to kodrunx; KODRUNX_PORT chooses its port (default: a free one), KODRUNX_JOBS the
+# build's parallel jobs (default: one per processor).
 set -euo pipefail
 cd "$(dirname "$0")/.."
 root=$PWD
@@ -44,12 +45,29 @@ stop_started() {
 trap stop_started EXIT
 trap 'echo; say "interrupted"; exit 130' INT TERM
 
-bash scripts/install-deps.sh || die "the packages could not be installed (see above)"
-export CCACHE_BASEDIR="$root"
-cmake -S . -B build -DCMAKE_BUILD_TYPE=Release >/dev/null || die "cmake could not configure build/"
-say "building (build/demo-build.log; the first build takes a few minutes)"
-if ! cmake --build build -j"$(nproc)" --target kodrunx kodrunx-dms-sim kodrunx-codesys-sim kodrunx-client \
-  >build/demo-build.log 2>&1; then
+bash scripts/install-deps.sh --demo || die "the packages could not be installed (see above)"
+# shellcheck source=scripts/lib/release_build.sh
+source scripts/lib/release_build.sh
+configure_release_build || die "cmake could not configure build/"
+say "building (the first build takes a few minutes; its output goes to build/demo-build.log)"
+cmake --build build -j"${KODRUNX_JOBS:-$(nproc)}" --target kodrunx kodrunx-dms-sim kodrunx-codesys-sim kodrunx-client \
+  >build/demo-build.log 2>&1 &
+build_pid=$!
+started+=("$build_pid")
+# The build's own percentage every few seconds, so that a long first build visibly moves.
+seconds=0
+while kill -0 "$build_pid" 2>/dev/null; do
+  sleep 1
+  seconds=$((seconds + 1))
+  if ((seconds % 5 == 0)); then
+    percent=$(grep -o '^\[ *[0-9]*%\]' build/demo-build.log | tail -n 1 | tr -d '[] ' || true)
+    say "building: ${percent:-0%} after ${seconds} s"
+  fi
+done
+build_status=0
+wait "$build_pid" || build_status=$?
+started=()
+if [ "$build_status" -ne 0 ]; then
   tail -n 30 build/demo-build.log >&2
   die "the build failed; the whole output is in build/demo-build.log"
 fi

@@ -1,13 +1,14 @@
 #!/usr/bin/env bash
 # Installs what is missing, builds everything with the strict warning set as errors, and runs all tests.
 #
-#   scripts/test.sh [ctest arguments]                                  Release build in build/
+#   scripts/test.sh [ctest arguments]                                  Release build in build/ (the demo's)
 #   scripts/test.sh --sanitize=address,undefined [ctest arguments]     ASan+UBSan build in build-asan-ubsan/
 #   scripts/test.sh --sanitize=thread [ctest arguments]                TSan build in build-tsan/
 #
 # The sanitizer builds are optimised lightly (-O1, line tables) and leave out the benchmarks; they keep the
 # assertions, so the checks and death tests the release build compiles out run there. A sanitizer finding
-# fails the test that caused it.
+# fails the test that caused it. KODRUNX_JOBS chooses the parallel jobs (default: one per processor); the
+# reasons of skipped tests are listed after the run.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 
@@ -17,9 +18,11 @@ if [[ $# -gt 0 && "$1" == --sanitize=* ]]; then
   shift
 fi
 
+# shellcheck source=scripts/lib/release_build.sh
+source scripts/lib/release_build.sh
 build_dir=build
 werror=ON
-cmake_args=(-DCMAKE_BUILD_TYPE=Release -DKODRUNX_WERROR=ON -DKODRUNX_STRICT_WARNINGS=ON)
+cmake_args=("${release_cmake_args[@]}")
 case "$sanitize" in
   "") ;;
   address,undefined|undefined,address)
@@ -47,5 +50,11 @@ bash scripts/install-deps.sh
 # Lets ccache reuse objects between clones in different folders.
 export CCACHE_BASEDIR="$PWD"
 cmake -S . -B "$build_dir" "${cmake_args[@]}" >/dev/null
-cmake --build "$build_dir" -j"$(nproc)"
-ctest --test-dir "$build_dir" --output-on-failure -j"$(nproc)" "$@"
+cmake --build "$build_dir" -j"${KODRUNX_JOBS:-$(nproc)}"
+status=0
+ctest --test-dir "$build_dir" --output-on-failure -j"${KODRUNX_JOBS:-$(nproc)}" "$@" || status=$?
+# ctest shows the output of failed tests only: the reasons of the skipped ones come from its log.
+# shellcheck source=scripts/lib/skip_reasons.sh
+source scripts/lib/skip_reasons.sh
+print_skip_reasons "$build_dir/Testing/Temporary/LastTest.log"
+exit "$status"

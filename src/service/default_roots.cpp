@@ -35,6 +35,8 @@ DefaultRoots ResolveDefaultRoots(const std::filesystem::path& executable,
     return {Utf8Of(installed.lexically_normal()), kInstalledProject};
 }
 
+// -web has no folder by default: the page is built into the program, and -web only points at a copy
+// being worked on.
 void ApplyDefaultRoots(const DefaultRoots& roots, Options& options) {
     for (std::string* option :
          {&options.plcdef, &options.plctype, &options.platforms, &options.plclibs, &options.protocols,

@@ -28,8 +28,8 @@ namespace {
 
 constexpr const char* kPrefix = "kodrunx generate: ";
 
-int BadUsage(const std::string& program, const std::string& reason) {
-    std::cerr << reason << "\n" << GenerateUsage(program);
+int BadUsage(const std::string& program, const Options& defaults, const std::string& reason) {
+    std::cerr << reason << "\n" << GenerateUsage(program, defaults);
     return 2;
 }
 
@@ -64,8 +64,8 @@ class InterruptWatch {
 
 }  // namespace
 
-std::string GenerateUsage(const std::string& program) {
-    const std::string service_usage = Usage(program);
+std::string GenerateUsage(const std::string& program, const Options& defaults) {
+    const std::string service_usage = Usage(program, defaults);
     return "Usage: " + program + " generate [--check] --request FILE [options of the service]\n" +
            "Runs one generation in this process, without serving: the progress rows go to stderr,\n"
            "the answer of POST /v1/platforms/generatePLC to stdout. Exit status 0 on success,\n"
@@ -80,8 +80,11 @@ std::string GenerateUsage(const std::string& program) {
            service_usage.substr(service_usage.find('\n') + 1);
 }
 
-int RunGenerateCommand(const std::string& program, const std::vector<std::string>& command_args) {
+int RunGenerateCommand(const std::string& program, const std::vector<std::string>& command_args,
+                       const DefaultRoots& roots) {
     Options options;
+    ApplyDefaultRoots(roots, options);
+    const Options defaults = options;
     std::string request_file;
     // "--check" takes no value, which the service's text options cannot say: it is taken out first.
     std::vector<std::string> args = command_args;
@@ -91,12 +94,14 @@ int RunGenerateCommand(const std::string& program, const std::vector<std::string
     args.erase(check, args.end());
     auto parsed = ParseCommandLine(args, options, {{"request", &request_file}});
     if (parsed.outcome == ParseOutcome::Help) {
-        std::cout << GenerateUsage(program);
+        std::cout << GenerateUsage(program, defaults);
         return 0;
     }
-    if (parsed.outcome == ParseOutcome::Error) return BadUsage(program, parsed.error);
-    if (!parsed.rest.empty()) return BadUsage(program, "unexpected argument '" + parsed.rest.front() + "'");
-    if (request_file.empty()) return BadUsage(program, "the request file is missing: --request FILE");
+    if (parsed.outcome == ParseOutcome::Error) return BadUsage(program, defaults, parsed.error);
+    if (!parsed.rest.empty())
+        return BadUsage(program, defaults, "unexpected argument '" + parsed.rest.front() + "'");
+    if (request_file.empty())
+        return BadUsage(program, defaults, "the request file is missing: --request FILE");
 
     auto body = ReadTextFile(PathFromUtf8(request_file));
     if (!body) {
@@ -113,11 +118,11 @@ int RunGenerateCommand(const std::string& program, const std::vector<std::string
     const auto file = nlohmann::json::parse(*body, nullptr, false);
     if (const auto found = file.find("reproducible"); found != file.end()) {
         if (!found->is_boolean())
-            return BadUsage(program, "'reproducible' in the request file must be true or false");
+            return BadUsage(program, defaults, "'reproducible' in the request file must be true or false");
         if (found->get<bool>()) options.reproducible = true;
     }
     auto generation_options = ReadGenerationOptions(*body);
-    if (!generation_options) return BadUsage(program, generation_options.error().text);
+    if (!generation_options) return BadUsage(program, defaults, generation_options.error().text);
     generation_options->DryRun = generation_options->DryRun || dry_run;
 
     framework::SetProgramPath(program);
@@ -140,6 +145,7 @@ int RunGenerateCommand(const std::string& program, const std::vector<std::string
     std::string url = ListenAddress(options);
     Arguments arguments = MakeArguments(options, url);
     KodrunConfig kodrun(reporter);
+    kodrun.CfgDir = roots.Config;
     kodrun.Reproducible = options.reproducible;
     kodrun.StrictChecks = options.strict_checks;
     reporter.InitStatus();

@@ -4,6 +4,9 @@
 #include <string>
 #include <vector>
 
+#include "service/command_line.hpp"
+#include "service/default_roots.hpp"
+
 namespace kodrun::service {
 
 inline constexpr const char* kGenerateCommand = "generate";
@@ -12,8 +15,12 @@ inline constexpr const char* kGenerateCommand = "generate";
 // rows go to stderr and the answer of a generation request to stdout. Returns 0 when the generation
 // succeeded, 1 when it failed (the error on stderr), 2 for bad usage or a request refused before any
 // generation starts. A dry run ("--check") prints its findings instead and returns 1 when there are any.
-int RunGenerateCommand(const std::string& program, const std::vector<std::string>& args);
+// `roots` are those of the service (see default_roots.hpp), so that an installed kodrunx generates from
+// the configuration installed with it.
+int RunGenerateCommand(const std::string& program, const std::vector<std::string>& args,
+                       const DefaultRoots& roots);
 
-std::string GenerateUsage(const std::string& program);
+// `defaults`: the option values before parsing, as the usage text shows them.
+std::string GenerateUsage(const std::string& program, const Options& defaults);
 
 }  // namespace kodrun::service

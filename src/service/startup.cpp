@@ -36,12 +36,12 @@ int RunStartup(const std::vector<std::string>& argv) {
     framework::InterruptNotifier::TakeSignalsOnOwnThread();
     std::string program = argv.empty() ? "kodrunx" : argv.front();
     std::vector<std::string> args(argv.begin() + (argv.empty() ? 0 : 1), argv.end());
-    if (!args.empty() && args.front() == kGenerateCommand) {
-        return RunGenerateCommand(program, std::vector<std::string>(args.begin() + 1, args.end()));
-    }
     std::error_code no_working_dir;
     const DefaultRoots roots =
         ResolveDefaultRoots(ExecutablePath(program), std::filesystem::current_path(no_working_dir));
+    if (!args.empty() && args.front() == kGenerateCommand) {
+        return RunGenerateCommand(program, std::vector<std::string>(args.begin() + 1, args.end()), roots);
+    }
     Options options;
     ApplyDefaultRoots(roots, options);
     const Options defaults = options;

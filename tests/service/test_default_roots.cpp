@@ -54,6 +54,7 @@ TEST(DefaultRoots, RebaseTheDefaultsAndLetTheCommandLineWin) {
     EXPECT_EQ(options.protocols, "/usr/share/kodrunx/cfg/KodrunX/PLCProtocols");
     EXPECT_EQ(options.iobuilder_config, "/usr/share/kodrunx/cfg/KodrunX/IOMapBuilder");
     EXPECT_EQ(options.riolibs_dir, "/usr/share/kodrunx/cfg/KodrunX/RIOLibs");
+    EXPECT_EQ(options.web, "") << "the page built into the program";
     EXPECT_EQ(options.project, "proj");
     EXPECT_EQ(options.templates, "../cfg/KodrunXY/templates");
     EXPECT_EQ(options.plctype, "../cfg/KodrunX/PLCTypes");
