@@ -63,6 +63,8 @@ const std::vector<OptionDecl>& Declarations() {
         Text("riolibs-dir", &Options::riolibs_dir, "RIO Library dir"),
         Text("service", &Options::service, "service slug"),
         Int("srv_port_status_api", &Options::srv_port_status_api, "status port - not used"),
+        Flag("strict-values", &Options::strict_values,
+             "fail a generation when a plant value does not fit its declared type, instead of a warning"),
         Text("templates", &Options::templates, "path of templates"),
         Text("username", &Options::username, "discovery db username"),
         Text("web", &Options::web, "path of the status page files"),

@@ -126,6 +126,7 @@ int RunGenerateCommand(const std::string& program, const std::vector<std::string
     Arguments arguments = MakeArguments(options, url);
     KodrunConfig kodrun(reporter);
     kodrun.Reproducible = options.reproducible;
+    kodrun.StrictValues = options.strict_values;
     reporter.InitStatus();
     if (auto init = kodrun.Init(arguments); !init) {
         progress.LogErrorText(init.error().text);

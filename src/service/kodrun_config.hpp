@@ -71,6 +71,9 @@ class KodrunConfig {
     std::string CfgDir;  // the configuration root; kCfgDir unless set before Init
     // Name-based object ids and one fixed time in every generated file (option -reproducible).
     bool Reproducible = false;
+    // Plant values that do not fit their types fail every generation (option -strict-values), as the
+    // request's "strictValues" does for one.
+    bool StrictValues = false;
     // Runs the generations, one at a time.
     GenerationWorker Worker;
 

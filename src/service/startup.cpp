@@ -86,6 +86,7 @@ int RunStartup(const std::vector<std::string>& argv) {
     running->store(&kodrun);
     kodrun.CfgDir = roots.Config;
     kodrun.Reproducible = options.reproducible;
+    kodrun.StrictValues = options.strict_values;
     reporter.InitStatus();
     if (auto init = kodrun.Init(arguments); !init) {
         progress.LogErrorText(init.error().text);
