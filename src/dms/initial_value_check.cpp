@@ -1,5 +1,7 @@
 #include "dms/initial_value_check.hpp"
 
+#include <charconv>
+
 #include <fmt/format.h>
 
 #include "common/iec_types.hpp"
@@ -44,6 +46,14 @@ void CheckValue(const Value& value, const std::string& object, const std::string
     if (auto literal = value.Literal(); !literal) misfits.Report(object, point, value.PLCType, literal.error().text);
 }
 
+// The digits as the number they are; beyond 64 bits as the text, which no integer type takes.
+Any ConstantValue(const std::string& digits) {
+    uint64_t number = 0;
+    const auto [end, error] = std::from_chars(digits.data(), digits.data() + digits.size(), number);
+    if (error != std::errc() || end != digits.data() + digits.size()) return Any(digits);
+    return Any(number);
+}
+
 // Resolution leaves a constant as it was given, all digits, with the holding item's own type.
 void CheckConstants(std::optional<ParameterSlice>& slice, const std::string& object, Misfits& misfits) {
     if (!slice) return;
@@ -53,7 +63,7 @@ void CheckConstants(std::optional<ParameterSlice>& slice, const std::string& obj
             ++i;
             continue;
         }
-        auto literal = TypedLiteral(Any(parameter.Value), parameter.BaseType);
+        auto literal = TypedLiteral(ConstantValue(parameter.Value), parameter.BaseType);
         if (literal) {
             // Integers and reals keep their digits as given; a duration becomes its literal.
             const std::optional<IecType> type = FindElementaryType(parameter.BaseType);
