@@ -18,16 +18,18 @@ class Misfits {
 
     void Report(const std::string& object, const std::string& point, const std::string& type,
                 const std::string& reason) {
-        const std::string row = fmt::format("object '{}' point '{}' ({}): {}; the variable keeps its declared default",
-                                            object, point, AsciiUpper(type), reason);
+        const std::string row =
+            fmt::format("object '{}' point '{}' ({}): {}; the variable keeps its declared default", object,
+                        point, AsciiUpper(type), reason);
         progress_.UpdateWarning(kInitialValuesStep, row);
         if (count_++ == 0) first_ = row;
     }
 
     Result<void> Outcome(bool strict) const {
         if (!strict || count_ == 0) return {};
-        return fail(ErrorKind::InvalidInput, "{} plant value{} not fit the declared type (strict values); first: {}",
-                    count_, count_ == 1 ? " does" : "s do", first_);
+        return fail(ErrorKind::InvalidInput,
+                    "{} plant value{} not fit the declared type (strict values); first: {}", count_,
+                    count_ == 1 ? " does" : "s do", first_);
     }
 
   private:
@@ -43,7 +45,8 @@ void CheckValue(const Value& value, const std::string& object, const std::string
         return;
     }
     if (!value.HasInitialValue()) return;
-    if (auto literal = value.Literal(); !literal) misfits.Report(object, point, value.PLCType, literal.error().text);
+    if (auto literal = value.Literal(); !literal)
+        misfits.Report(object, point, value.PLCType, literal.error().text);
 }
 
 // The digits as the number they are; beyond 64 bits as the text, which no integer type takes.

@@ -87,7 +87,8 @@ std::string RangeText(const IecType& type) {
 }
 
 tl::unexpected<Error> OutOfRange(std::string_view shown, const IecType& type) {
-    return fail(ErrorKind::InvalidInput, "{} is out of the range of {} ({})", shown, type.name, RangeText(type));
+    return fail(ErrorKind::InvalidInput, "{} is out of the range of {} ({})", shown, type.name,
+                RangeText(type));
 }
 
 tl::unexpected<Error> NotA(const IecType& type, std::string_view what) {
@@ -148,9 +149,8 @@ bool IsRealLiteralText(std::string_view text) {
     if (dot == std::string_view::npos) return e == std::string_view::npos && ReadDigits(text, 10).has_value();
     if (!ReadDigits(text.substr(0, dot), 10)) return false;
     const std::string_view fraction = text.substr(dot + 1, e == std::string_view::npos ? e : e - dot - 1);
-    if (fraction.empty() || !std::all_of(fraction.begin(), fraction.end(), [](char c) {
-            return IsDigit(c) || c == '_';
-        })) {
+    if (fraction.empty() ||
+        !std::all_of(fraction.begin(), fraction.end(), [](char c) { return IsDigit(c) || c == '_'; })) {
         return false;
     }
     if (e == std::string_view::npos) return true;
@@ -205,7 +205,8 @@ Result<std::string> BoolLiteral(const Any& value, const IecType& type) {
     }
     if (value.is_string()) {
         const std::string& text = value.get_ref<const std::string&>();
-        if (EqualsIgnoringCase(text, "true") || EqualsIgnoringCase(text, "false") || text == "0" || text == "1")
+        if (EqualsIgnoringCase(text, "true") || EqualsIgnoringCase(text, "false") || text == "0" ||
+            text == "1")
             return text;
         return NotA(type, "'" + text + "'");
     }
@@ -213,7 +214,8 @@ Result<std::string> BoolLiteral(const Any& value, const IecType& type) {
 }
 
 // The part after a prefix "<name>#" (any case) of one of the names; none without one.
-std::optional<std::string_view> AfterPrefix(std::string_view text, std::initializer_list<std::string_view> names) {
+std::optional<std::string_view> AfterPrefix(std::string_view text,
+                                            std::initializer_list<std::string_view> names) {
     const auto hash = text.find('#');
     if (hash == std::string_view::npos) return std::nullopt;
     for (const std::string_view name : names) {
@@ -257,7 +259,8 @@ Result<std::string> DurationLiteral(const Any& value, const IecType& type) {
     }
     if (value.is_string()) {
         const std::string& text = value.get_ref<const std::string&>();
-        if (auto body = AfterPrefix(text, {"T", "TIME", "LT", "LTIME"}); body && IsDurationBody(*body)) return text;
+        if (auto body = AfterPrefix(text, {"T", "TIME", "LT", "LTIME"}); body && IsDurationBody(*body))
+            return text;
         return NotA(type, "'" + text + "'");
     }
     return NotA(type, FormatAnyValue(value));
@@ -289,7 +292,8 @@ bool IsDate(std::string_view text) {
 std::optional<std::string> DayTime(std::string_view text, bool seconds_optional) {
     const auto hour = Digits(text, 0, 2);
     const auto minute = Digits(text, 3, 2);
-    if (text.size() < 5 || text[2] != ':' || !hour || !minute || *hour > 23 || *minute > 59) return std::nullopt;
+    if (text.size() < 5 || text[2] != ':' || !hour || !minute || *hour > 23 || *minute > 59)
+        return std::nullopt;
     if (text.size() == 5) return seconds_optional ? std::optional(std::string(text) + ":00") : std::nullopt;
     const auto second = Digits(text, 6, 2);
     if (text[5] != ':' || !second || *second > 59) return std::nullopt;

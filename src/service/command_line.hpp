@@ -30,9 +30,9 @@ struct Options {
     std::string riolibs_dir = "../cfg/KodrunX/RIOLibs";
     std::string discovery = "http://127.0.0.1:9090";
     std::string username = DefaultDiscoveryUsername();
-    std::string password;       // secret: no default, never printed
-    std::string password_file;  // a file holding the password, for what the process list must not show
-    bool reproducible = false;  // name-based object ids and a fixed time in every generated file
+    std::string password;        // secret: no default, never printed
+    std::string password_file;   // a file holding the password, for what the process list must not show
+    bool reproducible = false;   // name-based object ids and a fixed time in every generated file
     bool strict_values = false;  // a plant value that does not fit its type fails the generation
 
     static std::string DefaultDiscoveryUsername();

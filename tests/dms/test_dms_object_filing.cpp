@@ -190,15 +190,14 @@ struct RecordingStructValue {
 };
 
 TEST_F(Filing, StructureValuesTakeOnlyInitialValues) {
-    fixture::FileAll(objects,
-                     AnswersFor("PLC1:Area:Pump1", {
-                                                       {"PLC1:Area:Pump1:Cmd:On", true},
-                                                       {"PLC1:Area:Pump1:Cmd:On:PAR_IN", "%IX0.1"},
-                                                       {"PLC1:Area:Pump1:Values:Values[0]", 1.0},
-                                                       {"PLC1:Area:Pump1:Values:Values[1]", 1000.0},
-                                                       {"PLC1:Area:Pump1:Label", nullptr},
-                                                       {"PLC1:Area:Pump1:Mode", ""},
-                                                   }));
+    fixture::FileAll(objects, AnswersFor("PLC1:Area:Pump1", {
+                                                                {"PLC1:Area:Pump1:Cmd:On", true},
+                                                                {"PLC1:Area:Pump1:Cmd:On:PAR_IN", "%IX0.1"},
+                                                                {"PLC1:Area:Pump1:Values:Values[0]", 1.0},
+                                                                {"PLC1:Area:Pump1:Values:Values[1]", 1000.0},
+                                                                {"PLC1:Area:Pump1:Label", nullptr},
+                                                                {"PLC1:Area:Pump1:Mode", ""},
+                                                            }));
     RecordingStructValue structure;
     Get("PLC1:Area:Pump1").AddStructureValues(structure);
     // The INT elements as integer literals.

@@ -189,18 +189,23 @@ TEST_F(InitialValueCheck, MisfitsAreWarningRowsAndKeepTheirDefault) {
           {"PLC1:Area:Pump1:Set:Up:Speed", "fast"},
           {"PLC1:Area:Pump1:Label", "it's"}});
     ASSERT_TRUE(CheckInitialValues(objects, progress, false));
-    EXPECT_EQ(Warnings(), (std::vector<std::string>{
-                              "object 'PLC1:Area:Pump1' point 'Cmd:On' (BOOL): 'maybe' is no BOOL literal; the "
-                              "variable keeps its declared default",
-                              "object 'PLC1:Area:Pump1' point 'Values' (INT): element [1]: no value; the "
-                              "variable keeps its declared default",
-                              "object 'PLC1:Area:Pump1' point 'Set_Up:Speed' (REAL): 'fast' is no REAL "
-                              "literal; the variable keeps its declared default",
-                          }));
+    EXPECT_EQ(Warnings(),
+              (std::vector<std::string>{
+                  "object 'PLC1:Area:Pump1' point 'Cmd:On' (BOOL): 'maybe' is no BOOL literal; the "
+                  "variable keeps its declared default",
+                  "object 'PLC1:Area:Pump1' point 'Values' (INT): element [1]: no value; the "
+                  "variable keeps its declared default",
+                  "object 'PLC1:Area:Pump1' point 'Set_Up:Speed' (REAL): 'fast' is no REAL "
+                  "literal; the variable keeps its declared default",
+              }));
     struct Recording {
         std::vector<std::string> members;
-        void AddStructValue(const std::string& name, const std::string& text) { members.push_back(name + "=" + text); }
-        void AddStructArrayValue(const std::string& name, const std::vector<std::string>&) { members.push_back(name); }
+        void AddStructValue(const std::string& name, const std::string& text) {
+            members.push_back(name + "=" + text);
+        }
+        void AddStructArrayValue(const std::string& name, const std::vector<std::string>&) {
+            members.push_back(name);
+        }
     } structure;
     objects.GetObject("PLC1:Area:Pump1")->AddStructureValues(structure);
     EXPECT_EQ(structure.members, (std::vector<std::string>{"Label='it$'s'"}));
@@ -210,10 +215,11 @@ TEST_F(InitialValueCheck, StrictFailsAfterShowingEveryRow) {
     File({{"PLC1:Area:Pump1:Cmd:On", 7}, {"PLC1:Area:Pump1:Values:Values[0]", 1.5}});
     const Result<void> checked = CheckInitialValues(objects, progress, true);
     ASSERT_FALSE(checked);
-    EXPECT_EQ(checked.error().text.rfind("2 plant values do not fit the declared type (strict values); first: "
-                                         "object 'PLC1:Area:Pump1' point 'Cmd:On' (BOOL): 7 is no BOOL literal",
-                                         0),
-              0u)
+    EXPECT_EQ(
+        checked.error().text.rfind("2 plant values do not fit the declared type (strict values); first: "
+                                   "object 'PLC1:Area:Pump1' point 'Cmd:On' (BOOL): 7 is no BOOL literal",
+                                   0),
+        0u)
         << checked.error().text;
     EXPECT_EQ(Warnings().size(), 2u);
     // Values that fit leave strict mode nothing to fail on.
@@ -243,9 +249,10 @@ TEST_F(InitialValueCheck, ConstantsOfLinksThatDoNotFitAreDropped) {
     ASSERT_EQ(kept.size(), 2u);
     EXPECT_EQ(kept[0].Value, "12");
     EXPECT_EQ(kept[1].Value, "T#500ms");
-    EXPECT_EQ(Warnings(), (std::vector<std::string>{"object 'PLC1:Area:Pump1' point 'Area.Pump1.Mode' (INT): 40000 "
-                                                    "is out of the range of INT (-32768..32767); the variable keeps "
-                                                    "its declared default"}));
+    EXPECT_EQ(Warnings(),
+              (std::vector<std::string>{"object 'PLC1:Area:Pump1' point 'Area.Pump1.Mode' (INT): 40000 "
+                                        "is out of the range of INT (-32768..32767); the variable keeps "
+                                        "its declared default"}));
 }
 
 }  // namespace
