@@ -41,6 +41,8 @@ struct PLCGeneral {
     std::string LibraryVendor;
     std::string LibraryVersion;
     SourceSystem Source;
+    // A plant value that does not fit its declared type fails the generation instead of being a warning.
+    bool StrictValues = false;
 };
 
 constexpr auto Fields(fields::For<Application>) {
@@ -66,8 +68,8 @@ constexpr auto Fields(fields::For<PLCGeneral>) {
         fields::Always("plcType", &G::PLCType).Named("PLCType").Required(),
         fields::Always("protocol", &G::Protocol).Required(), fields::Always("libraryName", &G::LibraryName),
         fields::Always("libraryVendor", &G::LibraryVendor),
-        fields::Always("libraryVersion", &G::LibraryVersion).Required(),
-        fields::Always("source", &G::Source));
+        fields::Always("libraryVersion", &G::LibraryVersion).Required(), fields::Always("source", &G::Source),
+        fields::OmitEmpty("strictValues", &G::StrictValues));
 }
 
 Application DecodeApplication(const YAML::Node& node);

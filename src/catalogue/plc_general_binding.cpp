@@ -95,6 +95,13 @@ bool EqualIgnoringCase(std::string_view a, std::string_view b) {
     return true;
 }
 
+Result<void> BindValue(const Json& value, const std::string& path, bool& out) {
+    if (value.is_null()) return {};
+    if (!value.is_boolean()) return WrongKind(path, "true or false", value);
+    out = value.get<bool>();
+    return {};
+}
+
 Result<void> BindValue(const Json& value, const std::string& path, std::string& out) {
     return BindText(value, path, out);
 }

@@ -5,6 +5,7 @@
 
 #include <fmt/format.h>
 
+#include "common/iec_types.hpp"
 #include "dms/dms_path.hpp"
 #include "dms/object_locator.hpp"
 
@@ -24,6 +25,33 @@ std::string Value::GetPLCVarName() const {
     std::string name = Name;
     std::replace(name.begin(), name.end(), ':', '_');
     return name;
+}
+
+bool Value::HasInitialValue() const {
+    if (Value.is_null()) return false;
+    const std::optional<IecType> type = FindElementaryType(PLCType);
+    const IecTypeKind kind = type ? type->kind : IecTypeKind::Integer;
+    // Texts of these types may be empty or hold a ":" and still be their literals.
+    const bool text_type = kind == IecTypeKind::String || kind == IecTypeKind::WString ||
+                           kind == IecTypeKind::TimeOfDay || kind == IecTypeKind::DateAndTime;
+    if (text_type) return true;
+    if (Value.is_string() && Value.get_ref<const std::string&>().empty()) return false;
+    return !IsAddressOrLink(Value);
+}
+
+Result<std::string> Value::Literal() const {
+    return TypedLiteral(Value, PLCType);
+}
+
+Result<std::vector<std::string>> Value::ElementLiterals() const {
+    std::vector<std::string> literals;
+    if (!Array) return literals;
+    for (std::size_t i = 0; i < Array->InitialValues.size(); ++i) {
+        auto literal = TypedLiteral(Array->InitialValues[i], PLCType);
+        if (!literal) return fail(ErrorKind::InvalidInput, "element [{}]: {}", i, literal.error().text);
+        literals.push_back(std::move(*literal));
+    }
+    return literals;
 }
 
 void Value::AddArrayInfo(const std::optional<catalogue::Array>& array) {
@@ -64,9 +92,7 @@ dms::Value DMSObject::AddValue(const DMSData& answer, bool in_structure) {
     value.Value = answer.GetValue();
     value.DMSType = answer.GetType();
     value.IsInstance = answer.TagIsInstance();
-    // String items keep their values quoted, as the PLC writes text literals; a missing value stays missing.
-    if (answer.TagIsString() && answer.HasValue())
-        value.Value = fmt::format("'{}'", FormatAnyValue(answer.GetValue()));
+    value.PLCType = answer.TagBaseType();
     bool file_in_structure_too = false;
     if (answer.HasTag()) {
         value.NoInit = answer.TagNoInit();
@@ -102,6 +128,7 @@ std::optional<dms::Value> DMSObject::AddArrayValue(const DMSData& answer) {
     value.Array = tag_array ? *tag_array : catalogue::Array{};
     value.Array->InitialValues.push_back(answer.GetValue());
     value.DMSType = answer.GetType();
+    value.PLCType = answer.TagBaseType();
     if (answer.HasTag()) {
         value.NoInit = answer.TagNoInit();
         value.IsParameter = answer.GetParameterTag().has_value();

@@ -16,6 +16,7 @@
 #include "dms/dms_messages.hpp"
 #include "dms/parameters.hpp"
 #include "dms/st_object.hpp"
+#include "dms/typed_literal.hpp"
 #include "dms/value_text.hpp"
 
 namespace kodrun::dms {
@@ -32,15 +33,24 @@ struct Value {
     // Null for arrays, whose element values are the array's initial values.
     Any Value;
     std::string DMSType;
+    // The lower-cased IEC type the item is declared with (for arrays, the element type).
+    std::string PLCType;
     std::optional<catalogue::Array> Array;
 
     // The name as a PLC variable name: "Cmd:On" → "Cmd_On".
     std::string GetPLCVarName() const;
     // Sets the array information when one is given.
     void AddArrayInfo(const std::optional<catalogue::Array>& array);
-    // Adds the value as a member of a structure value: arrays as array members of their element values,
-    // other values as simple members in their text form; a value without content is left out.
-    // StructValue provides AddStructValue(member, text) and AddStructArrayValue(member, values).
+    // False for a value without content (null, or an empty text of a type other than a string) and for
+    // an address or link: those are no initial values.
+    bool HasInitialValue() const;
+    // The value as a literal of PLCType (see TypedLiteral); for arrays, every element's.
+    Result<std::string> Literal() const;
+    Result<std::vector<std::string>> ElementLiterals() const;
+    // Adds the value as a member of a structure value: arrays as array members of their element
+    // literals, other values as simple members with their literal. A value without content, or one that
+    // does not fit its type, is left out, so that the member keeps its declared default.
+    // StructValue provides AddStructValue(member, text) and AddStructArrayValue(member, texts).
     template <typename StructValue>
     void AddMemberTo(StructValue& structure) const;
     // AddMemberTo, leaving out parameters and instance values.
@@ -164,11 +174,11 @@ struct DMSObjects {
 template <typename StructValue>
 void Value::AddMemberTo(StructValue& structure) const {
     if (Array) {
-        structure.AddStructArrayValue(GetPLCVarName(), Array->InitialValues);
+        if (auto elements = ElementLiterals()) structure.AddStructArrayValue(GetPLCVarName(), *elements);
         return;
     }
-    // A member without value would be written as "<nil>", which no PLC reads.
-    if (!Value.is_null()) structure.AddStructValue(GetPLCVarName(), FormatAnyValue(Value));
+    if (!HasInitialValue()) return;
+    if (auto literal = Literal()) structure.AddStructValue(GetPLCVarName(), *literal);
 }
 
 template <typename StructValue>
@@ -179,8 +189,7 @@ void Value::AddValueToStruct(StructValue& structure) const {
 template <typename StructValue>
 void DMSObject::AddStructureValues(StructValue& structure) const {
     for (const dms::Value& value : Values) {
-        const bool empty_text = value.Value.is_string() && value.Value.get_ref<const std::string&>().empty();
-        if (empty_text || value.IsParameter || value.NoInit || IsAddressOrLink(value.Value)) continue;
+        if (value.IsParameter || value.NoInit) continue;
         value.AddMemberTo(structure);
     }
 }

@@ -137,6 +137,8 @@ struct InitialValues {
 
 struct Array {
     int64_t Size = 0;
+    // The lower bound of a declared ARRAY type; not read from files.
+    int64_t Lower = 0;
     std::vector<iomap::InitialValues> InitialValues;
 };
 

@@ -1,6 +1,7 @@
 // The IO map document's header, global lists, programs, libraries and project structure.
 #include "iomap/io_map_document.hpp"
 
+#include <algorithm>
 #include <cassert>
 
 #include <fmt/format.h>
@@ -26,6 +27,11 @@ std::vector<std::string> ArrayValues(const iomap::Array& array) {
         for (int64_t i = 0; i < entry.Quantity; ++i) values.push_back(entry.Value);
     }
     return values;
+}
+
+// An array of no elements is declared with one, as IEC has no empty arrays.
+int64_t UpperBound(const iomap::Array& array) {
+    return array.Lower + std::max<int64_t>(array.Size, 1) - 1;
 }
 
 // A local the document cannot hold: no type, or an array without elements.
@@ -161,8 +167,8 @@ Result<void> PLCOpenXMLCodesys::AddProgram(const std::string& application, const
             if (auto checked = CheckDeclarable(program, declaration, name); !checked) return checked;
             const iomap::Type& type = *declaration.Type;
             plcopen::Variable& variable =
-                type.Array ? locals.AddArrayVariable(name, *type.BaseType, ArrayValues(*type.Array), 0,
-                                                     type.Array->Size)
+                type.Array ? locals.AddArrayVariable(name, *type.BaseType, ArrayValues(*type.Array),
+                                                     type.Array->Lower, UpperBound(*type.Array))
                            : locals.AddVariable(name, *type.BaseType, "", type.InitialValue);
             variable.AddDocumentation(kXhtmlNamespace, declaration.Comment);
         }

@@ -124,6 +124,8 @@ Result<void> IOMappingBuilder::GenerateObject(Builder& builder, Object& object,
     HandleGateway(builder.ModbusRTUGateway, device, program.Code);
     const std::string name_space = device.GetNamespace();
     if (device.IOSlots) {
+        // The first slot is the coupler itself.
+        const Declaration* coupler = nullptr;
         for (IOSlots& slot : *device.IOSlots) {
             auto declaration =
                 iomap::GetDeclaration(builder.Declarations, slot.FunctionName, device, settings_.RIOLibsDir);
@@ -131,8 +133,12 @@ Result<void> IOMappingBuilder::GenerateObject(Builder& builder, Object& object,
             object.FunctionType = (*declaration)->General.Type;
             object.Comment = (*declaration)->General.Comment.value_or("");
             slot.BaseType = SlotBaseType((*declaration)->General.Type, slot.FunctionName);
+            if (coupler == nullptr) coupler = *declaration;
         }
-        AddIOSlotDeclaration(program, object.Prefix, &*device.IOSlots);
+        if (auto added = AddIOSlotDeclaration(program, object.Prefix, &*device.IOSlots, name_space, coupler);
+            !added) {
+            return added;
+        }
         AddIOSlotGlobals(program.Code, object.Prefix, name_space, *device.IOSlots);
     } else if (device.FunctionName) {
         auto declaration =

@@ -9,6 +9,7 @@
 #include <fmt/format.h>
 
 #include "catalogue/number_text.hpp"
+#include "common/iec_types.hpp"
 #include "common/path_guard.hpp"
 #include "common/text_case.hpp"
 #include "common/utf8_path.hpp"
@@ -59,12 +60,34 @@ Result<void> ResolveArray(Vars& variable, std::string& base_type) {
     base_type = of == std::string::npos ? "" : WithoutWhiteSpace(base_type.substr(of + 2));
     iomap::Array array;
     array.Size = *size;
+    array.Lower = (*bounds)[0];
     variable.Type->Array = array;
     return {};
 }
 
 std::string Qualified(const std::string& name_space, const std::string& name) {
     return fmt::format("{}.{}", name_space, name);
+}
+
+// "$LibraryNamespace" replaced by the namespace; otherwise the namespace and "." in front of a library
+// type. Elementary types (STRING(80) too) belong to no library and stay as they are.
+std::string InNamespace(const std::string& name_space, std::string type_name) {
+    if (const std::size_t at = type_name.find(kNamespacePlaceholder); at != std::string::npos) {
+        type_name.replace(at, kNamespacePlaceholder.size(), name_space);
+        return type_name;
+    }
+    if (name_space.empty() || type_name.empty() || IsElementaryType(type_name)) return type_name;
+    return Qualified(name_space, type_name);
+}
+
+// The input of the coupler's block that takes the slot array: an ARRAY input named "...IOSlots...".
+const Vars* SlotArrayInput(const Declaration* coupler) {
+    if (coupler == nullptr) return nullptr;
+    for (const Vars& input : coupler->InputVars) {
+        if (AsciiLower(input.Name).find("ioslots") == std::string::npos) continue;
+        if (input.GetBaseType().find("ARRAY") != std::string::npos) return &input;
+    }
+    return nullptr;
 }
 
 std::vector<std::string> SlotReferences(const std::string& prefix, const std::vector<IOSlots>& slots) {
@@ -92,20 +115,16 @@ Result<void> AddDeclarations(STCode& code, const std::vector<Vars>& variables,
         if (base_type.find("ARRAY") != std::string::npos) {
             if (auto resolved = ResolveArray(variable, base_type); !resolved) return resolved;
         }
-        if (const std::size_t at = base_type.find(kNamespacePlaceholder); at != std::string::npos) {
-            base_type.replace(at, kNamespacePlaceholder.size(), name_space);
-        } else if (!name_space.empty()) {
-            base_type = Qualified(name_space, base_type);
-        }
-        variable.Type->BaseType = base_type;
+        variable.Type->BaseType = InNamespace(name_space, base_type);
         code.Declaration.push_back(std::move(variable));
     }
     return {};
 }
 
-void AddIOSlotDeclaration(ProgramUnderConstruction& program, const std::string& prefix,
-                          const std::vector<IOSlots>* slots) {
-    if (slots == nullptr || slots->empty()) return;
+Result<void> AddIOSlotDeclaration(ProgramUnderConstruction& program, const std::string& prefix,
+                                  const std::vector<IOSlots>* slots, const std::string& name_space,
+                                  const Declaration* coupler) {
+    if (slots == nullptr || slots->empty()) return {};
     const std::vector<std::string> references = SlotReferences(prefix, *slots);
     std::vector<Vars>& declarations = program.Code.Declaration;
     for (std::size_t i = 0; i < declarations.size(); ++i) {
@@ -116,14 +135,31 @@ void AddIOSlotDeclaration(ProgramUnderConstruction& program, const std::string& 
         if (!declared.Type->Array || declared.Type->Array->Size != 0) continue;
         declared.Name = prefix + declared.Name;
         declared.Type->Array = SlotArray(references);
-        return;
+        return {};
     }
     Vars array;
     array.Name = prefix + "IOSlots";
     array.Type.emplace().BaseType = "intf_IOSlot";
     array.Type->Array = SlotArray(references);
+    // The array is assigned to the block's input: it takes that input's bounds and element type, the
+    // slots from its lower bound on and the rest at their default.
+    if (const Vars* input = SlotArrayInput(coupler)) {
+        Vars shape = *input;
+        std::string element_type = shape.GetBaseType();
+        if (auto resolved = ResolveArray(shape, element_type); !resolved) return resolved;
+        const int64_t capacity = shape.Type->Array->Size;
+        if (static_cast<int64_t>(references.size()) > capacity) {
+            return fail(ErrorKind::InvalidInput,
+                        "coupler '{}' has {} modules, but the input '{}' of '{}' takes {}", prefix,
+                        references.size(), input->Name, coupler->General.Name, capacity);
+        }
+        array.Type->BaseType = InNamespace(name_space, element_type);
+        array.Type->Array->Lower = shape.Type->Array->Lower;
+        array.Type->Array->Size = capacity;
+    }
     program.MadeSlotArrays.insert(declarations.size());
     declarations.push_back(std::move(array));
+    return {};
 }
 
 void AddIOSlotGlobals(STCode& code, const std::string& prefix, const std::string& name_space,
@@ -156,8 +192,7 @@ void AddInOutGlobals(STCode& code, const std::string& prefix, const std::string&
         global.Name = variable.Name;
         global.Prefix = prefix;
         global.Comment = variable.Comment;
-        const std::string base_type = variable.GetBaseType();
-        global.Type.emplace().BaseType = base_type.empty() ? "" : Qualified(name_space, base_type);
+        global.Type.emplace().BaseType = InNamespace(name_space, variable.GetBaseType());
         code.Globals.push_back(std::move(global));
     }
 }

@@ -19,19 +19,22 @@ struct ProgramUnderConstruction {
 
 // Appends the variables as locals: an ARRAY type becomes its element type with an array part (fewer
 // than two bounds is refused, naming the variable); "$LibraryNamespace" is replaced by the namespace,
-// otherwise a non-empty namespace and "." go in front.
+// otherwise a non-empty namespace and "." go in front of any type but an elementary one.
 Result<void> AddDeclarations(STCode& code, const std::vector<Vars>& variables, const std::string& name_space);
 
 // The coupler's slot array "<prefix>IOSlots" of the slots after the first, or a declared slot array
-// with no size taken over for it.
-void AddIOSlotDeclaration(ProgramUnderConstruction& program, const std::string& prefix,
-                          const std::vector<IOSlots>* slots);
+// with no size taken over for it. A made array has the bounds and element type of the coupler block's
+// ARRAY input named "...IOSlots..." when it has one; more slots than that input takes is an error.
+Result<void> AddIOSlotDeclaration(ProgramUnderConstruction& program, const std::string& prefix,
+                                  const std::vector<IOSlots>* slots, const std::string& name_space,
+                                  const Declaration* coupler);
 
 // One global "IOSlot<nn>" per slot in the list named after the device.
 void AddIOSlotGlobals(STCode& code, const std::string& prefix, const std::string& name_space,
                       const std::vector<IOSlots>& slots);
 
-// One global per in-out variable of the device's declaration, in the list named after the device.
+// One global per in-out variable of the device's declaration, in the list named after the device; its
+// type in the device's namespace unless elementary.
 void AddInOutGlobals(STCode& code, const std::string& prefix, const std::string& name_space,
                      const Declaration& declaration);
 

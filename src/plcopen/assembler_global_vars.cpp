@@ -3,7 +3,6 @@
 #include <algorithm>
 
 #include "common/written_time.hpp"
-#include "dms/value_text.hpp"
 #include "plcopen/assembler_codesys.hpp"
 #include "plcopen/vendor_names.hpp"
 
@@ -119,12 +118,12 @@ Result<void> PLCOpenXMLCodesys::AddGlobalObject(GlobalVars& list, GlobalVars& ta
         StructValue& members = value.AddStructToStructValue(structure);
         for (const dms::Value& item : items) {
             if (dialect_.plain_structure_members && item.NoInit) continue;
-            if (dms::IsAddressOrLink(item.Value)) continue;
             const std::string member = dialect_.plain_structure_members ? Underscored(item.Name) : item.Name;
+            // A value that does not fit its type is left out: the member keeps its declared default.
             if (item.Array) {
-                members.AddStructArrayValue(member, item.Array->InitialValues);
-            } else if (!item.Value.is_null()) {
-                members.AddStructValue(member, dms::FormatAnyValue(item.Value));
+                if (auto elements = item.ElementLiterals()) members.AddStructArrayValue(member, *elements);
+            } else if (item.HasInitialValue()) {
+                if (auto literal = item.Literal()) members.AddStructValue(member, *literal);
             }
         }
     }

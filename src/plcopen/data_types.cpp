@@ -3,7 +3,6 @@
 #include <array>
 #include <cctype>
 
-#include "dms/value_text.hpp"
 #include "plcopen/plcopen_xml.hpp"
 
 namespace kodrun::plcopen {
@@ -174,14 +173,11 @@ Value& StructValue::AddVal(const Value& value) {
     return values.push_back(value);
 }
 
-Value& StructValue::AddStructArrayValue(std::string_view member,
-                                        const std::vector<nlohmann::ordered_json>& items) {
+Value& StructValue::AddStructArrayValue(std::string_view member, const std::vector<std::string>& texts) {
     Value& entry = values.push_back(Value{});
     entry.AddNewMember(member);
     ArrayValue& array = entry.arrayValue.emplace();
-    for (const nlohmann::ordered_json& item : items) {
-        array.values.push_back(Value{}).AddSimpleValue(dms::FormatAnyValue(item));
-    }
+    for (const std::string& text : texts) array.values.push_back(Value{}).AddSimpleValue(text);
     return entry;
 }
 

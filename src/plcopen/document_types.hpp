@@ -121,8 +121,8 @@ struct StructValue {
     StructValue& AddStructToStructValue(std::string_view member);
     // A copy of the value.
     Value& AddVal(const Value& value);
-    // Member whose array value holds the values in their default text form.
-    Value& AddStructArrayValue(std::string_view member, const std::vector<nlohmann::ordered_json>& values);
+    // Member whose array value holds the texts, one simple value each.
+    Value& AddStructArrayValue(std::string_view member, const std::vector<std::string>& texts);
 };
 
 struct Value {

@@ -66,6 +66,8 @@ const std::vector<OptionDecl>& Declarations() {
              "a finding of the check of the generated project fails the generation before its documents "
              "are written"),
         Int("srv_port_status_api", &Options::srv_port_status_api, "status port - not used"),
+        Flag("strict-values", &Options::strict_values,
+             "fail a generation when a plant value does not fit its declared type, instead of a warning"),
         Text("templates", &Options::templates, "path of templates"),
         Text("username", &Options::username, "discovery db username"),
         Text("web", &Options::web, "folder to serve the status page from instead of the built-in one"),

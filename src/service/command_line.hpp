@@ -34,6 +34,7 @@ struct Options {
     std::string password_file;   // a file holding the password, for what the process list must not show
     bool reproducible = false;   // name-based object ids and a fixed time in every generated file
     bool strict_checks = false;  // a finding of the project check fails the generation
+    bool strict_values = false;  // a plant value that does not fit its type fails the generation
 
     static std::string DefaultDiscoveryUsername();
 };

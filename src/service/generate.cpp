@@ -15,6 +15,7 @@
 #include "common/utf8_path.hpp"
 #include "common/written_time.hpp"
 #include "dms/add_tasks.hpp"
+#include "dms/initial_value_check.hpp"
 #include "iomap/io_map_builder_codesys.hpp"
 #include "plcopen/xml_generation.hpp"
 #include "service/kodrun_config.hpp"
@@ -134,6 +135,11 @@ Result<GenerationResult> KodrunConfig::Generate(const catalogue::PLCGeneral& req
     StatusStep(progress_, "Reading values");
     auto values = dms.GetDMSValues(*libraries, general.Platform, std::move(*objects));
     if (!values) return stage_failed("SourceSystem.GetDMSValues", values.error());
+
+    if (auto fitting = dms::CheckInitialValues(*values, progress_, StrictValues || general.StrictValues);
+        !fitting) {
+        return stage_failed(dms::kInitialValuesStep, fitting.error());
+    }
 
     if (auto tasks = dms::AddTasks(*definition, *values, general.Applications); !tasks) {
         return stage_failed("Add Tasks", tasks.error());

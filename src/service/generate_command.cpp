@@ -148,6 +148,7 @@ int RunGenerateCommand(const std::string& program, const std::vector<std::string
     kodrun.CfgDir = roots.Config;
     kodrun.Reproducible = options.reproducible;
     kodrun.StrictChecks = options.strict_checks;
+    kodrun.StrictValues = options.strict_values;
     reporter.InitStatus();
     if (auto init = kodrun.Init(arguments); !init) {
         progress.LogErrorText(init.error().text);

@@ -80,6 +80,9 @@ class KodrunConfig {
     bool Reproducible = false;
     // Every generation as if it asked for strict checks (option -strict-checks).
     bool StrictChecks = false;
+    // Plant values that do not fit their types fail every generation (option -strict-values), as the
+    // request's "strictValues" does for one.
+    bool StrictValues = false;
     // Runs the generations, one at a time.
     GenerationWorker Worker;
 

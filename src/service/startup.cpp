@@ -87,6 +87,7 @@ int RunStartup(const std::vector<std::string>& argv) {
     kodrun.CfgDir = roots.Config;
     kodrun.Reproducible = options.reproducible;
     kodrun.StrictChecks = options.strict_checks;
+    kodrun.StrictValues = options.strict_values;
     reporter.InitStatus();
     if (auto init = kodrun.Init(arguments); !init) {
         progress.LogErrorText(init.error().text);

@@ -31,6 +31,7 @@ TEST(BindPLCGeneral, CompleteBodyFillsEveryField) {
     body["libraryName"] = "Lib";
     body["libraryVendor"] = "Vendor";
     body["source"] = {{"apiType", "json"}, {"endpoint", "http://dms"}};
+    body["strictValues"] = true;
     body["unknown"] = {{"deep", {1, 2, 3}}};
 
     auto general = BindPLCGeneral(body.dump());
@@ -44,6 +45,8 @@ TEST(BindPLCGeneral, CompleteBodyFillsEveryField) {
     EXPECT_EQ(general->Applications[1].Name, "App2");
     EXPECT_EQ(general->Source.Endpoint, "http://dms");
     EXPECT_EQ(general->Description, "demo");
+    EXPECT_TRUE(general->StrictValues);
+    EXPECT_FALSE(BindPLCGeneral(CompleteBody().dump())->StrictValues);
 }
 
 // An application name ends up in DMS paths, PLC names and file names: one that is empty, holds a ":",
@@ -168,6 +171,8 @@ TEST(BindPLCGeneral, ValueOfTheWrongKindNamesTheField) {
          "wrong kind of value for field 'PLCGeneral.Applications[1]': expected object, got text"},
         {"applications", Json::array({{{"name", Json::array()}}}),
          "wrong kind of value for field 'PLCGeneral.Applications[0].Name': expected text, got list"},
+        {"strictValues", "yes",
+         "wrong kind of value for field 'PLCGeneral.StrictValues': expected true or false, got text"},
         {"source", "dms", "wrong kind of value for field 'PLCGeneral.Source': expected object, got text"},
         {"source",
          {{"endpoint", 1}},

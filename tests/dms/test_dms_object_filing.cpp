@@ -44,7 +44,10 @@ TEST_F(Filing, EveryItemKindOfOneObject) {
     ASSERT_TRUE(pump.Values[2].Array);
     EXPECT_EQ(Any(pump.Values[2].Array->InitialValues).dump(), "[1.0,3.0]");
     EXPECT_TRUE(pump.Values[2].Value.is_null());
-    EXPECT_EQ(pump.Values[3].Value, "'P-101'");
+    // Texts are kept as read, with the declared type: the literal is made when it is written.
+    EXPECT_EQ(pump.Values[3].Value, "P-101");
+    EXPECT_EQ(pump.Values[3].PLCType, "string");
+    EXPECT_EQ(pump.Values[2].PLCType, "int");
     EXPECT_EQ(pump.Values[0].DMSType, "bool");
 
     // The structure item "Set_Up" lives below "Set:Up"; its members are filed under the item's name.
@@ -181,32 +184,32 @@ struct RecordingStructValue {
     void AddStructValue(const std::string& name, const std::string& text) {
         members.push_back(name + "=" + text);
     }
-    void AddStructArrayValue(const std::string& name, const std::vector<Any>& values) {
-        members.push_back(name + "=" + FormatAnyValue(Any(values)));
+    void AddStructArrayValue(const std::string& name, const std::vector<std::string>& texts) {
+        members.push_back(name + "=[" + fmt::format("{}", fmt::join(texts, " ")) + "]");
     }
 };
 
 TEST_F(Filing, StructureValuesTakeOnlyInitialValues) {
-    fixture::FileAll(objects,
-                     AnswersFor("PLC1:Area:Pump1", {
-                                                       {"PLC1:Area:Pump1:Cmd:On", true},
-                                                       {"PLC1:Area:Pump1:Cmd:On:PAR_IN", "%IX0.1"},
-                                                       {"PLC1:Area:Pump1:Values:Values[0]", 1.0},
-                                                       {"PLC1:Area:Pump1:Values:Values[1]", 1000000.0},
-                                                       {"PLC1:Area:Pump1:Label", nullptr},
-                                                       {"PLC1:Area:Pump1:Mode", ""},
-                                                   }));
+    fixture::FileAll(objects, AnswersFor("PLC1:Area:Pump1", {
+                                                                {"PLC1:Area:Pump1:Cmd:On", true},
+                                                                {"PLC1:Area:Pump1:Cmd:On:PAR_IN", "%IX0.1"},
+                                                                {"PLC1:Area:Pump1:Values:Values[0]", 1.0},
+                                                                {"PLC1:Area:Pump1:Values:Values[1]", 1000.0},
+                                                                {"PLC1:Area:Pump1:Label", nullptr},
+                                                                {"PLC1:Area:Pump1:Mode", ""},
+                                                            }));
     RecordingStructValue structure;
     Get("PLC1:Area:Pump1").AddStructureValues(structure);
-    EXPECT_EQ(structure.members, (std::vector<std::string>{"Cmd_On=true", "Values=[1 1e+06]"}));
+    // The INT elements as integer literals.
+    EXPECT_EQ(structure.members, (std::vector<std::string>{"Cmd_On=true", "Values=[1 1000]"}));
 
     RecordingStructValue members;
     for (const Value& value : Get("PLC1:Area:Pump1").Values) value.AddValueToStruct(members);
-    EXPECT_EQ(members.members, (std::vector<std::string>{"Cmd_On=true", "Values=[1 1e+06]", "Mode="}));
+    EXPECT_EQ(members.members, (std::vector<std::string>{"Cmd_On=true", "Values=[1 1000]"}));
 }
 
 // The values of an in/out, and values that address the PLC's IO or link to another point, are read by
-// the program at run time: none of them is an initial value. Quoted strings and typed literals are.
+// the program at run time: none of them is an initial value. Texts of a STRING item are.
 TEST_F(Filing, InOutsAddressesAndLinksAreNoInitialValues) {
     struct Case {
         const char* item;
@@ -219,8 +222,6 @@ TEST_F(Filing, InOutsAddressesAndLinksAreNoInitialValues) {
         {"PLC1:Area:Pump1:Cmd:On", "%QW4", {}},
         {"PLC1:Area:Pump1:Cmd:On", "%MX1.0", {}},
         {"PLC1:Area:Pump1:Cmd:On", "PLC1:Area:Pump2:Out", {}},
-        {"PLC1:Area:Pump1:Cmd:On", "TOD#12:30:00", {"Cmd_On=TOD#12:30:00"}},
-        {"PLC1:Area:Pump1:Cmd:On", "T#5S", {"Cmd_On=T#5S"}},
         {"PLC1:Area:Pump1:Label", "PLC1:Area:Pump2", {"Label='PLC1:Area:Pump2'"}},
         {"PLC1:Area:Pump1:Label", "%IX0.1", {"Label='%IX0.1'"}},
     };

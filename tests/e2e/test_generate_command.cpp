@@ -186,6 +186,10 @@ struct FindingsFixture {
             << "inOutputs:\n  - name: Bus\n    type:\n      baseType: INT\n";
         std::ofstream(root.Path() / "templates" / "codesys" / "program.tmpl", std::ios::app)
             << "{{if eq .ObjectData.ProgramName \"Normal\"}}fb_Missing();\n{{end}}";
+        // A declared initial value that is no literal of its type (plant values that do not fit are
+        // refused before they reach a document).
+        std::ofstream(root.Path() / "templates" / "codesys" / "NorvikInit.yaml", std::ios::app)
+            << "  - name: uSpare\n    type:\n      baseType: UINT\n      initialValue: \"-5\"\n";
         project_cfg = root.Path() / "proj" / "Findings" / "cfg";
         std::filesystem::create_directories(project_cfg);
         std::filesystem::copy_file(SourceDir() / "tests" / "e2e" / "findings" / "PLC1_IOMapping.yaml",
@@ -211,7 +215,7 @@ const std::vector<std::string> kFixtureFindings = {
     "undeclaredInstance: program 'Normal': 'fb_Missing': the program calls it, but it is declared nowhere",
     "duplicateAssignment: program 'Normal': 'Heating.Pump1.Cmd_Auto': 'Heating.Pump1.Cmd_Auto := "
     "Heating.TS_Heating.Release;' is written 2 times in the body",
-    "invalidLiteral: 'Heating.Pump1.Fb_Delay': '-5' is no valid UINT literal",
+    "invalidLiteral: program 'NorvikInit': 'uSpare': '-5' is no valid UINT literal",
 };
 
 std::vector<std::string> ChecksFile(const std::filesystem::path& cfg) {

@@ -124,9 +124,11 @@ TEST_F(ProgramBuilder, CouplerGetsItsSlotArrayAndSlotGlobalsAndTheMeterItsInstan
     ASSERT_EQ(io.Declaration.size(), 1u);
     const Vars& slots = io.Declaration[0];
     EXPECT_EQ(slots.Name, "RIO1IOSlots");
-    EXPECT_EQ(slots.GetBaseType(), "intf_IOSlot");
+    // Declared as the coupler block's input it is assigned to: ARRAY[0..15] OF intf_IOSlot of its library.
+    EXPECT_EQ(slots.GetBaseType(), "RIO_1_0a.intf_IOSlot");
     ASSERT_TRUE(slots.Type->Array);
-    EXPECT_EQ(slots.Type->Array->Size, 2);
+    EXPECT_EQ(slots.Type->Array->Lower, 0);
+    EXPECT_EQ(slots.Type->Array->Size, 16);
     ASSERT_EQ(slots.Type->Array->InitialValues.size(), 2u);
     EXPECT_EQ(slots.Type->Array->InitialValues[0].Value, "RIO1.IOSlot01");
     EXPECT_EQ(slots.Type->Array->InitialValues[1].Value, "RIO1.IOSlot02");
@@ -144,8 +146,7 @@ TEST_F(ProgramBuilder, CouplerGetsItsSlotArrayAndSlotGlobalsAndTheMeterItsInstan
 
     const STCode& meters = Program("NorvikMeters");
     EXPECT_EQ(Names(meters.Declaration), (std::vector<std::string>{"/fb_Meter1:RIO_1_0a.FB_Meter"}));
-    EXPECT_EQ(Names(meters.Globals),
-              (std::vector<std::string>{"Meter1/rPower:RIO_1_0a.REAL", "Meter1/rEnergy:"}));
+    EXPECT_EQ(Names(meters.Globals), (std::vector<std::string>{"Meter1/rPower:REAL", "Meter1/rEnergy:"}));
     EXPECT_EQ(meters.Globals[0].Comment, "power");
 }
 
@@ -230,7 +231,7 @@ TEST_F(ProgramBuilder, FailuresNameTheirCause) {
     EXPECT_EQ(read.error().text, "no io mapping file found for 'A1'");
 }
 
-TEST(AddDeclarations, ArraysBecomeTheirElementTypeAndEveryTypeGetsTheNamespace) {
+TEST(AddDeclarations, ArraysBecomeTheirElementTypeAndLibraryTypesGetTheNamespace) {
     struct Case {
         std::string base_type;
         std::string name_space;
@@ -238,10 +239,10 @@ TEST(AddDeclarations, ArraysBecomeTheirElementTypeAndEveryTypeGetsTheNamespace) 
         int64_t size = -1;     // -1: no array part
     };
     const Case cases[] = {
-        {"ARRAY[1..4] OF INT", "RIO_1", "RIO_1.INT", 4},
+        {"ARRAY[1..4] OF ST_Y", "RIO_1", "RIO_1.ST_Y", 4},
         {"ARRAY [0..7] OF $LibraryNamespace. ST_X", "RIO_1", "RIO_1.ST_X", 8},
         {"$LibraryNamespace.ST_X", "RIO_1", "RIO_1.ST_X"},
-        {"BOOL", "RIO_1", "RIO_1.BOOL"},
+        {"BOOL", "RIO_1", "BOOL"},
         {"BOOL", "", "BOOL"},
         {"ARRAY[5] OF INT", "RIO_1",
          "variable 'v': ARRAY type 'ARRAY[5] OF INT' needs a lower and an upper bound"},
@@ -254,8 +255,8 @@ TEST(AddDeclarations, ArraysBecomeTheirElementTypeAndEveryTypeGetsTheNamespace) 
         {"ARRAY[9000000000000000000..-9000000000000000000] OF INT", "RIO_1",
          "variable 'v': ARRAY type 'ARRAY[9000000000000000000..-9000000000000000000] OF INT' has bounds too "
          "far apart"},
-        {"ARRAY[-1..9000000000000000000] OF INT", "RIO_1", "RIO_1.INT", 9000000000000000002},
-        {"ARRAY[9000000000000000000..-1] OF INT", "RIO_1", "RIO_1.INT", -9000000000000000000},
+        {"ARRAY[-1..9000000000000000000] OF INT", "RIO_1", "INT", 9000000000000000002},
+        {"ARRAY[9000000000000000000..-1] OF INT", "RIO_1", "INT", -9000000000000000000},
     };
     for (const Case& c : cases) {
         STCode code;
@@ -282,14 +283,15 @@ TEST(AddIOSlotDeclaration, ADeclaredEmptySlotArrayIsTakenOverButOneMadeForAnothe
     const std::vector<IOSlots> three{
         {0, "CPL", "", std::nullopt}, {1, "DI8", "", std::nullopt}, {4, "DO8", "", std::nullopt}};
 
-    AddIOSlotDeclaration(program, "C1", &single);  // a coupler of its own slot only: an empty array
+    // A coupler of its own slot only: an empty array.
+    ASSERT_TRUE(AddIOSlotDeclaration(program, "C1", &single, "RIO", nullptr));
     Vars declared;
     declared.Name = "Slots";
     declared.Type.emplace().BaseType = "RIO.intf_IOSLOT";
     declared.Type->Array.emplace();
     code.Declaration.push_back(declared);
-    AddIOSlotDeclaration(program, "C2", &three);
-    AddIOSlotDeclaration(program, "C3", nullptr);
+    ASSERT_TRUE(AddIOSlotDeclaration(program, "C2", &three, "RIO", nullptr));
+    ASSERT_TRUE(AddIOSlotDeclaration(program, "C3", nullptr, "RIO", nullptr));
 
     ASSERT_EQ(code.Declaration.size(), 2u);
     EXPECT_EQ(code.Declaration[0].Name, "C1IOSlots");
@@ -297,6 +299,53 @@ TEST(AddIOSlotDeclaration, ADeclaredEmptySlotArrayIsTakenOverButOneMadeForAnothe
     EXPECT_EQ(code.Declaration[1].Name, "C2Slots");
     EXPECT_EQ(code.Declaration[1].Type->Array->Size, 2);
     EXPECT_EQ(code.Declaration[1].Type->Array->InitialValues[1].Value, "C2.IOSlot04");
+}
+
+// The array takes the bounds and element type of the coupler's input; more modules than it holds fail.
+TEST(AddIOSlotDeclaration, TheSlotArrayIsShapedLikeTheCouplersInput) {
+    Declaration coupler;
+    coupler.General.Name = "CPL";
+    Vars input;
+    input.Name = "aIOSlots";
+    input.Type.emplace().BaseType = "ARRAY[1..2] OF $LibraryNamespace.intf_IOSlot";
+    coupler.InputVars = {input};
+    const std::vector<IOSlots> three{
+        {0, "CPL", "", std::nullopt}, {1, "DI8", "", std::nullopt}, {2, "DO8", "", std::nullopt}};
+
+    STCode code;
+    ProgramUnderConstruction program{code, {}};
+    ASSERT_TRUE(AddIOSlotDeclaration(program, "C1", &three, "RIO_1", &coupler));
+    ASSERT_EQ(code.Declaration.size(), 1u);
+    const Vars& slots = code.Declaration[0];
+    EXPECT_EQ(slots.GetBaseType(), "RIO_1.intf_IOSlot");
+    EXPECT_EQ(slots.Type->Array->Lower, 1);
+    EXPECT_EQ(slots.Type->Array->Size, 2);
+    EXPECT_EQ(slots.Type->Array->InitialValues.size(), 2u);
+
+    std::vector<IOSlots> four = three;
+    four.push_back({3, "DI8", "", std::nullopt});
+    STCode other;
+    ProgramUnderConstruction crowded{other, {}};
+    auto refused = AddIOSlotDeclaration(crowded, "C2", &four, "RIO_1", &coupler);
+    ASSERT_FALSE(refused);
+    EXPECT_EQ(refused.error().text, "coupler 'C2' has 3 modules, but the input 'aIOSlots' of 'CPL' takes 2");
+}
+
+// Elementary types, strings of any length included, belong to no library.
+TEST(AddDeclarations, ElementaryTypesGetNoNamespace) {
+    STCode code;
+    std::vector<Vars> variables;
+    for (const char* type : {"REAL", "lreal", "STRING(80)", "WSTRING", "ARRAY[1..4] OF INT", "FB_X"}) {
+        Vars variable;
+        variable.Name = type;
+        variable.Type.emplace().BaseType = type;
+        variables.push_back(variable);
+    }
+    ASSERT_TRUE(AddDeclarations(code, variables, "RIO_1"));
+    EXPECT_EQ(Names(code.Declaration),
+              (std::vector<std::string>{"/REAL:REAL", "/lreal:lreal", "/STRING(80):STRING(80)",
+                                        "/WSTRING:WSTRING", "/ARRAY[1..4] OF INT:INT", "/FB_X:RIO_1.FB_X"}));
+    EXPECT_EQ(code.Declaration[4].Type->Array->Lower, 1);
 }
 
 TEST(GetVariableInputCall, TheFirstRuleThatAppliesGivesTheAssignment) {

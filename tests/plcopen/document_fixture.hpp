@@ -57,7 +57,7 @@ inline GlobalVars& AddGlobalList(GlobalVars& list) {
     boiler.AddDocumentation(kXhtmlNamespace, "Boiler 1");
     StructValue& value = boiler.AddInitialStructValue();
     value.AddStructValue("Setpoint", "21.5");
-    value.AddStructArrayValue("Limits", {10, 90.5});
+    value.AddStructArrayValue("Limits", {"10", "90.5"});
     MixedAttrsVarList& mixed =
         list.addData->AddMixedAttrsVarList(Name(payload_path::kMixedAttrsVarList), kHandleImplementation);
     GlobalVars plain;

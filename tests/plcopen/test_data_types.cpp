@@ -140,13 +140,12 @@ TEST(DataTypes, ScalarInitialValuesAreTakenUnquoted) {
     EXPECT_EQ(text.documentation->xhtml.text, "");
 }
 
-TEST(DataTypes, StructArrayValuesUseTheDefaultTextForm) {
+// The literals come made: the document holds them as they are.
+TEST(DataTypes, StructArrayValuesHoldTheirTexts) {
     StructValue structure;
-    const Value& member =
-        structure.AddStructArrayValue("m", {1500000.0, 0.5, 0.00001, 3.0, 7, true, "x", nullptr});
+    const Value& member = structure.AddStructArrayValue("m", {"1.5E6", "'it$'s'", "TRUE"});
     EXPECT_EQ(member.member, "m");
-    EXPECT_EQ(SimpleValues(*member.arrayValue),
-              (std::vector<std::string>{"1.5e+06", "0.5", "1e-05", "3", "7", "true", "x", "<nil>"}));
+    EXPECT_EQ(SimpleValues(*member.arrayValue), (std::vector<std::string>{"1.5E6", "'it$'s'", "TRUE"}));
 }
 
 TEST(DataTypes, EncodedTypeElements) {

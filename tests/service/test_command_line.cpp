@@ -82,6 +82,11 @@ TEST(CommandLine, ReproducibleIsASwitchThatTakesNoNextArgument) {
         EXPECT_EQ(result.rest, c.rest);
     }
     EXPECT_NE(Usage("kodrunx").find("  -reproducible\n    \t"), std::string::npos);
+
+    Options strict;
+    ASSERT_EQ(Parse({"-strict-values", "rest"}, strict).outcome, ParseOutcome::Run);
+    EXPECT_TRUE(strict.strict_values);
+    EXPECT_NE(Usage("kodrunx").find("  -strict-values\n    \t"), std::string::npos);
 }
 
 TEST(CommandLine, HelpAndErrors) {
