@@ -87,10 +87,9 @@ Result<GenerationResult> KodrunConfig::Generate(const catalogue::PLCGeneral& req
         progress_.SetError(label, error);
         return fail(error);
     };
-    // Checked before every stage that writes: once the service shuts down, nothing more is written.
-    auto cancelled = [this] {
-        return cancel_.load() ? std::optional<Error>(Error{kGenerationCancelled}) : std::nullopt;
-    };
+    // Checked before every stage that writes: once the service shuts down or the client has gone, nothing
+    // more is written.
+    auto cancelled = [this] { return cancel_->Reason(); };
 
     if (!Generator) {
         return stage_failed("NewGeneratorHandler",

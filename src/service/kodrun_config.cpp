@@ -27,7 +27,8 @@ Result<void> KodrunConfig::Init(Arguments& args) {
     PLCTypes = std::make_unique<catalogue::PLCTypesHandler>(
         PathFromUtf8(WithDefault(args.TypeDir, CfgDir + "/PLCTypes")), progress_);
 
-    SourceSystem = std::make_unique<dms::SourceSystemHandler>(progress_, dms::kDefaultDmsTimeLimit, &cancel_);
+    SourceSystem =
+        std::make_unique<dms::SourceSystemHandler>(progress_, dms::kDefaultDmsTimeLimit, cancel_->Flag());
 
     TemplateDir = args.TemplateDir;
     IOMapConfigDir = args.IOMapConfigDir;

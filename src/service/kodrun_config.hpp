@@ -1,7 +1,6 @@
 #pragma once
 // The generation configuration: owns the catalogue loaders for the life of the process and runs
 // generations.
-#include <atomic>
 #include <functional>
 #include <memory>
 #include <optional>
@@ -16,6 +15,7 @@
 #include "common/result.hpp"
 #include "dms/source_system.hpp"
 #include "service/arguments.hpp"
+#include "service/generation_cancel.hpp"
 #include "service/generation_worker.hpp"
 #include "target/generator_handler.hpp"
 
@@ -27,8 +27,6 @@ struct GenerationResult {
     catalogue::PLCDefinition Definition;
     std::string Status;  // the target generator's result text
 };
-
-inline constexpr const char* kGenerationCancelled = "generation cancelled: the service is shutting down";
 
 class KodrunConfig {
   public:
@@ -46,7 +44,10 @@ class KodrunConfig {
 
     // Shutting down: DMS exchanges are abandoned and a running generation writes nothing more.
     // Safe from any thread.
-    void Cancel() { cancel_.store(true); }
+    void Cancel() { cancel_->ShutDown(); }
+    // A generation for a client, until the returned run ends: the run's ClientGoneHook cancels it as
+    // shutting down does, for this generation only.
+    std::unique_ptr<GenerationCancel::Run> BeginGeneration() { return cancel_->Begin(); }
 
     // Creates the loaders (writing defaults back into empty options), registers nothing itself,
     // loads the catalogue and sets the status to "Idle" when loading succeeded.
@@ -78,7 +79,7 @@ class KodrunConfig {
 
   private:
     Progress& progress_;
-    std::atomic<bool> cancel_{false};
+    const std::shared_ptr<GenerationCancel> cancel_ = std::make_shared<GenerationCancel>();
     // Why start-up made no target-generator factory (no project folder): every generation fails with it.
     std::optional<Error> generator_failure_;
 };
