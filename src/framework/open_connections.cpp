@@ -164,7 +164,9 @@ std::shared_ptr<void> OpenConnections::HandOver(restinio::connection_id_t id) {
 void OpenConnections::ReleaseAddressLocked(const asio::ip::address& address) {
     const auto found = per_address_.find(address);
     if (found == per_address_.end()) return;
-    if (--found->second == 0) per_address_.erase(found);
+    // Below its limit again: a later refusal is news worth a log line.
+    if (found->second-- == limits_.per_address) addresses_at_limit_.erase(address);
+    if (found->second == 0) per_address_.erase(found);
 }
 
 }  // namespace kodrun::framework

@@ -143,7 +143,7 @@ void Server::UpdateWarning(const std::string& text, const std::string& detail, W
 void Server::ResetStates() {
     std::lock_guard lock(mutex_);
     // Gives the memory back: a full list is no reason to keep its room.
-    std::vector<StateStruct>().swap(states_);
+    std::deque<StateStruct>().swap(states_);
     state_bytes_ = 0;
 }
 
@@ -159,20 +159,20 @@ void Server::EmitCurrentStatus() {
 
 std::vector<StateStruct> Server::GetStates() const {
     std::lock_guard lock(mutex_);
-    return states_;
+    return {states_.begin(), states_.end()};
 }
 
 size_t Server::StateListBytes() const {
     std::lock_guard lock(mutex_);
-    return state_bytes_ + (states_.capacity() - states_.size()) * sizeof(StateStruct);
+    return state_bytes_;
 }
 
 std::string Server::StatesJson() const {
     std::string out = R"({"Result":[)";
     std::lock_guard lock(mutex_);
-    for (size_t i = 0; i < states_.size(); ++i) {
-        if (i != 0) out += ',';
-        out += StateToJson(states_[i]).dump(-1, ' ', false, nlohmann::json::error_handler_t::replace);
+    for (const auto& state : states_) {
+        if (out.back() != '[') out += ',';
+        out += StateToJson(state).dump(-1, ' ', false, nlohmann::json::error_handler_t::replace);
     }
     out += "]}";
     return out;

@@ -2,6 +2,7 @@
 // The progress reporter: keeps the service's current status and the states of the running generation,
 // shows both as status tables, and writes every log line through the logger.
 #include <cstdint>
+#include <deque>
 #include <functional>
 #include <memory>
 #include <mutex>
@@ -92,7 +93,8 @@ class Server : public Progress {
     // only failure is a full list.
     Result<void> AddExternalState(StateStruct state);
     std::vector<StateStruct> GetStates() const;
-    // The memory the state list holds: each state with the texts it owns.
+    // The memory the state list holds: each state with the texts it owns (the list's own bookkeeping,
+    // less than one block of states, aside).
     size_t StateListBytes() const;
     // The answer of the state endpoint, {"Result": [states]}, written straight into one text.
     std::string StatesJson() const;
@@ -118,7 +120,8 @@ class Server : public Progress {
 
     // One lock for the states and the status, held while a row is queued so rows keep the order of states.
     mutable std::mutex mutex_;
-    std::vector<StateStruct> states_;
+    // A deque grows block by block: no spare room of the size of the list itself, as a vector's would be.
+    std::deque<StateStruct> states_;
     size_t state_bytes_ = 0;  // StateListBytes of states_
     size_t max_state_bytes_ = kDefaultStateListBytes;
     CurrentStatus current_;
