@@ -75,7 +75,6 @@ std::optional<std::string> OpenConnections::Admit(const asio::ip::tcp::endpoint&
             first_refusal = addresses_at_limit_.insert(address).second;
         } else {
             at_cap_ = false;
-            addresses_at_limit_.erase(address);
             return std::nullopt;
         }
     }
