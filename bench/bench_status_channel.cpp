@@ -241,8 +241,11 @@ void BM_StatusChannelClientsDuringGeneration(benchmark::State& state) {
     DmsStandIn dms;
     if (dms.Port() == 0) return state.SkipWithError("the DMS stand-in did not start");
     auto discovery = DiscoveryStandIn();
-    // At the level the service runs at by default: no log line per request.
-    RunningService service("bench-status-channel", {"-log-type", "info"}, discovery->Port());
+    // At the level the service runs at by default: no log line per request. Every client comes from
+    // loopback, so one address may hold them all.
+    RunningService service("bench-status-channel",
+                           {"-log-type", "info", "-connections-per-address", std::to_string(clients + 16)},
+                           discovery->Port());
     if (!discovery->WaitForRequests(2, 20s)) return state.SkipWithError("the service did not start");
     const uint16_t port = PortOfRegistration(*discovery);
     const auto cfg = service.Root() / "proj" / "DemoPlant" / "cfg";

@@ -85,8 +85,14 @@ source scripts/lib/await_line.sh
 
 # kodrunx as demo.sh starts it: from the build folder, whose defaults find the bundled configuration. Its
 # log, projects and discovery address are kept away from anything real.
+# wrk's connections all come from loopback: one address may hold them all, with room for the probes
+# (an earlier build without the option has no such limit).
+limits=()
+if "$program" -h 2>&1 | grep -- "-connections-per-address" >/dev/null; then
+  limits=(-connections-per-address "$((connections + 16))")
+fi
 (cd "$build" && exec taskset -c "$server_cpus" "$program" -port 0 -ip 127.0.0.1 -log-path "$work/kodrunx.log" \
-  -project "$work/proj" -discovery http://127.0.0.1:9 >"$work/kodrunx.out" 2>"$work/kodrunx.err") &
+  -project "$work/proj" -discovery http://127.0.0.1:9 "${limits[@]}" >"$work/kodrunx.out" 2>"$work/kodrunx.err") &
 kodrunx_pid=$!
 listening=$(await_line "$work/kodrunx.err" "server listens on " "$kodrunx_pid" 60) ||
   die "kodrunx did not start: $(cat "$work/kodrunx.err")"

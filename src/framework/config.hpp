@@ -72,6 +72,12 @@ struct Config {
     // Connections (HTTP and WebSocket) served at once; a connection beyond it is answered 503 and closed.
     // Where the process may open fewer descriptors, the cap is lowered to leave room for its files.
     size_t MaxConnections = 1000;
+    // Connections one client address may hold open; beyond it, the 503 of the cap, so that one client
+    // cannot take every place.
+    size_t MaxConnectionsPerAddress = 64;
+    // Time a client has to send a request head, from connecting or from its previous answer; a connection
+    // that sends none in time (idle, or stuck in a partial head) is closed.
+    std::chrono::milliseconds RequestHeadTimeout{10'000};
     // Largest HTTP request body accepted.
     size_t MaxBodyBytes = 16 * 1024 * 1024;
     // Threads that do network IO, and threads that run the handlers (HTTP and WebSocket).

@@ -82,12 +82,25 @@ void RefuseConnection(asio::ip::tcp::socket socket, std::string answer, std::chr
     std::make_shared<Refusal>(std::move(socket), std::move(answer), std::move(slot))->Begin(linger);
 }
 
-std::string TooManyConnectionsAnswer(size_t cap) {
-    const std::string body =
-        fmt::format("the server is at its limit of {} connections; try again later\n", cap);
+namespace {
+
+std::string ServiceUnavailableAnswer(const std::string& body) {
     return "HTTP/1.1 503 Service Unavailable\r\nContent-Type: text/plain; charset=utf-8\r\n"
            "Connection: close\r\nRetry-After: 1\r\nContent-Length: " +
            std::to_string(body.size()) + "\r\n\r\n" + body;
+}
+
+}  // namespace
+
+std::string TooManyConnectionsAnswer(size_t cap) {
+    return ServiceUnavailableAnswer(
+        fmt::format("the server is at its limit of {} connections; try again later\n", cap));
+}
+
+std::string TooManyConnectionsFromAddressAnswer(size_t limit) {
+    return ServiceUnavailableAnswer(fmt::format(
+        "your address holds {} connections, as many as one client may; close some or try again later\n",
+        limit));
 }
 
 }  // namespace kodrun::framework

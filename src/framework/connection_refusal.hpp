@@ -18,5 +18,7 @@ void RefuseConnection(asio::ip::tcp::socket socket, std::string answer, std::chr
 
 // The whole answer for a server at its connection cap: 503 with a short text, and the connection closes.
 std::string TooManyConnectionsAnswer(size_t cap);
+// The same for a client address that holds as many connections as one address may.
+std::string TooManyConnectionsFromAddressAnswer(size_t limit);
 
 }  // namespace kodrun::framework

@@ -8,7 +8,6 @@
 #include <map>
 #include <memory>
 #include <mutex>
-#include <set>
 #include <string>
 #include <vector>
 
@@ -19,11 +18,11 @@
 #include <fmt/format.h>
 #include <fmt/ostream.h>
 
-#include "framework/connection_refusal.hpp"
 #include "framework/event_server_core.hpp"
 #include "framework/http_address.hpp"
 #include "framework/http_request_state.hpp"
 #include "framework/logger.hpp"
+#include "framework/open_connections.hpp"
 #include "framework/open_file_limit.hpp"
 #include "framework/path_pattern.hpp"
 #include "framework/ws_connection.hpp"
@@ -34,101 +33,11 @@ namespace {
 
 // After a failed accept is retried.
 constexpr auto kAcceptRetryPause = std::chrono::milliseconds(100);
-// Refused connections whose 503 is on its way at once; beyond these, a refused connection is closed at
-// once, so that a flood cannot hold descriptors through the refusals themselves.
-constexpr size_t kMaxRefusalsAnswering = 64;
-// Longest wait for a refused peer to read the answer and close.
-constexpr auto kRefusalLinger = std::chrono::milliseconds(2'000);
+// Once a request head is in, the rest of the request (its body) has this long: the time the library gave a
+// whole request before the head got a limit of its own.
+constexpr auto kRequestBodyTimeLimit = std::chrono::seconds(60);
 // Descriptors left for everything else (log files, generations, child processes) below the cap.
 constexpr size_t kDescriptorsKeptFree = 64;
-
-// The connections the server holds, against its cap: HTTP connections whose client is still there, and
-// sockets handed to WebSockets until they close. The library reads on while an answer is pending (two
-// requests may be in flight), so it sees a client leave and tells this listener. It is the acceptor's
-// admission check too (event_server_library_fixes.ipp): at the cap a new connection is refused.
-// Everything that counts holds it by shared pointer, so it outlives the acceptor and the io objects.
-class OpenConnections : public std::enable_shared_from_this<OpenConnections> {
-  public:
-    OpenConnections(size_t cap, std::shared_ptr<Logger> log) : cap_(cap), log_(std::move(log)) {}
-
-    // As the library's connection state listener.
-    void state_changed(const restinio::connection_state::notice_t& notice) noexcept {
-        std::lock_guard lock(mutex_);
-        const auto cause = notice.cause();
-        if (restinio::get_if<restinio::connection_state::accepted_t>(&cause)) {
-            http_.insert(notice.connection_id());
-        } else {
-            http_.erase(notice.connection_id());
-        }
-    }
-    // As the library's admission check: a new connection is let in while fewer than the cap are open.
-    restinio::ip_blocker::inspection_result_t inspect(const restinio::ip_blocker::incoming_info_t&) noexcept {
-        bool first_refusal = false;
-        {
-            std::lock_guard lock(mutex_);
-            if (http_.size() + websockets_ < cap_) {
-                at_cap_ = false;
-                return restinio::ip_blocker::inspection_result_t::allow;
-            }
-            first_refusal = !at_cap_;
-            at_cap_ = true;
-        }
-        if (first_refusal) {
-            try {
-                log_->Warn(
-                    fmt::format("connection limit of {} reached: new connections are answered 503 "
-                                "until some close",
-                                cap_));
-            } catch (const std::exception&) {
-                // The refusal stands without its log line.
-            }
-        }
-        return restinio::ip_blocker::inspection_result_t::deny;
-    }
-
-    // Answers a connection turned away by inspect, or closes it at once when many are being answered.
-    void Refuse(asio::ip::tcp::socket socket) {
-        auto slot = Hold(refusing_, kMaxRefusalsAnswering);
-        if (!slot) return;  // the socket closes here
-        RefuseConnection(std::move(socket), TooManyConnectionsAnswer(cap_), kRefusalLinger, std::move(slot));
-    }
-
-    bool IsOpen(restinio::connection_id_t id) const {
-        std::lock_guard lock(mutex_);
-        return http_.count(id) != 0;
-    }
-    // The connection's socket now belongs to a WebSocket: it counts on until the returned slot is dropped.
-    std::shared_ptr<void> HandOver(restinio::connection_id_t id) {
-        {
-            std::lock_guard lock(mutex_);
-            http_.erase(id);
-        }
-        return Hold(websockets_, SIZE_MAX);
-    }
-
-  private:
-    // Adds one to the count while the returned slot lives; none when the count is at the limit.
-    std::shared_ptr<void> Hold(size_t& count, size_t limit) {
-        {
-            std::lock_guard lock(mutex_);
-            if (count >= limit) return nullptr;
-            ++count;
-        }
-        // Points at its count: a slot is never empty, so that a taken one tests true.
-        return std::shared_ptr<void>(&count, [self = shared_from_this(), &count](void*) {
-            std::lock_guard lock(self->mutex_);
-            --count;
-        });
-    }
-
-    const size_t cap_;
-    const std::shared_ptr<Logger> log_;
-    mutable std::mutex mutex_;
-    std::set<restinio::connection_id_t> http_;
-    size_t websockets_ = 0;
-    size_t refusing_ = 0;
-    bool at_cap_ = false;  // refusing since the last connection let in: only the first refusal is logged
-};
 
 struct Traits : restinio::traits_t<restinio::asio_timer_manager_t, restinio::null_logger_t> {
     using connection_state_listener_t = OpenConnections;
@@ -216,6 +125,7 @@ std::string ReasonPhrase(int status) {
         {502, "Bad Gateway"},
         {503, "Service Unavailable"},
         {504, "Gateway Timeout"},
+        {507, "Insufficient Storage"},
     };
     const auto found = phrases.find(status);
     return found == phrases.end() ? "Status " + std::to_string(status) : found->second;
@@ -260,6 +170,10 @@ void Serve(const std::shared_ptr<PendingRequest>& pending, Params params, const 
     state->client_connected = [connections = pending->connections, id = pending->request->connection_id()] {
         return connections->IsOpen(id);
     };
+    state->client_watch = [connections = pending->connections,
+                           id = pending->request->connection_id()](std::function<void()> on_gone) {
+        return connections->WatchClose(id, std::move(on_gone));
+    };
     Context ctx(state);
     const auto started = std::chrono::steady_clock::now();
     if (core.cors) {
@@ -271,6 +185,11 @@ void Serve(const std::shared_ptr<PendingRequest>& pending, Params params, const 
         } else if (decision.verdict == Verdict::Preflight) {
             ctx.AbortWithStatus(204);
         }
+    }
+    if (!ctx.Written() && route && IsUnpreflightedPagePost(state->request)) {
+        ctx.Abort();
+        ctx.Data(415, "application/json; charset=utf-8",
+                 R"({"error":"a POST from a web page must send its body as application/json"})");
     }
     if (!ctx.Written()) {
         if (route) {
@@ -405,7 +324,8 @@ Result<std::unique_ptr<HttpListener>> Open(EventServerCore& core, const asio::ip
     settings.port(port);
     settings.protocol(v6 ? asio::ip::tcp::v6() : asio::ip::tcp::v4());
     settings.address(address);
-    auto connections = std::make_shared<OpenConnections>(ConnectionCap(core), core.log);
+    auto connections = std::make_shared<OpenConnections>(
+        ConnectionLimits{ConnectionCap(core), core.config->MaxConnectionsPerAddress}, core.log);
     settings.request_handler(BuildRouter(&core, connections));
     settings.acceptor_options_setter([v6](restinio::acceptor_options_t& options) {
 #ifndef _WIN32
@@ -417,6 +337,9 @@ Result<std::unique_ptr<HttpListener>> Open(EventServerCore& core, const asio::ip
     settings.acceptor_post_bind_hook(
         [bound](asio::ip::tcp::acceptor& acceptor) { *bound = acceptor.local_endpoint(); });
     settings.handle_request_timeout(kAnswerTimeLimit);
+    // Covers waiting for a request and reading its head; the body gets its own limit once the head is in
+    // (event_server_library_fixes.ipp).
+    settings.read_next_http_message_timelimit(core.config->RequestHeadTimeout);
     settings.max_pipelined_requests(2);
     settings.connection_state_listener(connections);
     settings.ip_blocker(std::move(connections));

@@ -21,7 +21,7 @@ inline void restinio::impl::acceptor_t<kodrun::framework::Traits>::call_accept_n
 }
 
 // The library closes a connection its admission check turns away without a word, and reads the peer's
-// address in a way that throws once the peer has gone. Ours answers the connection cap with 503 (see
+// address in a way that throws once the peer has gone. Ours answers the connection limits with 503 (see
 // OpenConnections) and lets a peer that has gone already just go; accepting goes on either way.
 template <>
 inline void restinio::impl::acceptor_t<kodrun::framework::Traits>::accept_connection_for_socket_with_index(
@@ -31,20 +31,22 @@ inline void restinio::impl::acceptor_t<kodrun::framework::Traits>::accept_connec
     const auto remote = incoming.lowest_layer().remote_endpoint(error);
     if (error) return;  // the socket closes here
     auto& connections = *this->m_ip_blocker;
-    if (connections.inspect(restinio::ip_blocker::incoming_info_t{remote}) ==
-        restinio::ip_blocker::inspection_result_t::deny) {
-        connections.Refuse(std::move(incoming));
+    if (auto refusal = connections.Admit(remote)) {
+        connections.Refuse(std::move(incoming), std::move(*refusal));
         return;
     }
     do_accept_current_connection(std::move(incoming), remote);
 }
 
 // The library closes a connection whose body is over the limit without a word. Ours answers
-// 413 first, so the client learns why; everything else is the library's own step.
+// 413 first, so the client learns why. Its time limit for reading a request covers the head only (a
+// partial head must not hold the connection long); once the head is in, the body gets a limit of its own.
+// Everything else is the library's own step.
 template <>
 inline void restinio::impl::connection_t<kodrun::framework::Traits>::consume_data(const char* data,
                                                                                   std::size_t length) {
     auto& parser = m_input.m_parser;
+    const bool head_was_in = m_input.m_parser_ctx.m_leading_headers_completed;
     const auto nparsed = http_parser_execute(&parser, &(m_settings->m_parser_settings), data, length);
     m_input.m_buf.consumed_bytes(nparsed);
     if (HPE_OK != parser.http_errno && HPE_PAUSED != parser.http_errno) {
@@ -64,7 +66,12 @@ inline void restinio::impl::connection_t<kodrun::framework::Traits>::consume_dat
     }
     if (m_input.m_parser_ctx.m_message_complete) {
         on_request_message_complete();
-    } else {
-        consume_message();
+        return;
     }
+    // Only while the read limit runs: with a request being handled, the handling limit runs instead.
+    if (!head_was_in && m_input.m_parser_ctx.m_leading_headers_completed && m_response_coordinator.empty()) {
+        schedule_operation_timeout_callback(kodrun::framework::kRequestBodyTimeLimit,
+                                            &connection_t::handle_read_timeout);
+    }
+    consume_message();
 }

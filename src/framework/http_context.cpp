@@ -163,6 +163,11 @@ bool Context::ClientGone() const {
     return state_->client_connected && !state_->client_connected();
 }
 
+std::shared_ptr<void> Context::OnClientGone(std::function<void()> on_gone) const {
+    if (!state_->client_watch) return nullptr;  // not served over a connection
+    return state_->client_watch(std::move(on_gone));
+}
+
 void RecoverPanics(Context& ctx, const HandlerFunc& handler) {
     std::string failure;
     try {

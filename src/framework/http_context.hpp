@@ -82,6 +82,10 @@ class Context {
     bool Written() const;
     // The client closed the connection of this request: an answer would reach nobody.
     bool ClientGone() const;
+    // Calls `on_gone` once when the client closes the connection of this request: from a network thread,
+    // so it must not wait; at once, on this thread, when the client has gone already. The watch lasts as
+    // long as the returned handle (a call already under way still finishes).
+    [[nodiscard]] std::shared_ptr<void> OnClientGone(std::function<void()> on_gone) const;
 
     const std::shared_ptr<RequestState>& State() const { return state_; }
 

@@ -2,6 +2,8 @@
 
 #include <algorithm>
 
+#include "common/text_case.hpp"
+
 namespace kodrun::framework {
 
 namespace {
@@ -40,6 +42,10 @@ bool IsOwnOrigin(std::string_view origin, const HttpRequest& request) {
 
 }  // namespace
 
+CorsPolicy::CorsPolicy(std::vector<std::string> patterns)
+    : patterns_(std::move(patterns)),
+      any_origin_(std::find(patterns_.begin(), patterns_.end(), "*") != patterns_.end()) {}
+
 Result<CorsPolicy> CorsPolicy::New(const std::vector<std::string>& allow_origins) {
     for (const auto& origin : allow_origins) {
         const bool has_scheme = origin.starts_with("http://") || origin.starts_with("https://");
@@ -64,22 +70,40 @@ CorsPolicy::Decision CorsPolicy::Evaluate(const HttpRequest& request) const {
         decision.verdict = Verdict::Forbidden;
         return decision;
     }
-    // Credentials are allowed, and browsers refuse "*" together with credentials: echo the origin.
-    decision.headers.Set("Access-Control-Allow-Origin", *origin);
-    decision.headers.Set("Access-Control-Allow-Credentials", "true");
+    // Every site may call the service, so none may do so with the user's credentials: an echoed origin
+    // with credentials would let any page act as the user.
+    if (any_origin_) {
+        decision.headers.Set("Access-Control-Allow-Origin", "*");
+    } else {
+        decision.headers.Set("Access-Control-Allow-Origin", *origin);
+        decision.headers.Set("Access-Control-Allow-Credentials", "true");
+    }
     const bool preflight =
         request.Method == "OPTIONS" && request.Headers.Has("Access-Control-Request-Method");
     if (!preflight) {
         decision.verdict = Verdict::Allowed;
-        decision.headers.Set("Vary", "Origin");
+        if (!any_origin_) decision.headers.Set("Vary", "Origin");
         return decision;
     }
     decision.verdict = Verdict::Preflight;
     decision.headers.Set("Access-Control-Allow-Methods", kAllowedMethods);
     decision.headers.Set("Access-Control-Allow-Headers", kAllowedHeaders);
     decision.headers.Set("Access-Control-Max-Age", kMaxAgeSeconds);
-    decision.headers.Set("Vary", "Origin, Access-Control-Request-Method, Access-Control-Request-Headers");
+    decision.headers.Set(
+        "Vary", any_origin_ ? "Access-Control-Request-Method, Access-Control-Request-Headers"
+                            : "Origin, Access-Control-Request-Method, Access-Control-Request-Headers");
     return decision;
+}
+
+bool IsUnpreflightedPagePost(const HttpRequest& request) {
+    if (request.Method != "POST" || !request.Headers.Has("Origin")) return false;
+    // The media type without its parameters ("application/json; charset=utf-8").
+    const std::string type = request.Headers.Get("Content-Type").value_or("");
+    std::string_view media = std::string_view(type).substr(0, type.find(';'));
+    const auto is_blank = [](char c) { return c == ' ' || c == '\t'; };
+    while (!media.empty() && is_blank(media.back())) media.remove_suffix(1);
+    while (!media.empty() && is_blank(media.front())) media.remove_prefix(1);
+    return !EqualsIgnoringCase(media, "application/json");
 }
 
 }  // namespace kodrun::framework

@@ -14,6 +14,8 @@ class CorsPolicy {
   public:
     // Entries are origins ("https://panel.example"), patterns with "*" ("https://*.example") or "*" for
     // every origin. An entry that neither contains "*" nor begins with "http://" or "https://" is refused.
+    // Named origins and patterns may send credentials; with "*" among the entries no origin may, and the
+    // answers name no origin ("Access-Control-Allow-Origin: *").
     static Result<CorsPolicy> New(const std::vector<std::string>& allow_origins);
 
     enum class Verdict {
@@ -31,9 +33,14 @@ class CorsPolicy {
     bool Allows(std::string_view origin) const;
 
   private:
-    explicit CorsPolicy(std::vector<std::string> patterns) : patterns_(std::move(patterns)) {}
+    explicit CorsPolicy(std::vector<std::string> patterns);
 
     std::vector<std::string> patterns_;
+    bool any_origin_ = false;
 };
+
+// A POST from a web page (it carries an Origin header) whose body is not declared JSON: a browser sends
+// such a request from any site without asking the server first, so it must not reach a handler.
+bool IsUnpreflightedPagePost(const HttpRequest& request);
 
 }  // namespace kodrun::framework

@@ -47,6 +47,8 @@ struct RequestState {
     SocketTaker socket_taker;  // set by the server for requests that may upgrade
     // Whether the client still holds the connection the request came on; set by the server.
     std::function<bool()> client_connected;
+    // Tells of the client closing that connection (Context::OnClientGone); set by the server.
+    std::function<std::shared_ptr<void>(std::function<void()>)> client_watch;
 
     mutable std::mutex mutex;  // guards the members below
     std::map<std::string, std::any, std::less<>> store;

@@ -15,6 +15,20 @@ nlohmann::json StateToJson(const StateStruct& state) {
     return out;
 }
 
+namespace {
+
+size_t HeapBytes(const std::string& text) {
+    // Short texts live inside the string object itself.
+    return text.capacity() > std::string().capacity() ? text.capacity() + 1 : 0;
+}
+
+size_t StoredBytes(const StateStruct& state) {
+    return sizeof(StateStruct) + HeapBytes(state.Message) + HeapBytes(state.Error) +
+           HeapBytes(state.InfoStatus);
+}
+
+}  // namespace
+
 std::string StateLine(const StateStruct& state) {
     std::string line =
         FormatClock(TimePoint(std::chrono::milliseconds(state.Timestamp))) + "  " + state.Message;
@@ -81,22 +95,32 @@ void Server::AddState(const std::string& message, const std::string& error) {
 void Server::AddStateLocked(StateStruct state) {
     state.Timestamp = UnixMillis(Now());
     state.InfoStatus = current_.InfoWord;
-    states_.push_back(state);
-    SendStateRow(state);
-    if (on_state_) on_state_(state);
+    StoreLocked(std::move(state));
+}
+
+void Server::StoreLocked(StateStruct state) {
+    state_bytes_ += StoredBytes(state);
+    states_.push_back(std::move(state));
+    SendStateRow(states_.back());
+    if (on_state_) on_state_(states_.back());
 }
 
 Result<void> Server::AddExternalState(StateStruct state) {
     std::lock_guard lock(mutex_);
+    state.InfoStatus.clear();
+    state.Message.shrink_to_fit();
+    state.Error.shrink_to_fit();
     if (states_.size() >= kMaxExternalStates) {
         return fail(ErrorKind::InvalidInput,
                     "the state list is full: it holds {} states until the next generation starts",
                     states_.size());
     }
-    state.InfoStatus.clear();
-    states_.push_back(state);
-    SendStateRow(state);
-    if (on_state_) on_state_(state);
+    if (state_bytes_ + StoredBytes(state) > max_state_bytes_) {
+        return fail(ErrorKind::InvalidInput,
+                    "the state list is full: it holds {} of its {} bytes until the next generation starts",
+                    state_bytes_, max_state_bytes_);
+    }
+    StoreLocked(std::move(state));
     return {};
 }
 
@@ -121,7 +145,9 @@ void Server::UpdateWarning(const std::string& text, const std::string& detail, W
 
 void Server::ResetStates() {
     std::lock_guard lock(mutex_);
-    states_.clear();
+    // Gives the memory back: a full list is no reason to keep its room.
+    std::deque<StateStruct>().swap(states_);
+    state_bytes_ = 0;
 }
 
 void Server::EmitStates() {
@@ -136,7 +162,23 @@ void Server::EmitCurrentStatus() {
 
 std::vector<StateStruct> Server::GetStates() const {
     std::lock_guard lock(mutex_);
-    return states_;
+    return {states_.begin(), states_.end()};
+}
+
+size_t Server::StateListBytes() const {
+    std::lock_guard lock(mutex_);
+    return state_bytes_;
+}
+
+std::string Server::StatesJson() const {
+    std::string out = R"({"Result":[)";
+    std::lock_guard lock(mutex_);
+    for (const auto& state : states_) {
+        if (out.back() != '[') out += ',';
+        out += StateToJson(state).dump(-1, ' ', false, nlohmann::json::error_handler_t::replace);
+    }
+    out += "]}";
+    return out;
 }
 
 CurrentStatus Server::GetCurrentStatus() const {

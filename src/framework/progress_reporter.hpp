@@ -2,6 +2,7 @@
 // The progress reporter: keeps the service's current status and the states of the running generation,
 // shows both as status tables, and writes every log line through the logger.
 #include <cstdint>
+#include <deque>
 #include <functional>
 #include <memory>
 #include <mutex>
@@ -82,11 +83,21 @@ class Server : public Progress {
     void LogErrorText(const std::string& text, Where where = Where::current()) override;
     void LogDebug(const std::string& text, Where where = Where::current()) override;
 
-    // States from outside are refused once the list holds this many; a generation starts it afresh.
+    // States from outside are refused once the list holds this many states, or this many bytes (see
+    // LimitStateList); a generation starts it afresh. The pipeline's own states are always kept.
     static constexpr size_t kMaxExternalStates = 10'000;
-    // A state from outside (the external state endpoint): stored with an empty information status.
+    static constexpr size_t kDefaultStateListBytes = 16 * 1024 * 1024;
+    // Set before the reporter is used.
+    void LimitStateList(size_t bytes) { max_state_bytes_ = bytes; }
+    // A state from outside (the external state endpoint): stored with an empty information status. The
+    // only failure is a full list.
     Result<void> AddExternalState(StateStruct state);
     std::vector<StateStruct> GetStates() const;
+    // The memory the state list holds: each state with the texts it owns (the list's own bookkeeping,
+    // less than one block of states, aside).
+    size_t StateListBytes() const;
+    // The answer of the state endpoint, {"Result": [states]}, written straight into one text.
+    std::string StatesJson() const;
     CurrentStatus GetCurrentStatus() const;
 
     // Answers the producer's part of a subscription: the table's current rows.
@@ -94,6 +105,7 @@ class Server : public Progress {
 
   private:
     void AddStateLocked(StateStruct state);
+    void StoreLocked(StateStruct state);
     void SendStateRow(const StateStruct& state);
     void SendStatusRow();
     void SendDetailCell();
@@ -108,7 +120,10 @@ class Server : public Progress {
 
     // One lock for the states and the status, held while a row is queued so rows keep the order of states.
     mutable std::mutex mutex_;
-    std::vector<StateStruct> states_;
+    // A deque grows block by block: no spare room of the size of the list itself, as a vector's would be.
+    std::deque<StateStruct> states_;
+    size_t state_bytes_ = 0;  // StateListBytes of states_
+    size_t max_state_bytes_ = kDefaultStateListBytes;
     CurrentStatus current_;
 };
 

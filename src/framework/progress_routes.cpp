@@ -52,17 +52,16 @@ void Server::PostState(Context& ctx) {
         ctx.JSON(400, Res{{"error", read.error().text}});
         return;
     }
+    // 507: the request is fine, the server has no room to keep it (until the next generation).
     if (auto added = AddExternalState(std::move(state)); !added) {
-        ctx.JSON(400, Res{{"error", added.error().text}});
+        ctx.JSON(507, Res{{"error", added.error().text}});
         return;
     }
     ctx.JSON(200, Res{{"result", "state recieved"}});
 }
 
 void Server::GetState(Context& ctx) {
-    Res list = Res::array();
-    for (const auto& state : GetStates()) list.push_back(StateToJson(state));
-    ctx.JSON(200, Res{{"Result", list}});
+    ctx.Data(200, "application/json; charset=utf-8", StatesJson());
 }
 
 EventServer Server::NewRouteGroup(std::string_view prefix) {

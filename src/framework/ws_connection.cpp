@@ -16,10 +16,9 @@ namespace {
 // Below this a read buffer costs more in system calls than it saves in memory.
 constexpr size_t kMinReadBuffer = 512;
 
-// Answering only the latest of several pings is allowed; it keeps a ping flood from filling the queue.
-const std::string& PongFrame() {
-    static const std::string frame = EncodeFrame(Opcode::Pong, "PONG");
-    return frame;
+// A frame we encode starts with FIN and its opcode in the first byte.
+bool IsPongFrame(const std::string& frame) {
+    return !frame.empty() && static_cast<uint8_t>(frame[0]) == (0x80 | static_cast<uint8_t>(Opcode::Pong));
 }
 
 // Built field by field: g++ 12 warns about an aggregate temporary with an empty CloseReason.
@@ -184,14 +183,18 @@ void Connection::OnControl(Opcode opcode, std::string payload) {
     }
     switch (opcode) {
         case Opcode::Ping: {
+            // The pong echoes the ping's payload. A pong still waiting answers an earlier ping: answering
+            // only the latest is allowed, and it keeps a ping flood from filling the queue.
+            std::string pong = EncodeFrame(Opcode::Pong, payload);
             {
                 std::lock_guard lock(mutex_);
-                if (std::find(control_queue_.begin(), control_queue_.end(), PongFrame()) !=
-                    control_queue_.end()) {
+                const auto waiting = std::find_if(control_queue_.begin(), control_queue_.end(), IsPongFrame);
+                if (waiting != control_queue_.end()) {
+                    *waiting = std::move(pong);
                     return;
                 }
             }
-            QueueControl(PongFrame());
+            QueueControl(std::move(pong));
             break;
         }
         case Opcode::Pong:

@@ -42,6 +42,8 @@ OptionDecl Flag(std::string name, bool Options::*field, std::string help) {
 const std::vector<OptionDecl>& Declarations() {
     static const std::vector<OptionDecl> specs = {
         Text("allow-origins", &Options::allow_origins, "allow origins"),
+        Int("connections-per-address", &Options::connections_per_address,
+            "open connections one client address may hold; beyond them it is answered 503"),
         Text("discovery", &Options::discovery, "discovery host address"),
         Text("iobuilder-config", &Options::iobuilder_config, "path of IOMapBuilder config files"),
         Text("ip", &Options::ip, "ip of codegenerator"),
@@ -60,6 +62,8 @@ const std::vector<OptionDecl>& Declarations() {
         Flag("reproducible", &Options::reproducible,
              "name-based object ids and the time of $SOURCE_DATE_EPOCH, so the same plant gives the same "
              "files"),
+        Int("request-head-timeout", &Options::request_head_timeout,
+            "seconds a client has to send a request head, from connecting or from its previous answer"),
         Text("riolibs-dir", &Options::riolibs_dir, "RIO Library dir"),
         Text("service", &Options::service, "service slug"),
         Flag("strict-checks", &Options::strict_checks,
@@ -68,6 +72,8 @@ const std::vector<OptionDecl>& Declarations() {
         Int("srv_port_status_api", &Options::srv_port_status_api, "status port - not used"),
         Flag("strict-values", &Options::strict_values,
              "fail a generation when a plant value does not fit its declared type, instead of a warning"),
+        Int("state-list-bytes", &Options::state_list_bytes,
+            "bytes the state list may hold; states posted beyond them are refused until the next generation"),
         Text("templates", &Options::templates, "path of templates"),
         Text("username", &Options::username, "discovery db username"),
         Text("web", &Options::web, "folder to serve the status page from instead of the built-in one"),
@@ -176,6 +182,18 @@ std::string Usage(const std::string& program_name, const Options& defaults) {
     return out;
 }
 
+Result<void> CheckLimitOptions(const Options& options) {
+    const std::pair<const char*, int> limits[] = {
+        {"connections-per-address", options.connections_per_address},
+        {"request-head-timeout", options.request_head_timeout},
+        {"state-list-bytes", options.state_list_bytes},
+    };
+    for (const auto& [name, value] : limits) {
+        if (value <= 0) return fail(ErrorKind::InvalidInput, "-{} must be above 0, not {}", name, value);
+    }
+    return {};
+}
+
 std::string ListenAddress(const Options& options) {
     return options.ip + ":" + std::to_string(options.port);
 }
@@ -195,6 +213,8 @@ framework::Config EventServerConfig(const Options& options) {
     bucket.Authenticator = "standard";
     config.Service = bucket;
     config.Discovery = framework::Discovery{options.discovery, options.username, options.password};
+    config.MaxConnectionsPerAddress = static_cast<size_t>(options.connections_per_address);
+    config.RequestHeadTimeout = std::chrono::seconds(options.request_head_timeout);
     config.FrameBytes = 0;
     config.IsDebug = false;
     return config;

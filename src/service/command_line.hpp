@@ -6,6 +6,7 @@
 #include <string>
 #include <vector>
 
+#include "common/result.hpp"
 #include "framework/config.hpp"
 
 namespace kodrun::service {
@@ -35,6 +36,10 @@ struct Options {
     bool reproducible = false;   // name-based object ids and a fixed time in every generated file
     bool strict_checks = false;  // a finding of the project check fails the generation
     bool strict_values = false;  // a plant value that does not fit its type fails the generation
+    // Limits on what clients may take.
+    int state_list_bytes = 16 * 1024 * 1024;  // the state list's memory; posts beyond it are refused
+    int request_head_timeout = 10;            // seconds for a request head to arrive
+    int connections_per_address = 64;         // open connections of one client address
 
     static std::string DefaultDiscoveryUsername();
 };
@@ -56,6 +61,9 @@ ParseResult ParseCommandLine(const std::vector<std::string>& args, Options& opti
 
 // Every option with its type, default (as in `defaults`) and help; the password's value is never shown.
 std::string Usage(const std::string& program_name, const Options& defaults = Options{});
+
+// The limits must be above zero; the error names the option.
+Result<void> CheckLimitOptions(const Options& options);
 
 // The host, ":" and the port in decimal; defaults give ":0".
 std::string ListenAddress(const Options& options);

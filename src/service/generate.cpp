@@ -95,11 +95,9 @@ Result<GenerationResult> KodrunConfig::Generate(const catalogue::PLCGeneral& req
         progress_.SetError(label, error);
         return fail(error);
     };
-    // Checked before every stage that writes: once the service shuts down, nothing more is written.
-    auto cancelled = [this] {
-        return cancel_.load() ? std::optional<Error>(Error::Of(ErrorKind::Cancelled, kGenerationCancelled))
-                              : std::nullopt;
-    };
+    // Checked before every stage that writes: once the service shuts down or the client has gone, nothing
+    // more is written.
+    auto cancelled = [this] { return cancel_->Reason(); };
 
     if (!Generator) {
         return stage_failed("NewGeneratorHandler",
@@ -123,7 +121,7 @@ Result<GenerationResult> KodrunConfig::Generate(const catalogue::PLCGeneral& req
     if (!libraries) return stage_failed("PLCLibs.Init", libraries.error());
 
     // The generation's own DMS session: nothing it read outlives the generation.
-    dms::SourceSystemHandler dms(progress_, DmsTimeLimit, &cancel_);
+    dms::SourceSystemHandler dms(progress_, DmsTimeLimit, cancel_->Flag());
     if (auto connected = dms.Init(general.Source); !connected) {
         return stage_failed("SourceSystem.Init", connected.error());
     }

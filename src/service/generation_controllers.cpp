@@ -40,8 +40,15 @@ void PostPlatformGeneratePLC(KodrunConfig& kodrun, framework::Context& ctx) {
             kodrun.progress().LogIWarn("generation of '" + general.Name + "' dropped: its client has gone");
             return;
         }
+        // Nor would one that leaves while its generation runs: that generation stops as at shutdown.
+        const auto run = kodrun.BeginGeneration();
+        const auto watch = ctx.OnClientGone(run->ClientGoneHook());
         framework::RecoverPanics(ctx, [&](framework::Context& answer) {
             auto generated = kodrun.Generate(general, options);
+            if (!generated && run->StoppedForClient()) {
+                kodrun.progress().LogIWarn("generation of '" + general.Name +
+                                           "' cancelled: its client has gone");
+            }
             if (!generated) return ReplyError(answer, generated.error().text);
             ReplyRecords(answer, 200, GenerationAnswer(*generated));
         });

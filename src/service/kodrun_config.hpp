@@ -18,6 +18,7 @@
 #include "dms/source_system.hpp"
 #include "projectcheck/finding.hpp"
 #include "service/arguments.hpp"
+#include "service/generation_cancel.hpp"
 #include "service/generation_options.hpp"
 #include "service/generation_worker.hpp"
 #include "target/generator_handler.hpp"
@@ -32,8 +33,6 @@ struct GenerationResult {
     projectcheck::Findings Findings;
     bool DryRun = false;
 };
-
-inline constexpr const char* kGenerationCancelled = "generation cancelled: the service is shutting down";
 
 class KodrunConfig {
   public:
@@ -51,7 +50,10 @@ class KodrunConfig {
 
     // Shutting down: DMS exchanges are abandoned and a running generation writes nothing more.
     // Safe from any thread.
-    void Cancel() { cancel_.store(true); }
+    void Cancel() { cancel_->ShutDown(); }
+    // A generation for a client, until the returned run ends: the run's ClientGoneHook cancels it as
+    // shutting down does, for this generation only.
+    std::unique_ptr<GenerationCancel::Run> BeginGeneration() { return cancel_->Begin(); }
 
     // Creates the loaders (writing defaults back into empty options), registers nothing itself,
     // loads the catalogue and sets the status to "Idle" when loading succeeded.
@@ -90,7 +92,7 @@ class KodrunConfig {
 
   private:
     Progress& progress_;
-    std::atomic<bool> cancel_{false};
+    const std::shared_ptr<GenerationCancel> cancel_ = std::make_shared<GenerationCancel>();
     // Why start-up made no target-generator factory (no project folder): every generation fails with it.
     std::optional<Error> generator_failure_;
 };

@@ -58,6 +58,10 @@ int RunStartup(const std::vector<std::string>& argv) {
         std::cerr << parsed.error << "\n" << Usage(program, defaults);
         return 2;
     }
+    if (auto limits = CheckLimitOptions(options); !limits) {
+        std::cerr << limits.error().text << "\n" << Usage(program, defaults);
+        return 2;
+    }
     if (auto password = ResolvePassword(options); !password) {
         std::cerr << password.error().text << "\n";
         return 2;
@@ -78,6 +82,7 @@ int RunStartup(const std::vector<std::string>& argv) {
         return 1;
     }
     framework::Server reporter("KodrunX", status_server->get());
+    reporter.LimitStateList(static_cast<size_t>(options.state_list_bytes));
     Progress& progress = reporter;
     progress.LogInfo("################################ Start ################################");
 

@@ -109,12 +109,14 @@ TEST_F(ServiceTest, CatalogueRoutes) {
     }
 }
 
-TEST_F(ServiceTest, CorsHeadersAndPreflight) {
+// The default "-allow-origins *" lets every page read the answers, so none may send credentials; and a
+// page's POST that a browser sends without a preflight (not JSON) never starts a generation.
+TEST_F(ServiceTest, AnyOriginGetsAStarWithoutCredentialsAndPagePostsMustBeJson) {
     auto reply = test_support::SendHttp("127.0.0.1", port_,
                                         {"GET", "/v1/platforms", {{"Origin", "http://ui.local"}}, ""});
     ASSERT_TRUE(reply);
-    EXPECT_EQ(reply->Header("Access-Control-Allow-Origin"), "http://ui.local");
-    EXPECT_EQ(reply->Header("Access-Control-Allow-Credentials"), "true");
+    EXPECT_EQ(reply->Header("Access-Control-Allow-Origin"), "*");
+    EXPECT_FALSE(reply->Header("Access-Control-Allow-Credentials"));
 
     auto preflight =
         test_support::SendHttp("127.0.0.1", port_,
@@ -124,8 +126,43 @@ TEST_F(ServiceTest, CorsHeadersAndPreflight) {
                                 ""});
     ASSERT_TRUE(preflight);
     EXPECT_LT(preflight->status, 300);
+    EXPECT_EQ(preflight->Header("Access-Control-Allow-Origin"), "*");
+    EXPECT_FALSE(preflight->Header("Access-Control-Allow-Credentials"));
     EXPECT_EQ(preflight->Header("Access-Control-Allow-Methods"), "GET,POST,PUT,PATCH,DELETE,HEAD,OPTIONS");
     EXPECT_EQ(preflight->Header("Access-Control-Max-Age"), "43200");
+
+    FakeHttpServer dms([](const test_support::FakeRequest&) {
+        return test_support::FakeResponse{500, "", false};
+    });
+    const std::string request = json{{"platform", "CODESYS"},      {"name", "PLC1"},
+                                     {"ip", "10.0.0.2"},           {"subnet", "255.255.255.0"},
+                                     {"gateway", "10.0.0.1"},      {"port", 11740},
+                                     {"plcType", "DemoControl S"}, {"protocol", "Modbus"},
+                                     {"libraryVersion", "1.0.0"},  {"source", {{"endpoint", dms.BaseUrl()}}}}
+                                    .dump();
+    for (const std::string type : {"text/plain", "application/x-www-form-urlencoded"}) {
+        SCOPED_TRACE(type);
+        auto refused = test_support::SendHttp("127.0.0.1", port_,
+                                              {"POST",
+                                               "/v1/platforms/generatePLC",
+                                               {{"Origin", "http://evil.test"}, {"Content-Type", type}},
+                                               request});
+        ASSERT_TRUE(refused) << refused.error().text;
+        EXPECT_EQ(refused->status, 415);
+        EXPECT_EQ(refused->Header("Access-Control-Allow-Origin"), "*");
+    }
+    EXPECT_TRUE(dms.Requests().empty()) << "a page's plain POST started a generation";
+    // What the status page itself sends.
+    auto as_json =
+        test_support::SendHttp("127.0.0.1", port_,
+                               {"POST",
+                                "/v1/platforms/generatePLC",
+                                {{"Origin", "http://ui.local"}, {"Content-Type", "application/json"}},
+                                request},
+                               60s);
+    ASSERT_TRUE(as_json) << as_json.error().text;
+    EXPECT_EQ(as_json->status, 400);  // the stand-in DMS fails it
+    EXPECT_FALSE(dms.Requests().empty());
 }
 
 TEST_F(ServiceTest, StatusTablesShowTheServiceAndItsStates) {
@@ -224,7 +261,7 @@ TEST_F(ServiceTest, StatusErrorsAndPing) {
     auto pong = client->ReadFrame(10s);
     ASSERT_TRUE(pong);
     EXPECT_EQ(pong->opcode, test_support::ws_opcode::kPong);
-    EXPECT_EQ(pong->payload, "PONG");
+    EXPECT_EQ(pong->payload, "hello");
 }
 
 // Runs last: it ends the shared service.

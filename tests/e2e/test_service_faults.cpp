@@ -130,6 +130,54 @@ TEST(ServiceFaults, ShutdownDuringAHungDmsRequestCancelsTheGeneration) {
     EXPECT_FALSE(std::filesystem::exists(service.Root() / "proj"));
 }
 
+// A client that leaves while its generation waits on a DMS that never answers: the generation stops as at
+// shutdown, so the next one runs at once instead of after the DMS's 300 s limit, and nothing is written.
+TEST(ServiceFaults, AGenerationWhoseClientLeavesIsCancelled) {
+    test_support::FakeHttpServer held([](const test_support::FakeRequest&) {
+        test_support::FakeResponse response;
+        response.hold = true;
+        return response;
+    });
+    test_support::FakeHttpServer failing([](const test_support::FakeRequest&) {
+        return test_support::FakeResponse{500, "", false};
+    });
+    auto discovery = DiscoveryStandIn();
+    RunningService service("client-leaves", {}, discovery->Port());
+    ASSERT_TRUE(discovery->WaitForRequests(2, 20s)) << service.Stderr();
+    const uint16_t port = PortOfRegistration(*discovery);
+    auto body = [](const std::string& endpoint) {
+        return json{{"platform", "CODESYS"},      {"name", "PLC1"},
+                    {"ip", "10.0.0.2"},           {"subnet", "255.255.255.0"},
+                    {"gateway", "10.0.0.1"},      {"port", 11740},
+                    {"plcType", "DemoControl S"}, {"protocol", "Modbus"},
+                    {"libraryVersion", "1.0.0"},  {"source", {{"endpoint", endpoint}}}}
+            .dump();
+    };
+
+    {
+        asio::io_context io;
+        asio::ip::tcp::socket client(io);
+        client.connect({asio::ip::make_address("127.0.0.1"), port});
+        const std::string request = body(held.BaseUrl());
+        asio::write(client, asio::buffer("POST /v1/platforms/generatePLC HTTP/1.1\r\nHost: x\r\n"
+                                         "Content-Type: application/json\r\nContent-Length: " +
+                                         std::to_string(request.size()) + "\r\n\r\n" + request));
+        ASSERT_TRUE(held.WaitForRequests(1, 20s)) << service.Stderr();
+    }  // the client leaves
+
+    const auto stopped =
+        WaitForLine(service.Root() / "build" / "kodrunx.log",
+                    "generation of 'PLC1' cancelled: its client has gone", service.Process(), 30s);
+    EXPECT_TRUE(stopped) << service.Log();
+    auto next = test_support::SendHttp(
+        "127.0.0.1", port, {"POST", "/v1/platforms/generatePLC", {}, body(failing.BaseUrl())}, 30s);
+    ASSERT_TRUE(next) << next.error().text;
+    EXPECT_EQ(next->status, 400);
+    EXPECT_FALSE(failing.Requests().empty());
+    EXPECT_FALSE(std::filesystem::exists(service.Root() / "proj"));
+    EXPECT_EQ(held.Requests().size(), 1u);
+}
+
 // Generations wait one behind the other. One whose client has gone is dropped before it starts (it would
 // still read and write back to the DMS), and beyond eight waiting ones new requests are refused with 503.
 TEST(ServiceFaults, AbandonedQueuedGenerationsAreDroppedAndTheQueueIsBounded) {

@@ -1,5 +1,8 @@
 // Cross-origin handling: which configured origins are accepted, which request origins match, and the headers
 // a real server sends for normal and preflight requests.
+#include <atomic>
+#include <optional>
+
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 #include <nlohmann/json.hpp>
@@ -113,6 +116,90 @@ TEST(Cors, ServerSendsTheHeadersForAllowedOriginsOnly) {
     const auto plain = call("GET", "/v1/items", {});
     EXPECT_EQ(plain.status, 200);
     EXPECT_FALSE(plain.Header("Access-Control-Allow-Origin"));
+}
+
+// "*" lets every page read the answers: then no page may send the user's credentials, and no origin is
+// echoed (an echo with credentials would let any site act as the user).
+TEST(Cors, AnyOriginIsAnsweredWithAStarAndNoCredentials) {
+    for (const auto& allowed : std::vector<std::vector<std::string>>{{"*"}, {"http://panel.test", "*"}}) {
+        SCOPED_TRACE(allowed.back());
+        auto policy = CorsPolicy::New(allowed);
+        ASSERT_TRUE(policy);
+        for (const std::string origin : {"http://panel.test", "https://evil.test"}) {
+            SCOPED_TRACE(origin);
+            HttpRequest request;
+            request.Method = "GET";
+            request.Headers.Add("Origin", origin);
+            auto simple = policy->Evaluate(request);
+            EXPECT_EQ(simple.verdict, CorsPolicy::Verdict::Allowed);
+            EXPECT_EQ(simple.headers.Get("Access-Control-Allow-Origin"), "*");
+            EXPECT_FALSE(simple.headers.Has("Access-Control-Allow-Credentials"));
+            EXPECT_FALSE(simple.headers.Has("Vary"));
+
+            request.Method = "OPTIONS";
+            request.Headers.Add("Access-Control-Request-Method", "POST");
+            auto preflight = policy->Evaluate(request);
+            EXPECT_EQ(preflight.verdict, CorsPolicy::Verdict::Preflight);
+            EXPECT_EQ(preflight.headers.Get("Access-Control-Allow-Origin"), "*");
+            EXPECT_FALSE(preflight.headers.Has("Access-Control-Allow-Credentials"));
+            EXPECT_THAT(preflight.headers.Get("Vary").value_or(""), ::testing::Not(HasSubstr("Origin,")));
+        }
+    }
+}
+
+// A browser sends a POST without asking first when its body is a form or plain text; only JSON needs the
+// preflight that the allowed origins decide. So a page's POST (it carries an Origin) that is not JSON never
+// reaches a handler, whatever the origin and whether cross-origin handling is on at all.
+TEST(Cors, PostsFromPagesThatAreNotJsonAreRefusedWith415) {
+    struct Case {
+        std::optional<std::string> origin;
+        std::optional<std::string> content_type;
+        int status;
+    };
+    const std::vector<Case> cases = {
+        {std::nullopt, std::nullopt, 200},
+        {std::nullopt, "text/plain", 200},  // no page: a script or a tool
+        {"http://panel.test", "application/json", 200},
+        {"http://panel.test", "Application/JSON ; charset=utf-8", 200},
+        {"http://panel.test", std::nullopt, 415},
+        {"http://panel.test", "text/plain", 415},
+        {"http://panel.test", "text/plain; charset=application/json", 415},
+        {"http://panel.test", "application/x-www-form-urlencoded", 415},
+        {"http://panel.test", "multipart/form-data; boundary=x", 415},
+        {"http://panel.test", "application/jsonp", 415},
+        {"https://evil.test", "text/plain", 415},
+        {"null", "text/plain", 415},  // a sandboxed page or a file
+    };
+    for (const auto& allowed : std::vector<std::vector<std::string>>{{"*"}, {}}) {
+        SCOPED_TRACE(allowed.empty() ? "cross-origin handling off" : "allow-origins *");
+        auto config = LoopbackConfig("cors-page-posts");
+        config.AllowOrigins = allowed;
+        auto server = EventServer::New(config);
+        ASSERT_TRUE(server);
+        std::atomic<int> handled{0};
+        server->POST("/v1/run", [&handled](Context& ctx) {
+            ++handled;
+            ctx.JSON(200, Res{{"ran", true}});
+        });
+        BackgroundServer running(*server);
+        ASSERT_TRUE(running.WaitServing());
+        int expected_handled = 0;
+        for (const auto& c : cases) {
+            SCOPED_TRACE(c.origin.value_or("no origin") + " / " + c.content_type.value_or("no type"));
+            test_support::HeaderList headers;
+            if (c.origin) headers.emplace_back("Origin", *c.origin);
+            if (c.content_type) headers.emplace_back("Content-Type", *c.content_type);
+            auto reply = SendHttp("127.0.0.1", running.Port(), HttpCall{"POST", "/v1/run", headers, "{}"});
+            ASSERT_TRUE(reply) << reply.error().text;
+            EXPECT_EQ(reply->status, c.status);
+            if (c.status == 200) ++expected_handled;
+            if (c.status == 415) {
+                EXPECT_EQ(nlohmann::json::parse(reply->body)["error"],
+                          "a POST from a web page must send its body as application/json");
+            }
+            EXPECT_EQ(handled.load(), expected_handled);
+        }
+    }
 }
 
 TEST(Cors, WithoutAllowedOriginsNoHeadersAreSent) {

@@ -16,7 +16,9 @@ using namespace std::chrono_literals;
 class RunningStatusServer {
   public:
     explicit RunningStatusServer(const std::string& name) {
-        server_ = std::move(*StatusServer::NewServer(test_support::LoopbackConfig(name)));
+        auto config = test_support::LoopbackConfig(name);
+        config.MaxConnectionsPerAddress = 1000;  // every client comes from loopback
+        server_ = std::move(*StatusServer::NewServer(config));
         server_->RegisterStatus("generator", "Generator", {"Timestamp", "Message", "Error"}, false);
         thread_ = std::thread([this] { (void)server_->Run(); });
     }

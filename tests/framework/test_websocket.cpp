@@ -157,7 +157,7 @@ TEST_F(WebSocketTest, OriginCheckDecidesTheUpgrade) {
     EXPECT_EQ(refused.error().text, "status 403");
 }
 
-TEST_F(WebSocketTest, MessagesReachTheHandlersInOrderAndPingsGetPong) {
+TEST_F(WebSocketTest, MessagesReachTheHandlersInOrderAndPongsEchoThePing) {
     Start();
     auto client = Connect();
     ASSERT_TRUE(client);
@@ -173,8 +173,19 @@ TEST_F(WebSocketTest, MessagesReachTheHandlersInOrderAndPingsGetPong) {
     auto pong = client->ReadFrame();
     ASSERT_TRUE(pong);
     EXPECT_EQ(pong->opcode, opcode::kPong);
-    EXPECT_EQ(pong->payload, "PONG");
+    EXPECT_EQ(pong->payload, "hello");
     EXPECT_EQ(client->ReadMessage().value_or(""), "text:Hello");
+
+    // Keepalive clients match the pong to their ping by its payload: any bytes, up to the 125 allowed.
+    for (const std::string& payload :
+         {std::string(), std::string("\x00\xff\r\n", 4), std::string(125, 'k')}) {
+        SCOPED_TRACE(payload.size());
+        ASSERT_TRUE(client->SendPing(payload));
+        auto echoed = client->ReadFrame();
+        ASSERT_TRUE(echoed);
+        EXPECT_EQ(echoed->opcode, opcode::kPong);
+        EXPECT_EQ(echoed->payload, payload);
+    }
 }
 
 TEST_F(WebSocketTest, OversizedMessagesCloseWith1009) {
@@ -412,7 +423,9 @@ TEST_F(WebSocketTest, AllClientsTogetherStayWithinTheTotalByDroppingTheOneFurthe
 }
 
 TEST_F(WebSocketTest, ManyClientsAreServedAtOnce) {
-    Start();
+    auto config = LoopbackConfig("websocket-many");
+    config.MaxConnectionsPerAddress = 1000;  // every client comes from loopback
+    Start(config);
     std::vector<std::unique_ptr<WsTestClient>> clients;
     for (int i = 0; i < 200; ++i) {
         clients.push_back(Connect());

@@ -37,6 +37,33 @@ TEST(CommandLine, DefaultsComposeTheListenAddressAndConfig) {
     EXPECT_TRUE(config.Discovery->Password.empty());
     EXPECT_FALSE(config.SocketCheckOrigin);
     EXPECT_FALSE(config.IsDebug);
+    EXPECT_EQ(config.MaxConnectionsPerAddress, 64u);
+    EXPECT_EQ(config.RequestHeadTimeout, std::chrono::seconds(10));
+    EXPECT_EQ(options.state_list_bytes, 16 * 1024 * 1024);
+    EXPECT_TRUE(CheckLimitOptions(options));
+}
+
+TEST(CommandLine, ClientLimitsReachTheServerAndMustBeAboveZero) {
+    Options options;
+    ASSERT_EQ(Parse({"-connections-per-address", "8", "-request-head-timeout=3", "-state-list-bytes", "4096"},
+                    options)
+                  .outcome,
+              ParseOutcome::Run);
+    EXPECT_TRUE(CheckLimitOptions(options));
+    const auto config = EventServerConfig(options);
+    EXPECT_EQ(config.MaxConnectionsPerAddress, 8u);
+    EXPECT_EQ(config.RequestHeadTimeout, std::chrono::seconds(3));
+    EXPECT_EQ(options.state_list_bytes, 4096);
+
+    for (const std::string name : {"connections-per-address", "request-head-timeout", "state-list-bytes"}) {
+        for (const std::string value : {"0", "-1"}) {
+            Options refused;
+            ASSERT_EQ(Parse({"-" + name, value}, refused).outcome, ParseOutcome::Run);
+            auto checked = CheckLimitOptions(refused);
+            ASSERT_FALSE(checked) << name;
+            EXPECT_EQ(checked.error().text, "-" + name + " must be above 0, not " + value);
+        }
+    }
 }
 
 TEST(CommandLine, OptionForms) {
@@ -157,7 +184,10 @@ TEST(CommandLine, UsageListsEveryOptionWithDefaultButNeverThePassword) {
                              "discovery",
                              "username",
                              "password",
-                             "web"}) {
+                             "web",
+                             "connections-per-address",
+                             "request-head-timeout",
+                             "state-list-bytes"}) {
         EXPECT_NE(usage.find(std::string("  -") + name + " "), std::string::npos) << name;
     }
     EXPECT_NE(usage.find("path of plc definition (default \"../cfg/KodrunX/PLCDefinitions\")"),

@@ -47,7 +47,10 @@ def last_line(path):
 
 
 def append_record(path, record):
-    """Appends one compact JSON line, starting on a fresh line when the file's last line is unfinished."""
+    """Appends one compact JSON line, starting on a fresh line when the file's last line is unfinished.
+
+    Gives the file's state as this write left it: its size just after the line, with the time of the
+    write. A line the service appends right after it then still shows as a change."""
     text = json.dumps(record, separators=(",", ":"), sort_keys=False)
     if not isinstance(text, type(u"")):
         text = text.decode("utf-8")
@@ -59,6 +62,10 @@ def append_record(path, record):
                 fresh_line = b"\n"
     with io.open(path, "ab") as watch:
         watch.write(fresh_line + text.encode("utf-8") + b"\n")
+        watch.flush()
+        end = watch.tell()
+        written = os.fstat(watch.fileno())
+    return (end, written.st_mtime)
 
 
 def answer(request, message, error=None):
@@ -179,8 +186,7 @@ def file_state(path):
 
 def watch(session, watch_file, sleep=time.sleep):
     """Answers requests until the watch file's folder is removed."""
-    append_record(watch_file, answer(None, "idle"))
-    seen = file_state(watch_file)
+    seen = append_record(watch_file, answer(None, "idle"))
     while os.path.isdir(os.path.dirname(os.path.abspath(watch_file))):
         sleep(POLL_SECONDS)
         state = file_state(watch_file)
@@ -195,8 +201,7 @@ def watch(session, watch_file, sleep=time.sleep):
             continue
         reply = respond(session, request)
         print("%s -> %s" % (request.get("functionCall", ""), json.dumps(reply)))
-        append_record(watch_file, reply)
-        seen = file_state(watch_file)
+        seen = append_record(watch_file, reply)
     session.close()
 
 
