@@ -47,7 +47,8 @@ set(KODRUN_PLC_TYPES_DESTINATION [[${kodrun_installed_cfg}/KodrunX/PLCTypes]])")
 install(SCRIPT ${PROJECT_SOURCE_DIR}/cmake/install_plc_types.cmake)
 install(FILES ${PROJECT_SOURCE_DIR}/demo/plant.json DESTINATION ${CMAKE_INSTALL_DATADIR}/kodrunx/demo)
 install(DIRECTORY ${PROJECT_SOURCE_DIR}/demo/iomapping DESTINATION ${CMAKE_INSTALL_DATADIR}/kodrunx/demo)
-install(FILES ${PROJECT_SOURCE_DIR}/scripts/lib/await_line.sh DESTINATION ${CMAKE_INSTALL_DATADIR}/kodrunx/lib)
+install(FILES ${PROJECT_SOURCE_DIR}/scripts/lib/await_line.sh ${PROJECT_SOURCE_DIR}/scripts/lib/stop_processes.sh
+        DESTINATION ${CMAKE_INSTALL_DATADIR}/kodrunx/lib)
 install(FILES ${PROJECT_SOURCE_DIR}/README.md DESTINATION ${CMAKE_INSTALL_DOCDIR})
 
 set(CPACK_GENERATOR DEB)

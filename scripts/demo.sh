@@ -26,20 +26,13 @@ die() {
 
 # shellcheck source=scripts/lib/await_line.sh
 source scripts/lib/await_line.sh
+# shellcheck source=scripts/lib/stop_processes.sh
+source scripts/lib/stop_processes.sh
 
 started=()
 stop_started() {
   trap - EXIT INT TERM
-  local pid i
-  for pid in "${started[@]}"; do kill -TERM "$pid" 2>/dev/null || true; done
-  # The service ends the CODESYS stand-in it started before it ends itself (within a few seconds).
-  for pid in "${started[@]}"; do
-    for ((i = 0; i < 100; i++)); do
-      kill -0 "$pid" 2>/dev/null || break
-      sleep 0.1
-    done
-    kill -KILL "$pid" 2>/dev/null || true
-  done
+  stop_processes "${started[@]}"
   [ ${#started[@]} -eq 0 ] || say "stopped what the demo started"
 }
 trap stop_started EXIT

@@ -20,17 +20,11 @@ fail() {
 # scratch folder there, and $outside the environment's root as seen from here.
 in_env() { if [ "$mode" = chroot ]; then chroot "$root" "$@"; else "$@"; fi; }
 
+# shellcheck source=scripts/lib/stop_processes.sh
+source scripts/lib/stop_processes.sh
 started=()
 stop_started() {
-  local pid i
-  for pid in "${started[@]}"; do kill -TERM "$pid" 2>/dev/null || true; done
-  for pid in "${started[@]}"; do
-    for ((i = 0; i < 100; i++)); do
-      kill -0 "$pid" 2>/dev/null || break
-      sleep 0.1
-    done
-    kill -KILL "$pid" 2>/dev/null || true
-  done
+  stop_processes "${started[@]}"
   started=()
 }
 

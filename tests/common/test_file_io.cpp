@@ -14,14 +14,6 @@ namespace {
 
 using catalogue::test_support::TempFolder;
 
-std::set<std::string> Names(const std::filesystem::path& folder) {
-    std::set<std::string> names;
-    for (const auto& entry : std::filesystem::directory_iterator(folder)) {
-        names.insert(entry.path().filename().string());
-    }
-    return names;
-}
-
 TEST(WriteFileAtomically, ReplacesTheFileAndRemovesTemporariesAnEarlierCrashLeft) {
     TempFolder folder;
     std::filesystem::create_directories(folder.Path());
@@ -36,8 +28,8 @@ TEST(WriteFileAtomically, ReplacesTheFileAndRemovesTemporariesAnEarlierCrashLeft
     ASSERT_TRUE(WriteFileAtomically(path, "new"));
 
     EXPECT_EQ(*ReadTextFile(path), "new");
-    EXPECT_EQ(Names(folder.Path()), (std::set<std::string>{"PLC1_Modbusmapping.json", ".Other.json.tmp42",
-                                                           ".PLC1_Modbusmapping.json.tmp-notes"}));
+    EXPECT_EQ(folder.Names(), (std::set<std::string>{"PLC1_Modbusmapping.json", ".Other.json.tmp42",
+                                                     ".PLC1_Modbusmapping.json.tmp-notes"}));
 }
 
 TEST(WriteFileAtomically, AFolderThatIsMissingIsAnErrorAndLeavesNothing) {

@@ -15,14 +15,6 @@ namespace {
 
 using catalogue::test_support::TempFolder;
 
-std::set<std::string> Names(const std::filesystem::path& folder) {
-    std::set<std::string> names;
-    for (const auto& entry : std::filesystem::directory_iterator(folder)) {
-        names.insert(entry.path().filename().string());
-    }
-    return names;
-}
-
 struct Project {
     TempFolder folder;
     std::filesystem::path earlier = folder.Path() / "earlier.xml";
@@ -48,7 +40,7 @@ TEST(StagedFiles, NothingChangesBeforeTheCommitAndEverythingAfterIt) {
     }
     EXPECT_EQ(*ReadTextFile(project.earlier), "generation 2");
     EXPECT_EQ(*ReadTextFile(project.added), "second");
-    EXPECT_EQ(Names(project.folder.Path()), (std::set<std::string>{"earlier.xml", "added.json"}));
+    EXPECT_EQ(project.folder.Names(), (std::set<std::string>{"earlier.xml", "added.json"}));
 }
 
 TEST(StagedFiles, AGenerationThatEndsWithoutCommitLeavesTheEarlierFilesAndNoTemporary) {
@@ -59,7 +51,7 @@ TEST(StagedFiles, AGenerationThatEndsWithoutCommitLeavesTheEarlierFilesAndNoTemp
         ASSERT_TRUE(files.Stage(project.added, "new"));
     }
     EXPECT_EQ(*ReadTextFile(project.earlier), "generation 1");
-    EXPECT_EQ(Names(project.folder.Path()), (std::set<std::string>{"earlier.xml"}));
+    EXPECT_EQ(project.folder.Names(), (std::set<std::string>{"earlier.xml"}));
 }
 
 TEST(StagedFiles, AFailedCommitGivesTheReplacedFilesTheirEarlierContentBack) {
@@ -71,7 +63,7 @@ TEST(StagedFiles, AFailedCommitGivesTheReplacedFilesTheirEarlierContentBack) {
     ASSERT_TRUE(files.Stage(project.added, "new"));
     ASSERT_TRUE(files.Stage(later, "later 2"));
     // The last file's temporary vanishes (a cleaner, a full disk's victim): its rename fails.
-    for (const auto& name : Names(project.folder.Path())) {
+    for (const auto& name : project.folder.Names()) {
         if (name.starts_with(".later.json.tmp")) std::filesystem::remove(project.folder.Path() / name);
     }
 
@@ -81,7 +73,7 @@ TEST(StagedFiles, AFailedCommitGivesTheReplacedFilesTheirEarlierContentBack) {
     EXPECT_NE(committed.error().text.find("later.json"), std::string::npos) << committed.error().text;
     EXPECT_EQ(*ReadTextFile(project.earlier), "generation 1");
     EXPECT_EQ(*ReadTextFile(later), "later 1");
-    EXPECT_EQ(Names(project.folder.Path()), (std::set<std::string>{"earlier.xml", "later.json"}));
+    EXPECT_EQ(project.folder.Names(), (std::set<std::string>{"earlier.xml", "later.json"}));
 }
 
 TEST(StagedFiles, AStageThatCannotBeWrittenNamesItsTarget) {

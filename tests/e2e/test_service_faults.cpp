@@ -26,6 +26,16 @@ bool WaitAnswering(RunningService& service, uint16_t port) {
     return false;
 }
 
+// A generation request for the demo PLC against the given DMS.
+std::string GenerationBody(const std::string& endpoint) {
+    return json{{"platform", "CODESYS"},      {"name", "PLC1"},
+                {"ip", "10.0.0.2"},           {"subnet", "255.255.255.0"},
+                {"gateway", "10.0.0.1"},      {"port", 11740},
+                {"plcType", "DemoControl S"}, {"protocol", "Modbus"},
+                {"libraryVersion", "1.0.0"},  {"source", {{"endpoint", endpoint}}}}
+        .dump();
+}
+
 TEST(ServiceFaults, DiscoveryDownAtFirstDelaysNothing) {
     ReservedPort discovery_port;
     RunningService service("discovery-down", {}, discovery_port.Port());
@@ -145,14 +155,7 @@ TEST(ServiceFaults, AGenerationWhoseClientLeavesIsCancelled) {
     RunningService service("client-leaves", {}, discovery->Port());
     ASSERT_TRUE(discovery->WaitForRequests(2, 20s)) << service.Stderr();
     const uint16_t port = PortOfRegistration(*discovery);
-    auto body = [](const std::string& endpoint) {
-        return json{{"platform", "CODESYS"},      {"name", "PLC1"},
-                    {"ip", "10.0.0.2"},           {"subnet", "255.255.255.0"},
-                    {"gateway", "10.0.0.1"},      {"port", 11740},
-                    {"plcType", "DemoControl S"}, {"protocol", "Modbus"},
-                    {"libraryVersion", "1.0.0"},  {"source", {{"endpoint", endpoint}}}}
-            .dump();
-    };
+    const auto body = GenerationBody;
 
     {
         asio::io_context io;
@@ -193,14 +196,7 @@ TEST(ServiceFaults, AbandonedQueuedGenerationsAreDroppedAndTheQueueIsBounded) {
     RunningService service("abandoned-queue", {}, discovery->Port());
     ASSERT_TRUE(discovery->WaitForRequests(2, 20s)) << service.Stderr();
     const uint16_t port = PortOfRegistration(*discovery);
-    auto body = [](const std::string& endpoint) {
-        return json{{"platform", "CODESYS"},      {"name", "PLC1"},
-                    {"ip", "10.0.0.2"},           {"subnet", "255.255.255.0"},
-                    {"gateway", "10.0.0.1"},      {"port", 11740},
-                    {"plcType", "DemoControl S"}, {"protocol", "Modbus"},
-                    {"libraryVersion", "1.0.0"},  {"source", {{"endpoint", endpoint}}}}
-            .dump();
-    };
+    const auto body = GenerationBody;
 
     // The first generation hangs on its DMS; the ones behind it come from clients that leave at once.
     std::thread first([&] {

@@ -3,6 +3,7 @@
 #include <filesystem>
 #include <fstream>
 #include <random>
+#include <set>
 #include <string>
 
 #include <gtest/gtest.h>
@@ -33,6 +34,15 @@ class TempFolder {
     TempFolder& operator=(const TempFolder&) = delete;
 
     const std::filesystem::path& Path() const { return path_; }
+
+    // The names of the entries directly in the folder (or in `sub` below it).
+    std::set<std::string> Names(const std::filesystem::path& sub = {}) const {
+        std::set<std::string> names;
+        for (const auto& entry : std::filesystem::directory_iterator(path_ / sub)) {
+            names.insert(entry.path().filename().string());
+        }
+        return names;
+    }
 
     // Writes a file (creating its folders) and returns its path.
     std::filesystem::path Write(const std::string& relative, const std::string& content) const {
