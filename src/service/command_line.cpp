@@ -22,6 +22,7 @@ struct OptionDecl {
     bool secret = false;
     // A switch: "-name" alone sets it, "-name=false" clears it.
     std::function<bool*(Options&)> flag = nullptr;
+    bool positive = false;
 };
 
 OptionDecl Text(std::string name, std::string Options::*field, std::string help, bool secret = false) {
@@ -33,6 +34,12 @@ OptionDecl Int(std::string name, int Options::*field, std::string help) {
     return {std::move(name), true, std::move(help), nullptr, [field](Options& o) { return &(o.*field); }};
 }
 
+OptionDecl PositiveInt(std::string name, int Options::*field, std::string help) {
+    OptionDecl decl = Int(std::move(name), field, std::move(help));
+    decl.positive = true;
+    return decl;
+}
+
 OptionDecl Flag(std::string name, bool Options::*field, std::string help) {
     OptionDecl decl{std::move(name), false, std::move(help), nullptr, nullptr};
     decl.flag = [field](Options& o) { return &(o.*field); };
@@ -42,6 +49,10 @@ OptionDecl Flag(std::string name, bool Options::*field, std::string help) {
 const std::vector<OptionDecl>& Declarations() {
     static const std::vector<OptionDecl> specs = {
         Text("allow-origins", &Options::allow_origins, "allow origins"),
+        PositiveInt("codesys-line-mib", &Options::codesys_line_mib,
+                    "longest answer line taken from a CODESYS watch file, in MiB"),
+        PositiveInt("codesys-request-minutes", &Options::codesys_request_minutes,
+                    "longest wait for CODESYS to answer one request, in minutes; the process is then ended"),
         Text("discovery", &Options::discovery, "discovery host address"),
         Text("iobuilder-config", &Options::iobuilder_config, "path of IOMapBuilder config files"),
         Text("ip", &Options::ip, "ip of codegenerator"),
@@ -136,7 +147,7 @@ ParseResult ParseCommandLine(const std::vector<std::string>& args, Options& opti
             *extra_option->second = *value;
         } else if (decl->is_int) {
             int number = 0;
-            if (!ParseDecimal(*value, number)) {
+            if (!ParseDecimal(*value, number) || (decl->positive && number < 1)) {
                 return {ParseOutcome::Error,
                         fmt::format("invalid value \"{}\" for flag -{}: parse error", *value, name),
                         {}};

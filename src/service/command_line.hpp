@@ -30,9 +30,11 @@ struct Options {
     std::string riolibs_dir = "../cfg/KodrunX/RIOLibs";
     std::string discovery = "http://127.0.0.1:9090";
     std::string username = DefaultDiscoveryUsername();
-    std::string password;       // secret: no default, never printed
-    std::string password_file;  // a file holding the password, for what the process list must not show
-    bool reproducible = false;  // name-based object ids and a fixed time in every generated file
+    std::string password;              // secret: no default, never printed
+    std::string password_file;         // a file holding the password, for what the process list must not show
+    bool reproducible = false;         // name-based object ids and a fixed time in every generated file
+    int codesys_request_minutes = 30;  // longest wait for CODESYS to answer one request
+    int codesys_line_mib = 16;         // longest answer line taken from a watch file
 
     static std::string DefaultDiscoveryUsername();
 };
