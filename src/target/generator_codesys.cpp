@@ -165,10 +165,11 @@ Result<bool> GeneratorCodesys::WaitForCodesysRespond(Wait& wait, const std::vect
     auto stopped_error = [&wait] { return Error{wait.watcher->Log().value_or(kNoOutputLog)}; };
     for (;;) {
         const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(deadline - Clock::now());
-        if (left <= std::chrono::milliseconds::zero()) {
-            return fail(EndUnanswered(wait, fmt::format("{}: no answer to {} within {}", kNoRespond, awaited,
-                                                        FormatDuration(settings_.RequestLimit))));
-        }
+        auto past_deadline = [&] {
+            return EndUnanswered(wait, fmt::format("{}: no answer to {} within {}", kNoRespond, awaited,
+                                                   FormatDuration(settings_.RequestLimit)));
+        };
+        if (left <= std::chrono::milliseconds::zero()) return fail(past_deadline());
         auto seen = wait.file.WaitForChange(wait.baseline, std::min(settings_.RespondLimit, left), pause);
         if (!seen) {
             if (wait.watcher->State() == kStateStopped) return fail(stopped_error());
@@ -176,7 +177,7 @@ Result<bool> GeneratorCodesys::WaitForCodesysRespond(Wait& wait, const std::vect
         }
         if (*seen == FileWatcher::Seen::Stopped) return fail(stopped_error());
         if (*seen == FileWatcher::Seen::TimedOut) {
-            if (Clock::now() >= deadline) continue;
+            if (left < settings_.RespondLimit) return fail(past_deadline());
             return fail(EndUnanswered(wait, fmt::format("{}: the watch file did not change for {}",
                                                         kNoRespond, FormatDuration(settings_.RespondLimit))));
         }

@@ -58,12 +58,17 @@ Result<ProcessIdentity> IdentityOf(std::int64_t pid) {
     const auto fields = StatFields(ReadProcFile(pid, "stat"));
     if (fields.size() < 20 || fields[0] == "Z" || fields[0] == "X")
         return fail(ErrorKind::NotFound, "no process {}", pid);
-    const std::string command_line = ReadProcFile(pid, "cmdline");
+    // A process that is still starting shows no command line for a moment.
+    std::string command_line = ReadProcFile(pid, "cmdline");
+    for (int look = 0; command_line.empty() && look < 100; ++look) {
+        std::this_thread::sleep_for(std::chrono::milliseconds(10));
+        command_line = ReadProcFile(pid, "cmdline");
+    }
     return ProcessIdentity{pid, fields[19], command_line.substr(0, command_line.find('\0'))};
 }
 
 bool EndProcessOf(const ProcessIdentity& identity, std::chrono::milliseconds grace) {
-    if (!StillRuns(identity)) return false;
+    if (identity.Program.empty() || !StillRuns(identity)) return false;
     const pid_t pid = static_cast<pid_t>(identity.Pid);
     // It led a group of its own when it was started; what it started went with it then.
     const pid_t target = ::getpgid(pid) == pid ? -pid : pid;
