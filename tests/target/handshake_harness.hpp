@@ -83,6 +83,10 @@ class Handshake {
     fs::path WatchFile(const std::string& project) const {
         return Project(project) / "cfg/Sim Profile_WatchFile.json";
     }
+    // As the generator names it in its messages: put together from the project folder with "/".
+    std::string WatchFileNamed(const std::string& project) const {
+        return Utf8Of(root_path_) + "/" + project + "/cfg/Sim Profile_WatchFile.json";
+    }
 
     // One entry per record: "<writer> <functionCall or message>"; lines that are no record are left out.
     std::vector<std::string> Exchange(const std::string& project) const {

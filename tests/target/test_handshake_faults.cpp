@@ -46,7 +46,7 @@ TEST(HandshakeFaults, AnswersThatArriveTornSplitOrLateStillCompleteTheHandshake)
         if (mode == "torn") {
             ASSERT_FALSE(warnings.empty());
             EXPECT_EQ(warnings.front().detail.rfind("skipped a line of the watch file " +
-                                                        Utf8Of(handshake.WatchFile("Plant")) +
+                                                        handshake.WatchFileNamed("Plant") +
                                                         " that is no valid record (watch file line: ",
                                                     0),
                       0u)
@@ -92,7 +92,7 @@ TEST(HandshakeFaults, AnswersThatAreNoRecordsEndWithAnErrorNamingTheWatchFile) {
         auto generated = handshake.Generate("Plant", "garbage");
         ASSERT_TRUE(generated.Error);
         const std::string start = "codesys wrote a line to the watch file " +
-                                  Utf8Of(handshake.WatchFile("Plant")) +
+                                  handshake.WatchFileNamed("Plant") +
                                   " that is no valid record (watch file line: [json.exception.parse_error";
         EXPECT_EQ(generated.Error->text.rfind(start, 0), 0u) << generated.Error->text;
     }
@@ -103,7 +103,7 @@ TEST(HandshakeFaults, AnswersThatAreNoRecordsEndWithAnErrorNamingTheWatchFile) {
         auto generated = handshake.Generate("Plant", "long");
         ASSERT_TRUE(generated.Error);
         EXPECT_EQ(generated.Error->text, "codesys wrote a line of more than 4096 bytes to the watch file " +
-                                             Utf8Of(handshake.WatchFile("Plant")));
+                                             handshake.WatchFileNamed("Plant"));
     }
 }
 
@@ -118,7 +118,7 @@ TEST(HandshakeFaults, AWatchFileThatIsALinkIsNeitherWrittenNorRead) {
     auto generated = handshake.Generate("Plant", "idle");
     ASSERT_TRUE(generated.Error);
     EXPECT_EQ(generated.Error->text,
-              "open " + Utf8Of(handshake.WatchFile("Plant")) + ": refused, it is a symbolic link");
+              "open " + handshake.WatchFileNamed("Plant") + ": refused, it is a symbolic link");
     EXPECT_EQ(ReadAll(outside), "kept\n");
 }
 
