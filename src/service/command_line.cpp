@@ -147,9 +147,14 @@ ParseResult ParseCommandLine(const std::vector<std::string>& args, Options& opti
             *extra_option->second = *value;
         } else if (decl->is_int) {
             int number = 0;
-            if (!ParseDecimal(*value, number) || (decl->positive && number < 1)) {
+            if (!ParseDecimal(*value, number)) {
                 return {ParseOutcome::Error,
                         fmt::format("invalid value \"{}\" for flag -{}: parse error", *value, name),
+                        {}};
+            }
+            if (decl->positive && number < 1) {
+                return {ParseOutcome::Error,
+                        fmt::format("invalid value \"{}\" for flag -{}: must be at least 1", *value, name),
                         {}};
             }
             *decl->number(options) = number;
