@@ -114,7 +114,7 @@ Result<CurlList> BuildHeaderList(const HttpHeaders& headers, bool has_body) {
 // `body` is the whole body, or `parts` the body in parts; neither for a request without one.
 Result<HttpResponse> Exchange(const char* method, const std::string& url, const std::string* body,
                               const std::vector<std::string>* parts, const HttpHeaders& headers,
-                              std::chrono::milliseconds limit, const std::atomic<bool>* cancel) {
+                              const HttpLimits& limits, const std::atomic<bool>* cancel) {
     InitHttpClient();
     auto failure = [&](std::string_view reason, ErrorKind kind = ErrorKind::Internal) {
         return fail(kind, "{} \"{}\": {}", method, UrlForMessages(url), reason);
@@ -135,7 +135,10 @@ Result<HttpResponse> Exchange(const char* method, const std::string& url, const 
     curl_easy_setopt(h, CURLOPT_FOLLOWLOCATION, 0L);
     // Nothing is taken from the environment, proxy variables included.
     curl_easy_setopt(h, CURLOPT_PROXY, "");
-    curl_easy_setopt(h, CURLOPT_TIMEOUT_MS, static_cast<long>(limit.count()));
+    curl_easy_setopt(h, CURLOPT_TIMEOUT_MS, static_cast<long>(limits.Whole.count()));
+    curl_easy_setopt(h, CURLOPT_CONNECTTIMEOUT_MS, static_cast<long>(limits.Connect.count()));
+    curl_easy_setopt(h, CURLOPT_LOW_SPEED_LIMIT, 1L);
+    curl_easy_setopt(h, CURLOPT_LOW_SPEED_TIME, static_cast<long>(limits.Stall.count()));
     curl_easy_setopt(h, CURLOPT_ERRORBUFFER, error_text);
     curl_easy_setopt(h, CURLOPT_HTTPHEADER, header_list->get());
     BodyReceiver receiver{h, &response.Body};
@@ -195,19 +198,19 @@ void InitHttpClient() {
 }
 
 Result<HttpResponse> HttpPost(const std::string& url, const std::string& body, const HttpHeaders& headers,
-                              std::chrono::milliseconds limit, const std::atomic<bool>* cancel) {
-    return Exchange("Post", url, &body, nullptr, headers, limit, cancel);
+                              const HttpLimits& limits, const std::atomic<bool>* cancel) {
+    return Exchange("Post", url, &body, nullptr, headers, limits, cancel);
 }
 
 Result<HttpResponse> HttpPost(const std::string& url, const std::vector<std::string>& body_parts,
-                              const HttpHeaders& headers, std::chrono::milliseconds limit,
+                              const HttpHeaders& headers, const HttpLimits& limits,
                               const std::atomic<bool>* cancel) {
-    return Exchange("Post", url, nullptr, &body_parts, headers, limit, cancel);
+    return Exchange("Post", url, nullptr, &body_parts, headers, limits, cancel);
 }
 
-Result<HttpResponse> HttpGet(const std::string& url, const HttpHeaders& headers,
-                             std::chrono::milliseconds limit, const std::atomic<bool>* cancel) {
-    return Exchange("Get", url, nullptr, nullptr, headers, limit, cancel);
+Result<HttpResponse> HttpGet(const std::string& url, const HttpHeaders& headers, const HttpLimits& limits,
+                             const std::atomic<bool>* cancel) {
+    return Exchange("Get", url, nullptr, nullptr, headers, limits, cancel);
 }
 
 }  // namespace kodrun

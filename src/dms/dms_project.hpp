@@ -6,15 +6,16 @@
 #include <string_view>
 #include <vector>
 
+#include "common/http_client.hpp"
 #include "common/progress.hpp"
 #include "common/result.hpp"
 #include "dms/dms_messages.hpp"
 
 namespace kodrun::dms {
 
-// Generous, since a whole plant is read in one request, yet bounded so that a hung DMS cannot hold a
-// generation forever.
-inline constexpr std::chrono::milliseconds kDefaultDmsTimeLimit = std::chrono::seconds(300);
+// No bound on the whole exchange, since a whole plant is read in one request: a DMS that hangs or
+// trickles is ended by the HTTP client's connect and stall limits instead.
+inline constexpr std::chrono::milliseconds kDefaultDmsTimeLimit = kNoTimeLimit;
 
 struct Project {
     // The caller's name put into requests.

@@ -24,15 +24,30 @@ struct Arguments {
     std::string& TypeDir;
     std::string& Url;
     std::string& UserName;
+    int& CodesysRequestMinutes;
+    int& CodesysLineMiB;
 };
 
 // url is the composed listen address; it must outlive the Arguments like the options do.
 inline Arguments MakeArguments(Options& options, std::string& url) {
-    return Arguments{
-        options.plcdef,    options.discovery, options.iobuilder_config, options.riolibs_dir, options.plclibs,
-        options.log_path,  options.log_type,  options.password,         options.platforms,   options.project,
-        options.protocols, options.service,   options.templates,        options.plctype,     url,
-        options.username};
+    return Arguments{options.plcdef,
+                     options.discovery,
+                     options.iobuilder_config,
+                     options.riolibs_dir,
+                     options.plclibs,
+                     options.log_path,
+                     options.log_type,
+                     options.password,
+                     options.platforms,
+                     options.project,
+                     options.protocols,
+                     options.service,
+                     options.templates,
+                     options.plctype,
+                     url,
+                     options.username,
+                     options.codesys_request_minutes,
+                     options.codesys_line_mib};
 }
 
 }  // namespace kodrun::service

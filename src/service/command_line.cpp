@@ -22,6 +22,7 @@ struct OptionDecl {
     bool secret = false;
     // A switch: "-name" alone sets it, "-name=false" clears it.
     std::function<bool*(Options&)> flag = nullptr;
+    bool positive = false;
 };
 
 OptionDecl Text(std::string name, std::string Options::*field, std::string help, bool secret = false) {
@@ -31,6 +32,12 @@ OptionDecl Text(std::string name, std::string Options::*field, std::string help,
 
 OptionDecl Int(std::string name, int Options::*field, std::string help) {
     return {std::move(name), true, std::move(help), nullptr, [field](Options& o) { return &(o.*field); }};
+}
+
+OptionDecl PositiveInt(std::string name, int Options::*field, std::string help) {
+    OptionDecl decl = Int(std::move(name), field, std::move(help));
+    decl.positive = true;
+    return decl;
 }
 
 OptionDecl Flag(std::string name, bool Options::*field, std::string help) {
@@ -44,6 +51,10 @@ const std::vector<OptionDecl>& Declarations() {
         Text("allow-origins", &Options::allow_origins, "allow origins"),
         Int("connections-per-address", &Options::connections_per_address,
             "open connections one client address may hold; beyond them it is answered 503"),
+        PositiveInt("codesys-line-mib", &Options::codesys_line_mib,
+                    "longest answer line taken from a CODESYS watch file, in MiB"),
+        PositiveInt("codesys-request-minutes", &Options::codesys_request_minutes,
+                    "longest wait for CODESYS to answer one request, in minutes; the process is then ended"),
         Text("discovery", &Options::discovery, "discovery host address"),
         Text("iobuilder-config", &Options::iobuilder_config, "path of IOMapBuilder config files"),
         Text("ip", &Options::ip, "ip of codegenerator"),
@@ -150,6 +161,11 @@ ParseResult ParseCommandLine(const std::vector<std::string>& args, Options& opti
             if (!ParseDecimal(*value, number)) {
                 return {ParseOutcome::Error,
                         fmt::format("invalid value \"{}\" for flag -{}: parse error", *value, name),
+                        {}};
+            }
+            if (decl->positive && number < 1) {
+                return {ParseOutcome::Error,
+                        fmt::format("invalid value \"{}\" for flag -{}: must be at least 1", *value, name),
                         {}};
             }
             *decl->number(options) = number;

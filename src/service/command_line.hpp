@@ -40,6 +40,8 @@ struct Options {
     int state_list_bytes = 16 * 1024 * 1024;  // the state list's memory; posts beyond it are refused
     int request_head_timeout = 10;            // seconds for a request head to arrive
     int connections_per_address = 64;         // open connections of one client address
+    int codesys_request_minutes = 30;         // longest wait for CODESYS to answer one request
+    int codesys_line_mib = 16;                // longest answer line taken from a watch file
 
     static std::string DefaultDiscoveryUsername();
 };

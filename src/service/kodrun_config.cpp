@@ -31,7 +31,10 @@ Result<void> KodrunConfig::Init(Arguments& args) {
     IOMapConfigDir = args.IOMapConfigDir;
     RIOLibsDir = args.RIOLibsDir;
 
-    auto generator = target::NewGeneratorHandler(args.ProjectDir, progress_);
+    target::HandshakeSettings handshake;
+    handshake.RequestLimit = std::chrono::minutes(args.CodesysRequestMinutes);
+    handshake.LongestAnswerLine = static_cast<size_t>(args.CodesysLineMiB) << 20;
+    auto generator = target::NewGeneratorHandler(args.ProjectDir, progress_, handshake);
     if (generator) {
         Generator = std::move(*generator);
         Generator->SetGeneratorUrl(args.Url);

@@ -1,11 +1,8 @@
 #include "target/file_watcher.hpp"
 
-#include <fstream>
-#include <system_error>
+#include <algorithm>
 
-#include "common/file_io.hpp"
-#include "common/utf8_path.hpp"
-#include "target/last_line.hpp"
+#include "target/watch_file_handle.hpp"
 
 namespace kodrun::target {
 namespace {
@@ -16,41 +13,36 @@ constexpr std::chrono::milliseconds kPollPause{20};
 }  // namespace
 
 Result<void> FileWatcher::Init() const {
-    std::error_code code;
-    if (std::filesystem::exists(File, code)) return {};
-    std::ofstream created(File, std::ios::binary | std::ios::app);
-    if (!created) return fail(ErrorKind::IO, "create {}: cannot open the file", Utf8Of(File));
+    auto created = WatchFileHandle::Open(File, WatchFileHandle::Access::Append);
+    if (!created) return fail(created.error());
     return {};
 }
 
 Result<FileStamp> FileWatcher::Stamp() const {
-    std::error_code code;
-    FileStamp stamp;
-    stamp.size = std::filesystem::file_size(File, code);
-    if (!code) stamp.modified = std::filesystem::last_write_time(File, code);
-    if (code) return fail(ErrorKind::IO, "stat {}: {}", Utf8Of(File), SystemErrorText(code));
-    return stamp;
+    auto handle = WatchFileHandle::Open(File, WatchFileHandle::Access::Read);
+    if (!handle) return fail(handle.error());
+    return handle->Stamp();
 }
 
-Result<std::string> FileWatcher::WatchReturnLastLine(FileStamp& baseline, std::chrono::milliseconds limit,
-                                                     const Pause& pause, const Error& stopped_error) const {
+Result<FileWatcher::Seen> FileWatcher::WaitForChange(FileStamp& baseline, std::chrono::milliseconds limit,
+                                                     const Pause& pause) const {
     const auto until = std::chrono::steady_clock::now() + limit;
     for (;;) {
         auto now = Stamp();
         if (!now) return fail(now.error());
         if (*now != baseline) {
             baseline = *now;
-            return ReadLastLineBytes(File);
+            return Seen::Changed;
         }
         const auto left =
             std::chrono::duration_cast<std::chrono::milliseconds>(until - std::chrono::steady_clock::now());
-        if (left <= std::chrono::milliseconds::zero()) return fail(Error::Of(ErrorKind::Timeout, kNoRespond));
+        if (left <= std::chrono::milliseconds::zero()) return Seen::TimedOut;
         if (pause(std::min(left, kPollPause))) {
             // A last answer may have come just before the end.
             auto last = Stamp();
-            if (!last || *last == baseline) return fail(stopped_error);
+            if (!last || *last == baseline) return Seen::Stopped;
             baseline = *last;
-            return ReadLastLineBytes(File);
+            return Seen::Changed;
         }
     }
 }

@@ -1,6 +1,8 @@
 #include "target/generator_codesys.hpp"
 #include "target/process.hpp"
 
+#include <algorithm>
+#include <atomic>
 #include <filesystem>
 #include <system_error>
 #include <thread>
@@ -8,7 +10,9 @@
 #include <fmt/format.h>
 #include <nlohmann/json.hpp>
 
+#include "common/duration.hpp"
 #include "common/file_io.hpp"
+#include "common/name_uuid.hpp"
 #include "common/utf8_path.hpp"
 #include "plcopen/xml_file_writer.hpp"
 
@@ -25,6 +29,17 @@ Result<void> CheckProjectName(const std::string& name) {
             return fail(ErrorKind::InvalidInput, "invalid project name '{}'", name);
     }
     return {};
+}
+
+// Time for a process that is being ended to go, and for its watcher to see it.
+constexpr std::chrono::seconds kEndGrace{2};
+constexpr std::chrono::seconds kEndedWait{10};
+
+// Unique across runs of the service too, so that an answer left from an earlier run never matches.
+std::string NewRequestId() {
+    if (auto id = RandomUUID()) return FormatUUID(*id);
+    static std::atomic<unsigned> counter{0};
+    return fmt::format("{}-{}", std::chrono::system_clock::now().time_since_epoch().count(), ++counter);
 }
 
 }  // namespace
@@ -85,7 +100,10 @@ Result<void> GeneratorCodesys::CodesysCommunication(const std::string& watch_fil
     const CodesysLaunch launch{codesys_path, profile, script, ProjectPath, watch_file, script_address};
     if (auto checked = CheckLaunch(launch); !checked) return checked;
 
-    Wait wait{FileWatcher(PathFromUtf8(watch_file)), {}, nullptr};
+    Wait wait{FileWatcher(PathFromUtf8(watch_file)),
+              WatchFileLines(PathFromUtf8(watch_file), settings_.LongestAnswerLine),
+              {},
+              nullptr};
     if (std::error_code code; !std::filesystem::is_directory(wait.file.File.parent_path(), code)) {
         std::filesystem::create_directories(wait.file.File.parent_path(), code);
         if (code)
@@ -96,18 +114,21 @@ Result<void> GeneratorCodesys::CodesysCommunication(const std::string& watch_fil
     auto baseline = wait.file.Stamp();
     if (!baseline) return fail(baseline.error());
     wait.baseline = *baseline;
+    if (auto skipped = wait.lines.SkipToEnd(); !skipped) return skipped;
 
     auto found = watchers_.FindOrAdd(profile, watch_file, codesys_path, script_address, server);
     if (!found) return fail(found.error());
     wait.watcher = found->watcher;
     if (found->made) {
         if (auto started = wait.watcher->Start(script, ProjectPath); !started) return fail(started.error());
-        if (auto ready = WaitForCodesysRespond(wait, {kMessageIdle}); !ready) return fail(ready.error());
+        if (auto ready = WaitForCodesysRespond(wait, {kMessageIdle}, "", "its start"); !ready)
+            return fail(ready.error());
         std::this_thread::sleep_for(settings_.ReadyPause);
     }
 
     if (auto sent = Send(wait, request); !sent) return sent;
-    auto answer = WaitForCodesysRespond(wait, {kMessageIdle, kMessageExportFile});
+    auto answer =
+        WaitForCodesysRespond(wait, {kMessageIdle, kMessageExportFile}, request.Id, "the request 'generate'");
     if (!answer) return fail(answer.error());
     if (!*answer) return {};
 
@@ -117,33 +138,98 @@ Result<void> GeneratorCodesys::CodesysCommunication(const std::string& watch_fil
 
     request.FunctionCall = kFunctionImportFile;
     if (auto sent = Send(wait, request); !sent) return sent;
-    auto imported = WaitForCodesysRespond(wait, {kMessageIdle});
+    auto imported = WaitForCodesysRespond(wait, {kMessageIdle}, request.Id, "the request 'import file'");
     if (!imported) return fail(imported.error());
     return {};
 }
 
-Result<void> GeneratorCodesys::Send(Wait& wait, const CodesysWatchFileContent& request) {
+Result<void> GeneratorCodesys::Send(Wait& wait, CodesysWatchFileContent& request) {
+    request.Id = NewRequestId();
     // The baseline is taken before the line goes out, so an answer written at once is not missed.
     auto baseline = wait.file.Stamp();
     if (!baseline) return fail(baseline.error());
     wait.baseline = *baseline;
-    return plcopen::WriteJsonFile(wait.file.File, nlohmann::ordered_json(request), true);
+    std::string line;
+    try {
+        line = nlohmann::ordered_json(request).dump();
+    } catch (const nlohmann::json::exception& error) {
+        return fail(ErrorKind::InvalidInput, "watch file request: {}", error.what());
+    }
+    return wait.lines.Append(line);
 }
 
-Result<bool> GeneratorCodesys::WaitForCodesysRespond(Wait& wait, const std::vector<std::string>& expected) {
-    const Error stopped = Error::Of(ErrorKind::Remote, "codesys stopped");
+Result<bool> GeneratorCodesys::WaitForCodesysRespond(Wait& wait, const std::vector<std::string>& expected,
+                                                     const std::string& id, const std::string& awaited) {
+    using Clock = std::chrono::steady_clock;
+    // A year stands for "no bound" and keeps the sum within the clock's range.
+    const auto request_limit =
+        std::min(settings_.RequestLimit, std::chrono::milliseconds(std::chrono::hours(24 * 365)));
+    const auto deadline = Clock::now() + request_limit;
     auto pause = [&wait](std::chrono::milliseconds limit) { return wait.watcher->WaitStoppedFor(limit); };
+    auto stopped_error = [&wait] { return Error{wait.watcher->Log().value_or(kNoOutputLog)}; };
     for (;;) {
-        auto line = wait.file.WatchReturnLastLine(wait.baseline, settings_.RespondLimit, pause, stopped);
-        if (!line) {
-            if (wait.watcher->State() == kStateStopped)
-                return fail(Error::Of(ErrorKind::Remote, wait.watcher->Log().value_or(kNoOutputLog)));
-            return fail(line.error());
+        const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(deadline - Clock::now());
+        auto past_deadline = [&] {
+            return EndUnanswered(wait, fmt::format("{}: no answer to {} within {}", kNoRespond, awaited,
+                                                   FormatDuration(settings_.RequestLimit)));
+        };
+        if (left <= std::chrono::milliseconds::zero()) return fail(past_deadline());
+        auto seen = wait.file.WaitForChange(wait.baseline, std::min(settings_.RespondLimit, left), pause);
+        if (!seen) {
+            if (wait.watcher->State() == kStateStopped) return fail(stopped_error());
+            return fail(seen.error());
         }
-        auto answer = CodesysWatchFileContent::ReadAnswer(*line, expected);
+        if (*seen == FileWatcher::Seen::Stopped) return fail(stopped_error());
+        if (*seen == FileWatcher::Seen::TimedOut) {
+            if (left < settings_.RespondLimit) return fail(past_deadline());
+            return fail(EndUnanswered(wait, fmt::format("{}: the watch file did not change for {}",
+                                                        kNoRespond, FormatDuration(settings_.RespondLimit))));
+        }
+        auto answer = ReadNewAnswer(wait, expected, id);
         if (!answer) return fail(answer.error());
-        if (answer->answered) return answer->second;
+        if (*answer) return **answer;
     }
+}
+
+Result<std::optional<bool>> GeneratorCodesys::ReadNewAnswer(Wait& wait,
+                                                            const std::vector<std::string>& expected,
+                                                            const std::string& id) {
+    const std::string watch_file = Utf8Of(wait.lines.File());
+    std::optional<bool> found;
+    // A line that is no record counts only when it is the newest: a torn one before it is history.
+    std::optional<Error> unreadable;
+    auto take = [&](std::string_view line) -> Result<bool> {
+        if (unreadable) {
+            server.UpdateWarning(
+                "CodesysCommunication",
+                fmt::format("skipped a line of the watch file {} that is no valid record ({})", watch_file,
+                            unreadable->text));
+            unreadable.reset();
+        }
+        auto answer = CodesysWatchFileContent::ReadAnswer(line, expected, id);
+        if (!answer && answer.error().kind == ErrorKind::InvalidInput) {
+            unreadable = answer.error();
+            return false;
+        }
+        if (!answer) return fail(answer.error());
+        if (answer->answered) found = answer->second;
+        return answer->answered;
+    };
+    if (auto read = wait.lines.ReadNew(take); !read) return fail(read.error());
+    if (unreadable) {
+        return fail(ErrorKind::Remote,
+                    "codesys wrote a line to the watch file {} that is no valid record ({})", watch_file,
+                    unreadable->text);
+    }
+    return found;
+}
+
+Error GeneratorCodesys::EndUnanswered(Wait& wait, const std::string& reason) {
+    if (wait.watcher->State() == kStateStopped) return Error{wait.watcher->Log().value_or(kNoOutputLog)};
+    wait.watcher->Terminate(kEndGrace);
+    const bool ended = wait.watcher->WaitStoppedFor(kEndedWait);
+    return Error::Of(ErrorKind::Timeout, fmt::format("{}; the process was still running and {}", reason,
+                                                     ended ? "has been ended" : "is being ended"));
 }
 
 // False when the export equals the generated application byte for byte: nothing to import then.

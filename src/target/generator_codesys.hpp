@@ -2,21 +2,29 @@
 // The CODESYS generator: collects the libraries and the request, then runs the watch-file handshake with
 // the CODESYS process of the PLC type's profile.
 #include <chrono>
+#include <optional>
 #include <string>
 #include <vector>
 
 #include "target/file_watcher.hpp"
 #include "target/generator_base.hpp"
 #include "target/watch_file.hpp"
+#include "target/watch_file_lines.hpp"
 #include "target/watcher.hpp"
 
 namespace kodrun::target {
+
+inline constexpr std::chrono::minutes kDefaultCodesysRequestLimit{30};
 
 struct HandshakeSettings {
     // Longest wait for one change of the watch file.
     std::chrono::milliseconds RespondLimit{std::chrono::seconds(300)};
     // Pause after the first "idle" of a new CODESYS process.
     std::chrono::milliseconds ReadyPause{std::chrono::seconds(1)};
+    // Longest wait for the answer to one request, however often the file changes meanwhile.
+    std::chrono::milliseconds RequestLimit{kDefaultCodesysRequestLimit};
+    // Longest answer line taken from the watch file.
+    size_t LongestAnswerLine = kDefaultLongestAnswerLine;
 };
 
 class GeneratorCodesys final : public GeneratorBase {
@@ -37,12 +45,20 @@ class GeneratorCodesys final : public GeneratorBase {
   private:
     struct Wait {
         FileWatcher file;
+        WatchFileLines lines;
         FileStamp baseline;
         std::shared_ptr<Watcher> watcher;
     };
-    // True when the answer was the second expected text.
-    Result<bool> WaitForCodesysRespond(Wait& wait, const std::vector<std::string>& expected);
-    Result<void> Send(Wait& wait, const CodesysWatchFileContent& request);
+    // True when the answer was the second expected text. `id`: the request's, empty for the wait for
+    // readiness; `awaited` names what is waited for in the error of a time-out.
+    Result<bool> WaitForCodesysRespond(Wait& wait, const std::vector<std::string>& expected,
+                                       const std::string& id, const std::string& awaited);
+    // The answer among the lines that came since the last look, if one did.
+    Result<std::optional<bool>> ReadNewAnswer(Wait& wait, const std::vector<std::string>& expected,
+                                              const std::string& id);
+    // A process that does not answer is ended, so that the next generation starts a new one.
+    Error EndUnanswered(Wait& wait, const std::string& reason);
+    Result<void> Send(Wait& wait, CodesysWatchFileContent& request);
     Result<bool> MergeExport();
 
     WatcherTable& watchers_;

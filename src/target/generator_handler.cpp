@@ -10,14 +10,15 @@
 
 namespace kodrun::target {
 
-Result<std::unique_ptr<GeneratorHandler>> NewGeneratorHandler(std::string& project_dir, Progress& progress) {
+Result<std::unique_ptr<GeneratorHandler>> NewGeneratorHandler(std::string& project_dir, Progress& progress,
+                                                              HandshakeSettings settings) {
     if (project_dir.empty()) {
         std::error_code ec;
         auto cwd = std::filesystem::current_path(ec);
         if (ec) return fail(ErrorKind::InvalidInput, "getwd: {}", SystemErrorText(ec));
         project_dir = GenericUtf8Of(cwd) + "/proj";
     }
-    return std::make_unique<GeneratorHandler>(project_dir, progress);
+    return std::make_unique<GeneratorHandler>(project_dir, progress, settings);
 }
 
 Result<void> GeneratorHandler::CheckProject(const std::string& project_name,

@@ -44,6 +44,7 @@ class GeneratorHandler {
 };
 
 // An empty project option becomes the working directory followed by "/proj", written back into it.
-Result<std::unique_ptr<GeneratorHandler>> NewGeneratorHandler(std::string& project_dir, Progress& progress);
+Result<std::unique_ptr<GeneratorHandler>> NewGeneratorHandler(std::string& project_dir, Progress& progress,
+                                                              HandshakeSettings settings = {});
 
 }  // namespace kodrun::target

@@ -2,6 +2,7 @@
 // A started CODESYS process: its own process group, standard output and error merged into one pipe.
 // One file per platform implements it; nothing else here calls the operating system.
 #include <chrono>
+#include <cstdint>
 #include <memory>
 #include <optional>
 #include <string>
@@ -24,6 +25,7 @@ class ChildProcess {
     virtual std::optional<int> PeekExit() = 0;
     // Ends the process group: asked first, forced after `grace`. Nothing once the process was collected.
     virtual void Terminate(std::chrono::milliseconds grace) = 0;
+    virtual std::int64_t Pid() const = 0;
 };
 
 // Whether the program at this path exists; on Windows one named without its extension is looked for with

@@ -79,6 +79,8 @@ class PosixChild final : public ChildProcess {
         if (!collected_) ::kill(-pid_, SIGKILL);
     }
 
+    std::int64_t Pid() const override { return pid_; }
+
   private:
     pid_t pid_;
     int output_;

@@ -77,6 +77,8 @@ class WindowsChild final : public ChildProcess {
         WaitForSingleObject(process_.Get(), 5000);
     }
 
+    std::int64_t Pid() const override { return GetProcessId(process_.Get()); }
+
   private:
     int ExitCode() {
         DWORD code = 0;

@@ -47,7 +47,7 @@ Result<std::optional<std::string>> TextMember(const nlohmann::json& record, cons
     auto found = record.find(key);
     if (found == record.end() || found->is_null()) return std::optional<std::string>();
     if (!found->is_string())
-        return fail(ErrorKind::Remote, "watch file line: member '{}' is not a text", key);
+        return fail(ErrorKind::InvalidInput, "watch file line: member '{}' is not a text", key);
     return std::optional<std::string>(found->get<std::string>());
 }
 
@@ -72,6 +72,7 @@ void to_json(Json& j, const CodesysWatchFileContent& record) {
     OmitEmpty(j, "timeStamp", record.TimeStamp);
     OmitEmpty(j, "writer", record.Writer);
     OmitEmpty(j, "functionCall", record.FunctionCall);
+    OmitEmpty(j, "id", record.Id);
     OmitEmpty(j, "projectName", record.ProjectName);
     OmitEmpty(j, "projectPath", record.ProjectPath);
     OmitEmpty(j, "template", record.Template);
@@ -116,16 +117,19 @@ CodesysWatchFileContent NewWatchFileLog(const std::string& template_path, const 
 }
 
 Result<CodesysWatchFileContent::Answer> CodesysWatchFileContent::ReadAnswer(
-    std::string_view line, const std::vector<std::string>& expected) {
-    if (auto shallow = CheckJsonNesting(line, "watch file line", ErrorKind::Remote); !shallow)
+    std::string_view line, const std::vector<std::string>& expected, const std::string& id) {
+    if (auto shallow = CheckJsonNesting(line, "watch file line", ErrorKind::InvalidInput); !shallow)
         return fail(shallow.error());
     nlohmann::json record;
     try {
         record = nlohmann::json::parse(line);
     } catch (const nlohmann::json::exception& error) {
-        return fail(ErrorKind::Remote, "watch file line: {}", error.what());
+        return fail(ErrorKind::InvalidInput, "watch file line: {}", error.what());
     }
-    if (!record.is_object()) return fail(ErrorKind::Remote, "watch file line: not a JSON object");
+    if (!record.is_object()) return fail(ErrorKind::InvalidInput, "watch file line: not a JSON object");
+    auto answered_id = TextMember(record, "id");
+    if (!answered_id) return fail(answered_id.error());
+    if (*answered_id && **answered_id != id) return Answer{};
     auto writer = TextMember(record, "writer");
     if (!writer) return fail(writer.error());
     auto message = TextMember(record, "message");
@@ -134,8 +138,10 @@ Result<CodesysWatchFileContent::Answer> CodesysWatchFileContent::ReadAnswer(
     if (!error) return fail(error.error());
 
     // A present "error" member is a failure even when empty; only a null one is as good as absent.
-    if (record.contains("error") && !record["error"].is_null())
-        return fail(Error::Of(ErrorKind::Remote, error->value_or("")));
+    if (record.contains("error") && !record["error"].is_null()) {
+        if (error->value_or("").empty()) return fail(ErrorKind::Remote, "{}", kEmptyCodesysError);
+        return fail(Error::Of(ErrorKind::Remote, **error));
+    }
     if (writer->value_or("") == kWriterCodegenerator) return Answer{};
     const std::string text = message->value_or("");
     if (!expected.empty() && text == expected[0]) return Answer{true, false};

@@ -20,6 +20,7 @@ inline constexpr const char* kFunctionGenerate = "generate";
 inline constexpr const char* kFunctionImportFile = "import file";
 inline constexpr const char* kMessageIdle = "idle";
 inline constexpr const char* kMessageExportFile = "export file";
+inline constexpr const char* kEmptyCodesysError = "codesys reported an error without a message";
 
 // The PLC as CODESYS needs it.
 struct PLCInfos {
@@ -39,6 +40,8 @@ struct CodesysWatchFileContent {
     std::string TimeStamp;
     std::string Writer;
     std::string FunctionCall;
+    // Tells this request's answers from late answers to earlier ones; the watcher script echoes it.
+    std::string Id;
     std::string ProjectName;
     std::string ProjectPath;
     std::string Template;
@@ -52,9 +55,13 @@ struct CodesysWatchFileContent {
         bool answered = false;
         bool second = false;
     };
-    // Decodes the line into a fresh record and tells whether it answers one of the expected texts;
-    // an "error" member (even an empty one) makes the answer a failure with its text.
-    static Result<Answer> ReadAnswer(std::string_view line, const std::vector<std::string>& expected);
+    // Decodes the line into a fresh record and tells whether it answers the request `id` with one of the
+    // expected texts. A record with an "id" of another request is none (with an empty `id`, the wait for
+    // readiness, any record with an "id" is none); one without an "id" is taken by order. An "error" member,
+    // even an empty one, makes the answer a failure with its text (ErrorKind::Remote); a line that is no
+    // record fails with ErrorKind::InvalidInput.
+    static Result<Answer> ReadAnswer(std::string_view line, const std::vector<std::string>& expected,
+                                     const std::string& id = {});
 };
 
 // The "generate" request of the service, stamped now; the generator adds project, libraries and protocols.

@@ -2,7 +2,9 @@
 
 #include <fmt/format.h>
 
+#include "common/utf8_path.hpp"
 #include "target/codesys_command.hpp"
+#include "target/codesys_pid_file.hpp"
 
 namespace kodrun::target {
 namespace {
@@ -47,6 +49,11 @@ std::optional<std::string> Watcher::Log() const {
     return log_;
 }
 
+bool Watcher::Ending() const {
+    std::lock_guard lock(mutex_);
+    return terminating_;
+}
+
 bool Watcher::WaitStoppedFor(std::chrono::milliseconds limit) const {
     std::unique_lock lock(mutex_);
     return changed_.wait_for(lock, limit, [this] { return state_ == kStateStopped; });
@@ -85,6 +92,8 @@ void Watcher::Watch(std::string project_root) {
         .WatchFile = WatchFileName,
         .Address = GeneratorUrl,
     };
+    const std::filesystem::path pid_file = PidFileOf(PathFromUtf8(WatchFileName));
+    EndEarlierProcess(pid_file);
     auto started = StartCodesys(launch);
     if (!started) {
         progress_.LogErrorText(started.error().text);
@@ -92,6 +101,12 @@ void Watcher::Watch(std::string project_root) {
         return;
     }
     std::shared_ptr<ChildProcess> child = std::move(*started);
+    // Without the record a later run cannot end this process should this one die first; it runs anyway.
+    auto identity = IdentityOf(child->Pid());
+    if (identity) {
+        if (auto written = WritePidFile(pid_file, *identity); !written)
+            progress_.LogIWarn("codesys pid file not written: " + written.error().text);
+    }
     bool terminating = false;
     {
         std::lock_guard lock(mutex_);
@@ -111,6 +126,11 @@ void Watcher::Watch(std::string project_root) {
     }
     const int code = child->Wait();
     progress_.LogInfo(fmt::format("codesys profile \"{}\" ended with exit code {}", CodesysProfile, code));
+    // Only its own record: a watcher that replaced this one may have written its own meanwhile.
+    if (identity) {
+        if (auto recorded = ReadPidFile(pid_file); recorded && *recorded && **recorded == *identity)
+            RemovePidFile(pid_file);
+    }
     std::string output;
     {
         std::lock_guard lock(mutex_);
@@ -118,6 +138,17 @@ void Watcher::Watch(std::string project_root) {
     }
     SetStopped(output);
     monitor_.join();
+}
+
+void Watcher::EndEarlierProcess(const std::filesystem::path& pid_file) {
+    auto recorded = ReadPidFile(pid_file);
+    if (!recorded) {
+        progress_.LogIWarn("codesys pid file ignored: " + recorded.error().text);
+    } else if (*recorded && EndProcessOf(**recorded, kShutdownGrace)) {
+        progress_.LogIWarn(fmt::format("ended codesys process {} ({}), which an earlier run left serving {}",
+                                       (*recorded)->Pid, (*recorded)->Program, WatchFileName));
+    }
+    RemovePidFile(pid_file);
 }
 
 void Watcher::CheckState() {
@@ -151,7 +182,8 @@ Result<WatcherTable::Found> WatcherTable::FindOrAdd(const std::string& profile, 
         if (shut_down_)
             return fail(ErrorKind::Internal, "the service is shutting down: codesys is not started");
         auto& slot = watchers_[{profile, watch_file}];
-        if (slot && slot->State() != kStateStopped) return Found{slot, false};
+        // One being ended is as good as stopped: the next generation gets a new process.
+        if (slot && slot->State() != kStateStopped && !slot->Ending()) return Found{slot, false};
         replaced = std::move(slot);
         slot = std::make_shared<Watcher>(profile, codesys_path, watch_file, generator_url, progress);
         found = {slot, true};

@@ -2,6 +2,7 @@
 // The CODESYS process that runs the watcher script, and the service-wide table of them.
 #include <chrono>
 #include <condition_variable>
+#include <filesystem>
 #include <map>
 #include <memory>
 #include <mutex>
@@ -42,6 +43,8 @@ class Watcher {
     bool WaitStoppedFor(std::chrono::milliseconds limit) const;
     // Ends the CODESYS process (asked first, forced after `grace`); the watcher then stops.
     void Terminate(std::chrono::milliseconds grace);
+    // True once Terminate was called.
+    bool Ending() const;
 
     const std::string CodesysProfile;
     const std::string CodesysPath;
@@ -51,6 +54,8 @@ class Watcher {
   private:
     void Watch(std::string project_root);
     void CheckState();
+    // Ends the process an earlier run of the service left serving this watch file, named by its pid file.
+    void EndEarlierProcess(const std::filesystem::path& pid_file);
     // Log first, then the state, under one lock: whoever sees "stopped" finds the log.
     void SetStopped(const std::string& log);
 

@@ -4,7 +4,10 @@
 #include <chrono>
 #include <future>
 #include <string>
+#include <thread>
 #include <vector>
+
+#include <asio.hpp>
 
 #include <gtest/gtest.h>
 
@@ -120,6 +123,66 @@ TEST(HttpClient, CancelAbandonsAnExchangeWithoutTimeLimit) {
     auto answer = pending.get();
     ASSERT_FALSE(answer);
     EXPECT_NE(answer.error().text.find("request cancelled"), std::string::npos) << answer.error().text;
+}
+
+// Accepts one connection, takes the request and then sends an answer's head and one body byte every
+// `every`, for as long as the client stays.
+class TricklingPeer {
+  public:
+    explicit TricklingPeer(std::chrono::milliseconds every)
+        : acceptor_(io_, asio::ip::tcp::endpoint(asio::ip::make_address("127.0.0.1"), 0)) {
+        thread_ = std::thread([this, every] {
+            asio::error_code failed;
+            asio::ip::tcp::socket socket(io_);
+            acceptor_.accept(socket, failed);
+            if (failed) return;
+            char request[4096];
+            socket.read_some(asio::buffer(request), failed);
+            const std::string head = "HTTP/1.1 200 OK\r\nContent-Length: 100000\r\n\r\n";
+            asio::write(socket, asio::buffer(head), failed);
+            while (!failed && !stop_) {
+                std::this_thread::sleep_for(every);
+                asio::write(socket, asio::buffer("x", 1), failed);
+            }
+        });
+    }
+    ~TricklingPeer() {
+        stop_ = true;
+        asio::error_code ignored;
+        acceptor_.close(ignored);
+        thread_.join();
+    }
+    std::string Url() const {
+        return "http://127.0.0.1:" + std::to_string(acceptor_.local_endpoint().port());
+    }
+
+  private:
+    asio::io_context io_;
+    asio::ip::tcp::acceptor acceptor_;
+    std::atomic<bool> stop_{false};
+    std::thread thread_;
+};
+
+// Without a bound on the whole exchange, a peer that goes silent or trickles is still ended.
+TEST(HttpClient, AStallingPeerIsEndedWithoutAWholeExchangeLimit) {
+    HttpLimits limits;
+    limits.Stall = 1s;
+    {
+        FakeHttpServer silent([](const FakeRequest&) { return FakeResponse{200, "", true}; });
+        auto answer = HttpPost(silent.BaseUrl() + "/json_data", "{}", {}, limits);
+        ASSERT_FALSE(answer);
+        EXPECT_EQ(answer.error().kind, ErrorKind::Timeout) << answer.error().text;
+    }
+    {
+        TricklingPeer trickling(1500ms);
+        auto answer = HttpPost(trickling.Url() + "/json_data", "{}", {}, limits);
+        ASSERT_FALSE(answer);
+        EXPECT_EQ(answer.error().kind, ErrorKind::Timeout) << answer.error().text;
+    }
+    // The defaults every exchange gets.
+    EXPECT_EQ(HttpLimits{}.Stall, 30s);
+    EXPECT_EQ(HttpLimits(5s).Stall, 30s);
+    EXPECT_EQ(HttpLimits(5s).Whole, 5s);
 }
 
 TEST(HttpClient, HeaderWithLineBreakIsRefusedBeforeSending) {

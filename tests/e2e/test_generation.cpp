@@ -435,7 +435,9 @@ std::map<std::string, std::string> GeneratedFiles(const std::filesystem::path& c
     std::map<std::string, std::string> files;
     for (const auto& entry : std::filesystem::directory_iterator(cfg)) {
         const std::string name = entry.path().filename().string();
-        if (name.ends_with("_WatchFile.json") || name == "changes.json" || name.ends_with(".yaml")) continue;
+        if (name.ends_with("_WatchFile.json") || name.ends_with("_WatchFile.pid") || name == "changes.json" ||
+            name.ends_with(".yaml"))
+            continue;
         std::ifstream file(entry.path(), std::ios::binary);
         files[name] = std::string((std::istreambuf_iterator<char>(file)), std::istreambuf_iterator<char>());
     }

@@ -135,6 +135,12 @@ TEST(CommandLine, HelpAndErrors) {
         {{"-reproducible=yes"},
          ParseOutcome::Error,
          "invalid boolean value \"yes\" for -reproducible: parse error"},
+        {{"-codesys-request-minutes", "0"},
+         ParseOutcome::Error,
+         "invalid value \"0\" for flag -codesys-request-minutes: must be at least 1"},
+        {{"-codesys-line-mib=-1"},
+         ParseOutcome::Error,
+         "invalid value \"-1\" for flag -codesys-line-mib: must be at least 1"},
     };
     for (const auto& c : cases) {
         Options options;
@@ -210,6 +216,13 @@ TEST(CommandLine, ArgumentsReferToTheStoredOptions) {
     EXPECT_EQ(options.project, "/somewhere/proj");
     EXPECT_EQ(options.plctype, "types");
     EXPECT_EQ(&args.Url, &url);
+    // The CODESYS limits and their defaults.
+    EXPECT_EQ(args.CodesysRequestMinutes, 30);
+    EXPECT_EQ(args.CodesysLineMiB, 16);
+    ASSERT_EQ(Parse({"-codesys-request-minutes", "5", "-codesys-line-mib=2"}, options).outcome,
+              ParseOutcome::Run);
+    EXPECT_EQ(args.CodesysRequestMinutes, 5);
+    EXPECT_EQ(args.CodesysLineMiB, 2);
 }
 
 // The password can stay out of the process list: -password wins, then the file's first line, then the

@@ -9,105 +9,15 @@
 #include <gtest/gtest.h>
 #include <nlohmann/json.hpp>
 
-#include "common/progress_recorder.hpp"
-#include "common/utf8_path.hpp"
-#include "environment_variable.hpp"
-#include "target/generator_handler.hpp"
-#include "target_fixture.hpp"
-#include "temp_folder.hpp"
+#include "handshake_harness.hpp"
 #include "test_program.hpp"
 
 namespace kodrun::target {
 namespace {
 
-using catalogue::test_support::TempFolder;
+using namespace handshake;
 using namespace std::chrono_literals;
 namespace fs = std::filesystem;
-
-std::string ReadAll(const fs::path& path) {
-    std::ifstream in(path, std::ios::binary);
-    return std::string((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
-}
-
-std::string Fixture() {
-    return ReadAll(fs::path(KODRUN_SOURCE_DIR) / "tests/target/fixtures/application.xml");
-}
-
-std::set<std::string> Entries(const fs::path& folder) {
-    std::set<std::string> names;
-    for (const auto& entry : fs::directory_iterator(folder)) names.insert(Utf8Of(entry.path().filename()));
-    return names;
-}
-
-// A project root with the generated application of each project, and the factory that keeps the
-// CODESYS processes; a wait for one change gives up after `limit`.
-class Handshake {
-  public:
-    explicit Handshake(std::chrono::milliseconds limit = 60s, std::string url = ":9020")
-        : handler_((root_.Path() / "proj").string(), progress_, HandshakeSettings{limit, 0ms}) {
-        handler_.SetGeneratorUrl(std::move(url));
-    }
-    ~Handshake() { test_support::SetEnvironment("KODRUNX_CODESYS_SIM_MODE", std::nullopt); }
-
-    GenerateResult Generate(const std::string& project, const std::string& mode = "") {
-        test_support::SetEnvironment("KODRUNX_CODESYS_SIM_MODE", mode);
-        const fs::path cfg = Project(project) / "cfg";
-        fs::create_directories(cfg);
-        // Written anew by every generation, as the pipeline does.
-        std::ofstream(cfg / "PLCOpenXMLImportApp.xml", std::ios::binary) << Fixture();
-        auto generator = handler_.GetTargetSystem(project, fixture::Definition());
-        EXPECT_TRUE(generator);
-        if (!generator) return {};
-        (*generator)->SetXMLImportNameApp("PLCOpenXMLImportApp");
-        (*generator)->SetXMLExportName("PLCOpenXMLExportApp");
-        (*generator)->SetTemplateDir("templates");
-        (*generator)->SetGeneratorCfgDir("../cfg/KodrunX");
-        (*generator)->AddMainLibraryInformation(fixture::Definition().General, "libs");
-        return (*generator)->Generate(fixture::Definition(), fixture::Plc());
-    }
-
-    fs::path Root() const { return root_.Path() / "proj"; }
-    fs::path Project(const std::string& name) const { return Root() / PathFromUtf8(name); }
-    fs::path WatchFile(const std::string& project) const {
-        return Project(project) / "cfg/Sim Profile_WatchFile.json";
-    }
-
-    // One entry per line: "<writer> <functionCall or message>".
-    std::vector<std::string> Exchange(const std::string& project) const {
-        std::vector<std::string> lines;
-        std::ifstream in(WatchFile(project));
-        for (std::string line; std::getline(in, line);) {
-            const auto record = nlohmann::json::parse(line);
-            lines.push_back(record.value("writer", "") + " " +
-                            record.value("functionCall", record.value("message", "")));
-        }
-        return lines;
-    }
-    nlohmann::json FirstLine(const std::string& project) const {
-        std::ifstream in(WatchFile(project));
-        std::string line;
-        std::getline(in, line);
-        return nlohmann::json::parse(line);
-    }
-
-    ProgressRecorder& Progress() { return progress_; }
-    GeneratorHandler& Handler() { return handler_; }
-
-  private:
-    TempFolder root_;
-    ProgressRecorder progress_;
-    GeneratorHandler handler_;
-};
-
-const std::vector<std::string> kStart = {"codesys-sim idle"};
-const std::vector<std::string> kRound = {"codegenerator generate", "codesys-sim export file",
-                                         "codegenerator import file", "codesys-sim idle"};
-
-std::vector<std::string> Joined(std::initializer_list<std::vector<std::string>> parts) {
-    std::vector<std::string> out;
-    for (const auto& part : parts) out.insert(out.end(), part.begin(), part.end());
-    return out;
-}
 
 #ifndef _WIN32
 // As in the service, which blocks them in all its threads: the processes it starts must not inherit that.
@@ -199,12 +109,16 @@ TEST(Handshake, FailuresEndTheHandshakeWithTheirText) {
     };
     const Case cases[] = {
         {"error", 60s, "simulated failure on 'generate'"},
+        {"empty-error", 60s, "codesys reported an error without a message"},
         // Ends as soon as the process has ended, long before the limit.
         {"exit", 300s, "error: wrong python file path or fatal error"},
-        {"silent", 300ms, "no respond from codesys"},
+        {"silent", 300ms,
+         "no respond from codesys: the watch file did not change for 300ms; the process was still running "
+         "and "
+         "has been ended"},
     };
     for (const Case& c : cases) {
-        Handshake handshake(c.limit);
+        Handshake handshake(Limits(c.limit));
         auto generated = handshake.Generate("Plant", c.mode);
         ASSERT_TRUE(generated.Error) << c.mode;
         EXPECT_EQ(generated.Error->text, c.error) << c.mode;
@@ -226,7 +140,7 @@ TEST(Handshake, TheScriptGetsAnAddressWithItsHost) {
     const std::pair<std::string, std::string> cases[] = {{":9020", "127.0.0.1:9020"},
                                                          {"10.1.2.3:8080", "10.1.2.3:8080"}};
     for (const auto& [url, address] : cases) {
-        Handshake handshake(60s, url);
+        Handshake handshake(Limits(60s), url);
         auto generated = handshake.Generate("Plant", "idle");
         ASSERT_FALSE(generated.Error) << generated.Error->text;
         EXPECT_EQ(handshake.FirstLine("Plant")["address"], address) << url;
@@ -262,7 +176,8 @@ TEST(Handshake, ProjectNamesReachTheProcessUnchangedAndNoShellActsOnThem) {
         EXPECT_EQ(Entries(handshake.Root()), std::set<std::string>{project});
         EXPECT_EQ(Entries(handshake.Project(project)), std::set<std::string>{"cfg"});
         EXPECT_EQ(Entries(handshake.Project(project) / "cfg"),
-                  (std::set<std::string>{"PLCOpenXMLImportApp.xml", "Sim Profile_WatchFile.json"}));
+                  (std::set<std::string>{"PLCOpenXMLImportApp.xml", "Sim Profile_WatchFile.json",
+                                         "Sim Profile_WatchFile.pid"}));
     }
     EXPECT_EQ(Entries(here), here_before);
 }

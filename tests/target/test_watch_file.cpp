@@ -25,6 +25,7 @@ TEST(WatchFileRecord, RequestKeepsMemberOrderMixedCaseAndAscendingKeys) {
     FixedNow now(at);
     CodesysWatchFileContent request =
         NewWatchFileLog("tpl/codesys/T.project", "PersistenceList", fixture::Definition());
+    request.Id = "4f1c";
     request.ProjectName = "Plant";
     request.ProjectPath = "/proj/Plant";
     request.LibraryInfos = {{"NorvikLib", "3.5.19", "Maker", "/libs/codesys/lib_3.5.19"},
@@ -36,7 +37,8 @@ TEST(WatchFileRecord, RequestKeepsMemberOrderMixedCaseAndAscendingKeys) {
 
     const std::string expected =
         R"({"timeStamp":")" + FormatDayMonthYear(at) +
-        R"(","writer":"codegenerator","functionCall":"generate","projectName":"Plant","projectPath":"/proj/Plant",)"
+        R"(","writer":"codegenerator","functionCall":"generate","id":"4f1c","projectName":"Plant",)"
+        R"("projectPath":"/proj/Plant",)"
         R"("template":"tpl/codesys/T.project","plc":{"name":"PLC1","ip":"10.0.0.2","Subnet":"255.255.255.0",)"
         R"("Gateway":"10.0.0.1","Port":11740,"PLCType":"DemoControl S","persistentMode":"PersistenceList",)"
         R"("protocol":"Modbus","tasks":{"AppA":[{"name":"A","Description":"A task","priority":1,"cycle":"10ms",)"
@@ -61,6 +63,32 @@ TEST(WatchFileRecord, EmptyTextsAndAbsentMembersAreLeftOut) {
     EXPECT_EQ(Json(answer).dump(), R"({"libraries":[],"message":"idle","error":""})");
 }
 
+// Answers that echo the request's id are matched by it; those without one by order.
+TEST(WatchFileRecord, AnAnswerWithTheIdOfAnotherRequestIsNone) {
+    struct Case {
+        std::string line;
+        std::string id;
+        bool answered;
+    };
+    const Case cases[] = {
+        {R"({"id":"r1","message":"idle"})", "r1", true},
+        {R"({"id":"r0","message":"idle"})", "r1", false},
+        {R"({"id":"r0","message":"idle","error":"failed earlier"})", "r1", false},
+        {R"({"message":"idle"})", "r1", true},
+        // Waiting for readiness, no request is out: an answer to one is not the ready line.
+        {R"({"id":"r0","message":"idle"})", "", false},
+        {R"({"message":"idle"})", "", true},
+    };
+    for (const Case& c : cases) {
+        auto answer = CodesysWatchFileContent::ReadAnswer(c.line, {"idle"}, c.id);
+        ASSERT_TRUE(answer) << c.line;
+        EXPECT_EQ(answer->answered, c.answered) << c.line << " for " << c.id;
+    }
+    auto not_text = CodesysWatchFileContent::ReadAnswer(R"({"id":5,"message":"idle"})", {"idle"}, "5");
+    ASSERT_FALSE(not_text);
+    EXPECT_EQ(not_text.error().text, "watch file line: member 'id' is not a text");
+}
+
 TEST(WatchFileRecord, ReadAnswerDecidesEachLine) {
     struct Case {
         std::string line;
@@ -81,7 +109,8 @@ TEST(WatchFileRecord, ReadAnswerDecidesEachLine) {
         {R"({"message":5})", idle, true, "watch file line: member 'message' is not a text", false, false},
         {R"({"writer":"codesys","message":"idle","error":"project locked"})", idle, true, "project locked",
          false, false},
-        {R"({"writer":"codegenerator","error":""})", idle, true, "", false, false},
+        {R"({"writer":"codegenerator","error":""})", idle, true,
+         "codesys reported an error without a message", false, false},
         {R"({"writer":"codegenerator","message":"idle"})", idle, false, "", false, false},
         {R"({"writer":"codesys","message":"idle"})", idle, false, "", true, false},
         {R"({"message":"idle","error":null})", both, false, "", true, false},
@@ -95,9 +124,9 @@ TEST(WatchFileRecord, ReadAnswerDecidesEachLine) {
         ASSERT_EQ(!answer, c.failed) << c.line;
         if (c.failed) {
             EXPECT_EQ(answer.error().text.rfind(c.error, 0), 0u) << c.line << ": " << answer.error().text;
-            if (c.error.empty()) {
-                EXPECT_EQ(answer.error().text, "") << c.line;
-            }
+            // A line that is no record is told from a failure that CODESYS reports.
+            const bool reported = c.error.rfind("watch file line", 0) != 0;
+            EXPECT_EQ(answer.error().kind, reported ? ErrorKind::Remote : ErrorKind::InvalidInput) << c.line;
             continue;
         }
         EXPECT_EQ(answer->answered, c.answered) << c.line;

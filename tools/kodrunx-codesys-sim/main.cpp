@@ -15,6 +15,7 @@
 #include "common/program_arguments.hpp"
 #include "common/utf8_path.hpp"
 #include "kodrunx-codesys-sim/command_line.hpp"
+#include "kodrunx-codesys-sim/watch_file_io.hpp"
 
 namespace {
 
@@ -30,19 +31,8 @@ std::string ReadAll(const fs::path& path, bool& ok) {
     return std::string((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
 }
 
-std::string LastLine(const fs::path& path) {
-    bool ok = false;
-    std::string text = ReadAll(path, ok);
-    while (!text.empty() && (text.back() == '\n' || text.back() == '\r')) text.pop_back();
-    const auto start = text.find_last_of("\r\n");
-    return start == std::string::npos ? text : text.substr(start + 1);
-}
-
 bool Append(const fs::path& path, const Json& record) {
-    std::ofstream out(path, std::ios::binary | std::ios::app);
-    out << record.dump() << "\n";
-    out.close();
-    return static_cast<bool>(out);
+    return kodrun::codesyssim::AppendText(path, record.dump() + "\n");
 }
 
 Json Answer(const std::string& message) {
@@ -89,9 +79,63 @@ Json Import(const Json& request) {
 Json Respond(const Json& request, const std::string& mode) {
     const std::string call = request.value("functionCall", "");
     if (mode == "error") return Failure("simulated failure on '" + call + "'");
+    if (mode == "empty-error") return Failure("");
+    if (mode == "long") {
+        Json answer = Answer("idle");
+        answer["padding"] = std::string(64 * 1024, 'x');
+        return answer;
+    }
     if (call == "generate") return mode == "idle" ? Answer("idle") : Export(request, mode);
     if (call == "import file") return Import(request);
     return Failure("unknown function call '" + call + "'");
+}
+
+// Modes that never answer a request once ready; the file may still change.
+bool NeverAnswers(const std::string& mode) {
+    return mode == "hang" || mode == "touch" || mode == "chatter";
+}
+
+// While waiting for requests in a mode that never answers: the file changes, but no answer comes.
+void KeepBusy(const fs::path& watch_file, const std::string& mode) {
+    if (mode == "touch") {
+        std::error_code ignored;
+        fs::last_write_time(watch_file, fs::file_time_type::clock::now(), ignored);
+    } else if (mode == "chatter") {
+        Append(watch_file, Answer("busy"));
+    }
+}
+
+// The answer as the mode writes it: whole, or with the faults of a real process around it.
+void Deliver(const fs::path& watch_file, const Json& answer, const std::string& mode,
+             const std::string& earlier_id) {
+    const std::string line = answer.dump() + "\n";
+    if (mode == "split") {
+        // Half a line first, as a large answer written in parts arrives.
+        kodrun::codesyssim::AppendText(watch_file, line.substr(0, line.size() / 2));
+        std::this_thread::sleep_for(300ms);
+        kodrun::codesyssim::AppendText(watch_file, line.substr(line.size() / 2), false);
+        return;
+    }
+    if (mode == "torn") {
+        // A line torn before the answer, and one after it, as a process dying mid-line leaves.
+        kodrun::codesyssim::AppendText(watch_file, R"({"writer":"codesys-sim","mess)");
+        std::this_thread::sleep_for(100ms);
+        kodrun::codesyssim::AppendText(watch_file, line);
+        kodrun::codesyssim::AppendText(watch_file, R"({"writer":"codesys-sim","message":"st)");
+        return;
+    }
+    if (mode == "late") {
+        // What an answer to an earlier request looks like when it comes late.
+        Json stale = Answer("idle");
+        stale["id"] = earlier_id.empty() ? "earlier-request" : earlier_id;
+        Append(watch_file, stale);
+        std::this_thread::sleep_for(300ms);
+    }
+    if (mode == "garbage") {
+        kodrun::codesyssim::AppendText(watch_file, "garbage from the stand-in\n");
+        return;
+    }
+    kodrun::codesyssim::AppendText(watch_file, line);
 }
 
 }  // namespace
@@ -134,8 +178,14 @@ int main(int argc, char** argv) {
 
     std::error_code code;
     auto seen = fs::file_size(watch_file, code);
+    std::string earlier_id;
     for (;;) {
         std::this_thread::sleep_for(20ms);
+        if (NeverAnswers(mode)) {
+            KeepBusy(watch_file, mode);
+            if (!fs::exists(watch_file.parent_path())) return 0;
+            continue;
+        }
         const auto size = fs::file_size(watch_file, code);
         // The project folder was removed: nobody can talk to this process any more.
         if (code && !fs::exists(watch_file.parent_path())) {
@@ -147,15 +197,18 @@ int main(int argc, char** argv) {
         seen = size;
         Json request;
         try {
-            request = Json::parse(LastLine(watch_file));
+            request = Json::parse(kodrun::codesyssim::LastLine(watch_file));
         } catch (const nlohmann::json::exception&) {
             continue;
         }
         if (!request.is_object() || request.value("writer", "") != "codegenerator") continue;
-        const Json answer = Respond(request, mode);
+        Json answer = Respond(request, mode);
+        const std::string id = request.value("id", "");
+        if (!id.empty() && mode != "noid") answer["id"] = id;
         std::cout << "kodrunx-codesys-sim: " << request.value("functionCall", "") << " -> " << answer.dump()
                   << std::endl;
-        Append(watch_file, answer);
+        Deliver(watch_file, answer, mode, earlier_id);
+        earlier_id = id;
         seen = fs::file_size(watch_file, code);
     }
 }
