@@ -177,6 +177,7 @@ Result<DMSObjects> SourceSystemHandler::GetDMSValues(const catalogue::PLCLibs& c
     for (const auto& [type, list] : objects_.GetObjectsByName().Items) {
         for (const DMSObjectPtr& object : list.Objects) {
             if (auto valid = object->ValidatePath(); !valid) return fail(valid.error());
+            if (auto valid = object->ValidateProgram(); !valid) return fail(valid.error());
             const catalogue::PLCLib* lib = object->Version ? catalogue.Find(*object->Version, type) : nullptr;
             if (!lib) {
                 progress_.LogDebug(fmt::format("object '{}' not found in PLCLib", type));
