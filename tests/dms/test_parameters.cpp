@@ -176,6 +176,31 @@ TEST_F(ParameterLinks, ValuesThatAreNotExactlyOneAddressOrLinkAreLeftOut) {
     }
 }
 
+TEST_F(ParameterLinks, ALinkDescribedFromBothEndsIsWrittenOnceAsTheInput) {
+    ASSERT_TRUE(
+        Pump1Parameters().AddParameter(ParameterAnswer("PAR_IN", "Input", "PLC1:Area:Pump2:Out"), ""));
+    auto output = [](const std::string& target) {
+        Parameter parameter;
+        parameter.Name = "Area.Pump2.Out";
+        parameter.BaseType = "real";
+        parameter.ParData = "Output";
+        parameter.Value = target;
+        return parameter;
+    };
+    Parameters& pump2 = objects.GetObject("PLC1:Area:Pump2")->Parameters.emplace();
+    pump2.PAR_OUT.emplace().Append(output("PLC1:Area:Pump1:Mode"));
+    pump2.PAR_OUT->Append(output("PLC1:Area:Group:Pump:Mode"));
+    ProgressRecorder progress;
+    ResolveParameterLinks(objects, catalogue, progress);
+
+    EXPECT_TRUE(progress.OfKind("warning").empty());
+    ASSERT_EQ(Inputs().size(), 1u);
+    EXPECT_EQ(Inputs()[0].Value, "Area.Pump2.Out");
+    // "Area.Pump1.Mode := TO_INT(Area.Pump2.Out)" stays before Pump1's call; the other output stays.
+    ASSERT_EQ(pump2.PAR_OUT->Items.size(), 1u);
+    EXPECT_EQ(pump2.PAR_OUT->Items[0].Value, "Area.Group_Pump.Mode");
+}
+
 TEST_F(ParameterLinks, LinkToAPointTheDeclarationLacksNamesThePath) {
     EXPECT_EQ(ResolveInputs({"PLC1:Area:Pump2:Nothing"}),
               std::vector<std::string>{"PAR_IN: Area.Pump1.Mode value: PLC1:Area:Pump2:Nothing not found"});
