@@ -1,4 +1,5 @@
 // Reading the objects' data points in one request, filing them, and writing Modbus addressing back.
+#include <algorithm>
 #include <string>
 #include <vector>
 
@@ -242,6 +243,24 @@ TEST(SourceSystemValues, BadObjectsAndBadAnswersAreErrors) {
     EXPECT_EQ(
         digit.reader.GetDMSValues(Catalogue(), "CODESYS").error().text,
         "PLC1:Area:2Pump last path element's '2Pump' first character can not be number must be alphabetical");
+}
+
+TEST(SourceSystemValues, APlainValueThatReadsAsALinkIsAWarningNotDroppedSilently) {
+    Discovered plant;
+    plant.dms.Put("PLC1:Area:Pump1:Speed", "12:30", "string");
+    plant.dms.Put("PLC1:Area:Pump2:Speed", "%IW2", "string");
+    ASSERT_TRUE(plant.reader.GetDMSValues(Catalogue(), "CODESYS"));
+    const auto warnings = plant.progress.OfKind("warning");
+    for (const char* expected :
+         {"object 'PLC1:Area:Pump1' point 'Speed': value '12:30' reads as an address or a link, not as an "
+          "initial value; it is left out",
+          "object 'PLC1:Area:Pump2' point 'Speed': value '%IW2' reads as an address or a link, not as an "
+          "initial value; it is left out"}) {
+        EXPECT_NE(std::find(warnings.begin(), warnings.end(),
+                            Entry{"warning", "SourceSystem.GetDMSValues", expected}),
+                  warnings.end())
+            << expected;
+    }
 }
 
 TEST(SourceSystemValues, NamesThatReachTheProgramMustBeIecIdentifiersBeforeAnythingIsRead) {
