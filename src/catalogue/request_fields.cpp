@@ -8,8 +8,6 @@ namespace kodrun::catalogue {
 namespace {
 
 constexpr int kHighestPort = 65535;
-// Enough of a field to recognise it.
-constexpr size_t kFieldShown = 80;
 
 Result<void> CheckVendor(const std::string& vendor) {
     for (char c : vendor) {
@@ -17,7 +15,7 @@ Result<void> CheckVendor(const std::string& vendor) {
         if (byte < 0x20 || byte == 0x7f || c == ',' || c == '(' || c == ')') {
             return fail(ErrorKind::InvalidInput,
                         "libraryVendor '{}' must not contain control characters, ',', '(' or ')'",
-                        PrintableText(vendor, kFieldShown));
+                        PrintableText(vendor, kQuotedTextLength));
         }
     }
     return {};

@@ -7,6 +7,9 @@
 
 namespace kodrun {
 
+// Enough of a path or a value from outside to find it by.
+inline constexpr size_t kQuotedTextLength = 200;
+
 // Control characters as "\xNN"; beyond max_length bytes the text is cut and ends in "...".
 std::string PrintableText(std::string_view text, size_t max_length = std::string_view::npos);
 

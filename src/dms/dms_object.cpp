@@ -16,9 +16,6 @@ namespace {
 // Every object's template metadata starts with this version, whatever the library version.
 constexpr const char* kMetaVersion = "0.0.1";
 
-// Enough of a path to find the object in the DMS.
-constexpr size_t kPathShown = 200;
-
 bool StartsWithDigit(std::string_view text) {
     return !text.empty() && std::isdigit(static_cast<unsigned char>(text[0]));
 }
@@ -163,7 +160,7 @@ Result<void> DMSObject::ValidatePLCNames() const {
     };
     for (const auto& [name, what] : names) {
         if (auto checked = CheckIecIdentifier(name, what); !checked) {
-            return fail(ErrorKind::InvalidInput, "object '{}': {}", PrintableText(Path, kPathShown),
+            return fail(ErrorKind::InvalidInput, "object '{}': {}", PrintableText(Path, kQuotedTextLength),
                         checked.error().text);
         }
     }
@@ -174,7 +171,7 @@ Result<void> DMSObject::ValidateProgram() const {
     if (!Program) return {};
     if (auto checked = CheckIecIdentifier(*Program, "program"); !checked) {
         return fail(ErrorKind::InvalidInput, "object '{}' point 'Program': {}",
-                    PrintableText(Path, kPathShown), checked.error().text);
+                    PrintableText(Path, kQuotedTextLength), checked.error().text);
     }
     return {};
 }

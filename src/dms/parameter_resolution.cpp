@@ -13,9 +13,6 @@
 namespace kodrun::dms {
 namespace {
 
-// Enough of a value to find it in the DMS.
-constexpr size_t kValueShown = 200;
-
 // "Area.Pump.Out" or "Area.Pump.Values[3]": identifiers joined by dots, an index only at the end.
 bool IsPLCName(std::string_view name) {
     if (name.ends_with(']')) {
@@ -39,7 +36,7 @@ Result<void> Resolve(Parameter& parameter, const ObjectLocator& objects,
         parameter.ValueBaseType = std::move(type);
         return {};
     }
-    const std::string shown = PrintableText(parameter.Value, kValueShown);
+    const std::string shown = PrintableText(parameter.Value, kQuotedTextLength);
     if (objects.Empty()) return fail("{} value: {} not found", parameter.Name, shown);
     if (dms_path::IsAllDigits(parameter.Value)) {
         // A constant has the type of the item it is assigned to.
@@ -51,7 +48,8 @@ Result<void> Resolve(Parameter& parameter, const ObjectLocator& objects,
     auto item =
         catalogue.GetVariable(target->Version.value_or(""), target->Name, target->Path, parameter.Value);
     if (!item) {
-        return fail("{} value: {} not found", parameter.Name, PrintableText(item.error().text, kValueShown));
+        return fail("{} value: {} not found", parameter.Name,
+                    PrintableText(item.error().text, kQuotedTextLength));
     }
     Parameter resolved = parameter;
     if ((*item)->Type) resolved.SetValueBaseType((*item)->Type->BaseType);

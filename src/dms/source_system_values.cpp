@@ -164,7 +164,6 @@ Result<void> FileAnswer(std::vector<Entry>& results, const ReadPaths& reads, DMS
 // A plain value that reads as an address or a link is never an initial value (the documents leave it
 // out); without a parameter tag that made it one, the plant meant something else by it.
 void WarnOfValuesLeftOut(const DMSObjects& objects, Progress& progress) {
-    constexpr size_t kShown = 200;
     for (const auto& [key, list] : objects.Items) {
         for (const DMSObjectPtr& object : list.Objects) {
             for (const Value& value : object->Values) {
@@ -173,8 +172,9 @@ void WarnOfValuesLeftOut(const DMSObjects& objects, Progress& progress) {
                     kGetValuesStep,
                     fmt::format("object '{}' point '{}': value '{}' reads as an address or a link, not as an "
                                 "initial value; it is left out",
-                                PrintableText(object->Path, kShown), PrintableText(value.Name, kShown),
-                                PrintableText(value.Value.get_ref<const std::string&>(), kShown)));
+                                PrintableText(object->Path, kQuotedTextLength),
+                                PrintableText(value.Name, kQuotedTextLength),
+                                PrintableText(value.Value.get_ref<const std::string&>(), kQuotedTextLength)));
             }
         }
     }
