@@ -9,6 +9,7 @@
 #include <nlohmann/json.hpp>
 
 #include "catalogue/application_names.hpp"
+#include "catalogue/request_fields.hpp"
 #include "common/json_depth.hpp"
 #include "common/json_fields.hpp"
 
@@ -194,6 +195,7 @@ Result<PLCGeneral> BindPLCGeneral(std::string_view body) {
     }
     if (auto checked = CheckRequired(general); !checked) return fail(checked.error());
     if (auto checked = CheckApplicationNames(general.Applications); !checked) return fail(checked.error());
+    if (auto checked = CheckRequestFields(general); !checked) return fail(checked.error());
     return general;
 }
 

@@ -6,6 +6,7 @@
 #include <fmt/format.h>
 
 #include "common/file_io.hpp"
+#include "common/printable_text.hpp"
 #include "common/resolved_path.hpp"
 #include "common/text_case.hpp"
 
@@ -29,19 +30,6 @@ constexpr std::string_view kReservedCharacters = "<>\"|?*";
 bool IsControl(char c) {
     const auto byte = static_cast<unsigned char>(c);
     return byte < 0x20 || byte == 0x7f;
-}
-
-// The name as an error may quote it: control characters would break the log line they end up in.
-std::string Printable(std::string_view name) {
-    std::string out;
-    for (char c : name) {
-        if (IsControl(c)) {
-            out += fmt::format("\\x{:02x}", static_cast<unsigned char>(c));
-        } else {
-            out += c;
-        }
-    }
-    return out;
 }
 
 // The part before the first dot, without the blanks Windows ignores there ("CON .txt" is CON).
@@ -126,7 +114,7 @@ Result<void> CheckResolvedInside(const fs::path& root, const fs::path& path,
 Result<void> CheckName(std::string_view name, std::string_view what) {
     const std::string refusal = Refusal(name);
     if (refusal.empty()) return {};
-    return fail(ErrorKind::InvalidInput, "invalid {} '{}': {}", what, Printable(name), refusal);
+    return fail(ErrorKind::InvalidInput, "invalid {} '{}': {}", what, PrintableText(name), refusal);
 }
 
 Result<fs::path> GuardedPath(const fs::path& root, std::initializer_list<std::string_view> parts) {

@@ -5,7 +5,9 @@
 
 #include <fmt/format.h>
 
+#include "common/iec_identifier.hpp"
 #include "common/iec_types.hpp"
+#include "common/printable_text.hpp"
 #include "dms/dms_path.hpp"
 #include "dms/object_locator.hpp"
 
@@ -137,7 +139,8 @@ std::optional<dms::Value> DMSObject::AddArrayValue(const DMSData& answer) {
     return value;
 }
 
-Result<void> DMSObject::SetParameterInfos(const ObjectLocator& objects, const catalogue::PLCLibs& catalogue) {
+std::vector<Error> DMSObject::SetParameterInfos(const ObjectLocator& objects,
+                                                const catalogue::PLCLibs& catalogue) {
     if (!Parameters) return {};
     return Parameters->SetParameterInfos(objects, catalogue);
 }
@@ -167,11 +170,40 @@ Result<void> DMSObject::ValidatePath() const {
         return fail(ErrorKind::InvalidInput,
                     "{} first character of path '{}' can not be number must be alphabetical", Path, group);
     }
-    if (dms_path::CountColons(Path) > 2) return {};
-    if (StartsWithDigit(last)) {
+    if (dms_path::CountColons(Path) <= 2 && StartsWithDigit(last)) {
         return fail(ErrorKind::InvalidInput,
                     "{} last path element's '{}' first character can not be number must be alphabetical",
                     Path, last);
+    }
+    return ValidatePLCNames();
+}
+
+Result<void> DMSObject::ValidatePLCNames() const {
+    // "Area:Sub:Boiler" is the instance "Sub_Boiler" of the list "Area", its temporaries
+    // "vl_Area_Sub_Boiler".
+    const std::string below = PathBelowApplication();
+    const auto colon = below.find(':');
+    std::string instance = colon == std::string::npos ? std::string() : below.substr(colon + 1);
+    std::replace(instance.begin(), instance.end(), ':', '_');
+    const std::pair<std::string, const char*> names[] = {
+        {below.substr(0, colon), "group"},
+        {instance, "object name"},
+        {"vl_" + GetObjectsPrefix(), "name of its temporaries"},
+    };
+    for (const auto& [name, what] : names) {
+        if (auto checked = CheckIecIdentifier(name, what); !checked) {
+            return fail(ErrorKind::InvalidInput, "object '{}': {}", PrintableText(Path, kQuotedTextLength),
+                        checked.error().text);
+        }
+    }
+    return {};
+}
+
+Result<void> DMSObject::ValidateProgram() const {
+    if (!Program) return {};
+    if (auto checked = CheckIecIdentifier(*Program, "program"); !checked) {
+        return fail(ErrorKind::InvalidInput, "object '{}' point 'Program': {}",
+                    PrintableText(Path, kQuotedTextLength), checked.error().text);
     }
     return {};
 }
@@ -194,9 +226,7 @@ std::vector<Error> DMSObjectList::SetParameterInfos(const ObjectLocator& objects
                                                     const catalogue::PLCLibs& catalogue) {
     std::vector<Error> errors;
     for (const DMSObjectPtr& object : Objects) {
-        if (auto resolved = object->SetParameterInfos(objects, catalogue); !resolved) {
-            errors.push_back(resolved.error());
-        }
+        for (Error& error : object->SetParameterInfos(objects, catalogue)) errors.push_back(std::move(error));
     }
     return errors;
 }

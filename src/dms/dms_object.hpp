@@ -107,11 +107,17 @@ struct DMSObject {
     template <typename StructValue>
     void AddStructureValues(StructValue& structure) const;
 
-    Result<void> SetParameterInfos(const ObjectLocator& objects, const catalogue::PLCLibs& catalogue);
+    // One error per parameter link left out.
+    std::vector<Error> SetParameterInfos(const ObjectLocator& objects, const catalogue::PLCLibs& catalogue);
     // Fails without version.
     Result<STObject> GetSTObject() const;
-    // Object and group names become PLC identifiers, so they must not start with a digit.
+    // Object and group names become PLC identifiers, so they must not start with a digit, and the names
+    // made of them must pass ValidatePLCNames.
     Result<void> ValidatePath() const;
+    // The group, the object's instance name and the name of its temporaries are IEC identifiers.
+    Result<void> ValidatePLCNames() const;
+    // A program names a POU and a task's program instance: it must be an IEC identifier.
+    Result<void> ValidateProgram() const;
 };
 
 using DMSObjectPtr = std::shared_ptr<DMSObject>;
@@ -124,7 +130,7 @@ struct DMSObjectList {
     // The first object the path lies in (an application element that begins with the object's
     // application name is set aside); none when no object holds it.
     DMSObjectPtr GetObjectByPath(std::string_view path) const;
-    // One error per object whose links could not all be resolved.
+    // One error per parameter link left out.
     std::vector<Error> SetParameterInfos(const ObjectLocator& objects, const catalogue::PLCLibs& catalogue);
     // The code-model objects in list order, with their parameters; the first failure ends it.
     Result<std::vector<STObject>> GetSTObjects() const;
@@ -167,7 +173,7 @@ struct DMSObjects {
     // The distinct versions, in walk order.
     std::vector<std::string> GetUsedLibVersions() const;
 
-    // Resolves the parameter links of every object; one error per object that keeps unresolved links.
+    // Resolves the parameter links of every object; one error per link left out.
     std::vector<Error> SetParameterInfos(const catalogue::PLCLibs& catalogue);
 };
 

@@ -10,8 +10,9 @@ namespace kodrun::dms {
 // The step name the warnings are shown under.
 inline constexpr const char* kParameterLinksStep = "parameters.SetParameterInfos";
 
-// Resolves every object's links and reports each object whose links could not all be resolved through
-// UpdateWarning ("parameters.SetParameterInfos", "PAR_IN: <name> value: <path> not found").
+// Resolves every object's links and reports each link left out through UpdateWarning
+// ("parameters.SetParameterInfos", "PAR_IN: <name> value: <path> not found"). A link the plant describes
+// from both ends (an input of one object and an output of the other) is kept once, as the input.
 void ResolveParameterLinks(DMSObjects& objects, const catalogue::PLCLibs& catalogue, Progress& progress);
 
 }  // namespace kodrun::dms

@@ -60,9 +60,9 @@ struct ParameterSlice {
     void Append(Parameter parameter);
     // Keeps the order of the others.
     void RemoveParameter(size_t index);
-    // Resolves each parameter in order; the first link that points nowhere is removed and ends the list
-    // with "<name> value: <path> not found", leaving the parameters after it unresolved.
-    Result<void> SetParameterInfos(const ObjectLocator& objects, const catalogue::PLCLibs& catalogue);
+    // Resolves every parameter; each that is neither a direct address, a constant nor a link to a data
+    // point is removed and gives its error ("<name> value: <path> not found"), the others still resolve.
+    std::vector<Error> SetParameterInfos(const ObjectLocator& objects, const catalogue::PLCLibs& catalogue);
 };
 
 struct Parameters {
@@ -75,9 +75,9 @@ struct Parameters {
     // object. An unknown kind, and a PAR_OUT to a constant, give "parameter tag not found in object path
     // '<path>'"; a PAR_DATA of an output set to a constant is ignored.
     Result<void> AddParameter(const DMSData& answer, const std::string& comment);
-    // Resolves PAR_IN, PAR_DATA, then PAR_OUT; the first list that fails ends the object's resolution,
-    // its error prefixed with the list's kind ("PAR_IN: ...").
-    Result<void> SetParameterInfos(const ObjectLocator& objects, const catalogue::PLCLibs& catalogue);
+    // Resolves PAR_IN, PAR_DATA, then PAR_OUT, every list whole; one error per parameter left out, prefixed
+    // with its list's kind ("PAR_IN: ...").
+    std::vector<Error> SetParameterInfos(const ObjectLocator& objects, const catalogue::PLCLibs& catalogue);
     // Hands every parameter to the code-model object: by kind, temporaries keyed by name.
     void GetParameters(STObject& object) const;
 };

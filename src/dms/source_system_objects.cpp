@@ -15,9 +15,11 @@ namespace {
 
 constexpr std::string_view kTypePoint = "OBJECT";
 constexpr std::string_view kVersionPoint = "Vers_";
-// Evaluated by the DMS: the points of every object outside the "BMO" and "System" trees.
-constexpr const char* kObjectPointsPattern = "^(?!(BMO|System)).*(:OBJECT|:{})";
-constexpr const char* kProgramPointsPattern = "^(?!(BMO|System)).*:Program";
+// Evaluated by the DMS: the points of every object outside the "BMO" and "System" trees. "[\s\S]" and not
+// ".", which stops at a line break: an object whose path holds one is read and refused by name instead
+// of missing without a word.
+constexpr const char* kObjectPointsPattern = R"(^(?!(BMO|System))[\s\S]*(:OBJECT|:{}))";
+constexpr const char* kProgramPointsPattern = R"(^(?!(BMO|System))[\s\S]*:Program)";
 
 std::string ObjectPathOf(const ResGet& point) {
     return std::string(dms_path::WithoutLastElements(point.Path, 1));

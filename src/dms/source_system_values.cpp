@@ -14,11 +14,13 @@
 #include <fmt/format.h>
 
 #include "common/huge_pages.hpp"
+#include "common/printable_text.hpp"
 #include "dms/dms_data.hpp"
 #include "dms/lib_requests.hpp"
 #include "dms/parameter_links.hpp"
 #include "dms/read_answers.hpp"
 #include "dms/source_system.hpp"
+#include "dms/value_text.hpp"
 
 namespace kodrun::dms {
 namespace {
@@ -159,6 +161,25 @@ Result<void> FileAnswer(std::vector<Entry>& results, const ReadPaths& reads, DMS
     return {};
 }
 
+// A plain value that reads as an address or a link is never an initial value (the documents leave it
+// out); without a parameter tag that made it one, the plant meant something else by it.
+void WarnOfValuesLeftOut(const DMSObjects& objects, Progress& progress) {
+    for (const auto& [key, list] : objects.Items) {
+        for (const DMSObjectPtr& object : list.Objects) {
+            for (const Value& value : object->Values) {
+                if (value.IsParameter || value.NoInit || !IsAddressOrLink(value.Value)) continue;
+                progress.UpdateWarning(
+                    kGetValuesStep,
+                    fmt::format("object '{}' point '{}': value '{}' reads as an address or a link, not as an "
+                                "initial value; it is left out",
+                                PrintableText(object->Path, kQuotedTextLength),
+                                PrintableText(value.Name, kQuotedTextLength),
+                                PrintableText(value.Value.get_ref<const std::string&>(), kQuotedTextLength)));
+            }
+        }
+    }
+}
+
 }  // namespace
 
 Result<DMSObjects> SourceSystemHandler::GetDMSValues(const catalogue::PLCLibs& catalogue,
@@ -177,6 +198,7 @@ Result<DMSObjects> SourceSystemHandler::GetDMSValues(const catalogue::PLCLibs& c
     for (const auto& [type, list] : objects.GetObjectsByName().Items) {
         for (const DMSObjectPtr& object : list.Objects) {
             if (auto valid = object->ValidatePath(); !valid) return fail(valid.error());
+            if (auto valid = object->ValidateProgram(); !valid) return fail(valid.error());
             const catalogue::PLCLib* lib = object->Version ? catalogue.Find(*object->Version, type) : nullptr;
             if (!lib) {
                 progress_.LogDebug(fmt::format("object '{}' not found in PLCLib", type));
@@ -218,6 +240,7 @@ Result<DMSObjects> SourceSystemHandler::GetDMSValues(const catalogue::PLCLibs& c
     }
     if (!filed) return fail(filed.error());
 
+    WarnOfValuesLeftOut(*by_path, progress_);
     ResolveParameterLinks(*by_path, catalogue, progress_);
     return std::move(*by_path);
 }

@@ -2,6 +2,7 @@
 
 #include <cstdint>
 
+#include "stcode/comment_text.hpp"
 #include "stcode/parameter_lists.hpp"
 
 namespace kodrun::stcode {
@@ -33,6 +34,8 @@ Result<bool> CheckEmptyOf(const Value& list, const std::string& platform) {
 templating::FuncMap TemplateFunctions() {
     templating::FuncMap functions;
     functions.emplace("CheckEmpty", templating::MakeFunction(CheckEmptyOf));
+    functions.emplace("CommentText",
+                      templating::MakeFunction([](const std::string& text) { return CommentText(text); }));
     return functions;
 }
 

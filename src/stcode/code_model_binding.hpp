@@ -6,6 +6,8 @@
 //
 // Lists carry no methods in the template engine, so the list queries are functions (TemplateFunctions):
 //   {{if CheckEmpty .InputVars $.ObjectData.Platform}}
+// and outside text inside a comment goes through CommentText, so that it cannot end the comment:
+//   (* Program {{CommentText .ObjectData.ProgramName}} *)
 // and a ParameterSlice is a record whose parameters are its Items:
 //   {{range .Parameters.PAR_IN.Items}} ... {{.Parameters.PAR_IN.GetPars 1}}
 #include <string_view>

@@ -59,7 +59,9 @@ bool IsIntegerType(std::string_view type) {
     return false;
 }
 
+// Without a type there is nothing to convert to: "TO_(...)" is no function, the text stays as it is.
 std::string Converted(std::string_view type, std::string_view text) {
+    if (type.empty()) return std::string(text);
     return fmt::format("TO_{}({})", AsciiUpper(std::string(type)), text);
 }
 

@@ -130,7 +130,6 @@ TEST(BindPLCGeneral, RequiredChecksTable) {
         {"plcType", nullptr, "PLCType"},
         {"libraryName", nullptr, nullptr},
         {"libraryVendor", nullptr, nullptr},
-        {"port", -1, nullptr},
     };
     for (const auto& c : cases) {
         auto body = CompleteBody();
@@ -143,6 +142,45 @@ TEST(BindPLCGeneral, RequiredChecksTable) {
         if (c.failing) {
             ASSERT_FALSE(general) << body.dump();
             EXPECT_EQ(general.error().text, RequiredLine(c.failing)) << body.dump();
+        } else {
+            EXPECT_TRUE(general) << body.dump() << ": " << general.error().text;
+        }
+    }
+}
+
+TEST(BindPLCGeneral, FieldsThatReachTheProjectAreChecked) {
+    struct Case {
+        const char* key;
+        Json value;
+        const char* error;  // nullptr: accepted
+    };
+    const Case cases[] = {
+        {"port", 1, nullptr},
+        {"port", 65535, nullptr},
+        {"port", -5, "port -5 must be between 1 and 65535"},
+        {"port", 65536, "port 65536 must be between 1 and 65535"},
+        {"libraryName", "NorvikLib", nullptr},
+        {"libraryName", "Norvik Lib",
+         "libraryName 'Norvik Lib' is not an IEC identifier: it may hold only letters, digits and '_'"},
+        {"libraryName", "END_VAR",
+         "libraryName 'END_VAR' is not an IEC identifier: it is a keyword of Structured Text"},
+        {"libraryVersion", "1.2.3-rc1",
+         "library namespace of libraryName and libraryVersion '_1_2_3-rc1' is not an IEC identifier: it may "
+         "hold only letters, digits and '_'"},
+        {"libraryVendor", "Norvik Automation", nullptr},
+        {"libraryVendor", "Norvik (Lib)",
+         "libraryVendor 'Norvik (Lib)' must not contain control characters, ',', '(' or ')'"},
+        {"libraryVendor", "Norvik\nAutomation",
+         "libraryVendor 'Norvik\\x0aAutomation' must not contain control characters, ',', '(' or ')'"},
+    };
+    for (const auto& c : cases) {
+        auto body = CompleteBody();
+        body[c.key] = c.value;
+        auto general = BindPLCGeneral(body.dump());
+        if (c.error) {
+            ASSERT_FALSE(general) << body.dump();
+            EXPECT_EQ(general.error().text, c.error);
+            EXPECT_EQ(general.error().kind, ErrorKind::InvalidInput);
         } else {
             EXPECT_TRUE(general) << body.dump() << ": " << general.error().text;
         }

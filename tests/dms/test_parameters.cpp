@@ -33,14 +33,18 @@ class ParameterLinks : public ::testing::Test {
         objects.Append(fixture::Object("PLC1:Area:Group:Pump", "Inner pump"));
     }
 
-    // Resolves one list of PAR_IN links held by Pump1 and returns the error text, empty on success.
-    std::string ResolveInputs(const std::vector<Any>& values) {
+    // Resolves one list of PAR_IN links held by Pump1 and returns the error texts.
+    std::vector<std::string> ResolveInputs(const std::vector<Any>& values) {
         Parameters& parameters = Pump1Parameters();
         for (const Any& value : values) {
             EXPECT_TRUE(parameters.AddParameter(ParameterAnswer("PAR_IN", "Input", value), ""));
         }
-        auto resolved = parameters.SetParameterInfos(ObjectLocator(objects), catalogue);
-        return resolved ? std::string() : resolved.error().text;
+        return Texts(parameters.SetParameterInfos(ObjectLocator(objects), catalogue));
+    }
+    static std::vector<std::string> Texts(const std::vector<Error>& errors) {
+        std::vector<std::string> texts;
+        for (const Error& error : errors) texts.push_back(error.text);
+        return texts;
     }
     Parameters& Pump1Parameters() {
         auto& parameters = objects.GetObject("PLC1:Area:Pump1")->Parameters;
@@ -79,7 +83,7 @@ TEST_F(ParameterLinks, KindsAndTheirFilingRules) {
                   "parameter tag not found in object path 'PLC1:Area:Pump1:Mode:" + kind + "'");
     }
 
-    ASSERT_TRUE(parameters.SetParameterInfos(ObjectLocator(objects), catalogue));
+    EXPECT_TRUE(parameters.SetParameterInfos(ObjectLocator(objects), catalogue).empty());
     EXPECT_EQ(data.ValueBaseType, "word");
     EXPECT_EQ(data.Value, "%QW10");
     EXPECT_EQ(parameters.PAR_OUT->Items.at(0).Value, "Area.Pump2.Cmd_On");
@@ -87,9 +91,9 @@ TEST_F(ParameterLinks, KindsAndTheirFilingRules) {
 }
 
 TEST_F(ParameterLinks, TargetsResolveToNamesAddressesAndConstants) {
-    ASSERT_EQ(ResolveInputs({"%IX1.3", "%MD2", "25", 25.0, "PLC1:Area:Pump2:Out",
+    ASSERT_EQ(ResolveInputs({"%IX1.3", "%MD2", "%I0.7", "%QL8", "%MB1.2.3", "25", 25.0, "PLC1:Area:Pump2:Out",
                              "PLC1:Area:Pump2:Values:Values[3]", "PLC1:Area:Group:Pump:Out"}),
-              "");
+              std::vector<std::string>{});
     struct Expected {
         std::string value;
         std::string value_base_type;
@@ -97,6 +101,10 @@ TEST_F(ParameterLinks, TargetsResolveToNamesAddressesAndConstants) {
     const Expected expected[] = {
         {"%IX1.3", "bool"},
         {"%MD2", "dword"},
+        // Without a size letter an address is a bit.
+        {"%I0.7", "bool"},
+        {"%QL8", "lword"},
+        {"%MB1.2.3", "byte"},
         {"25", "int"},
         {"25", "int"},
         {"Area.Pump2.Out", "real"},
@@ -112,36 +120,96 @@ TEST_F(ParameterLinks, TargetsResolveToNamesAddressesAndConstants) {
     }
 }
 
-TEST_F(ParameterLinks, UnresolvedLinkIsDroppedAndEndsTheObjectsResolution) {
+TEST_F(ParameterLinks, UnresolvedLinksAreDroppedAndTheOthersStillResolve) {
     Parameters& parameters = Pump1Parameters();
     ASSERT_TRUE(parameters.AddParameter(ParameterAnswer("PAR_IN", "Input", "%IX0.1"), ""));
     ASSERT_TRUE(parameters.AddParameter(ParameterAnswer("PAR_IN", "Input", "PLC1:Area:Pump9:Out"), ""));
     ASSERT_TRUE(parameters.AddParameter(ParameterAnswer("PAR_IN", "Input", "PLC1:Area:Pump2:Out"), ""));
+    ASSERT_TRUE(parameters.AddParameter(ParameterAnswer("PAR_DATA", "Input", "PLC1:Area:Pump8:Out"), ""));
     ASSERT_TRUE(parameters.AddParameter(ParameterAnswer("PAR_DATA", "Input", "%IW3"), ""));
+    ASSERT_TRUE(parameters.AddParameter(ParameterAnswer("PAR_OUT", "Output", "%QX0.0"), ""));
     ProgressRecorder progress;
     ResolveParameterLinks(objects, catalogue, progress);
 
     EXPECT_EQ(progress.OfKind("warning"),
               (std::vector<ProgressRecorder::Entry>{
                   {"warning", "parameters.SetParameterInfos",
-                   "PAR_IN: Area.Pump1.Mode value: PLC1:Area:Pump9:Out not found"}}));
+                   "PAR_IN: Area.Pump1.Mode value: PLC1:Area:Pump9:Out not found"},
+                  {"warning", "parameters.SetParameterInfos",
+                   "PAR_DATA: Area.Pump1.Mode value: PLC1:Area:Pump8:Out not found"}}));
     ASSERT_EQ(Inputs().size(), 2u);
     EXPECT_EQ(Inputs()[0].ValueBaseType, "bool");
-    // After the failure nothing more of this object is resolved.
-    EXPECT_EQ(Inputs()[1].Value, "PLC1:Area:Pump2:Out");
-    EXPECT_EQ(Inputs()[1].ValueBaseType, "");
-    EXPECT_EQ(parameters.PAR_DATA->Items.at(0).ValueBaseType, "");
+    EXPECT_EQ(Inputs()[1].Value, "Area.Pump2.Out");
+    EXPECT_EQ(Inputs()[1].ValueBaseType, "real");
+    ASSERT_EQ(parameters.PAR_DATA->Items.size(), 1u);
+    EXPECT_EQ(parameters.PAR_DATA->Items[0].ValueBaseType, "word");
+    // The list after a failing one is resolved too: its output has a type to convert to.
+    EXPECT_EQ(parameters.PAR_OUT->Items.at(0).ValueBaseType, "bool");
+}
+
+TEST_F(ParameterLinks, ValuesThatAreNotExactlyOneAddressOrLinkAreLeftOut) {
+    const std::vector<std::string> hostile = {
+        "%IX0.1; Area.Pump2.Mode := 2",
+        "%QX0.0 := TRUE; %QX0.2",
+        "FALSE; Area.Pump1.Mode := 2 (* %IX0.1 *)",
+        "%IX0.1 ",
+        "%IX",
+        "%IX0..1",
+        "%IX0.",
+        "%AX0.1",
+        "x%IX0.1",
+        "PLC1:Area:Pump2:Out; Area.Pump1.Mode := 2",
+        // The array item is looked up by what stands before the last bracket.
+        "PLC1:Area:Pump2:Values:Values[3];Area.Pump1.Mode:Values[0]",
+        "PLC1:Area:Pump2:Values:Values[Area.Pump1.Mode]",
+    };
+    const std::vector<std::string> errors = ResolveInputs({hostile.begin(), hostile.end()});
+    EXPECT_TRUE(Inputs().empty());
+    ASSERT_EQ(errors.size(), hostile.size());
+    for (size_t i = 0; i < hostile.size(); ++i) {
+        // Each warning names the point and the value as it came.
+        EXPECT_EQ(errors[i].rfind("PAR_IN: Area.Pump1.Mode value: " + hostile[i] + " ", 0), 0u) << errors[i];
+    }
+    // The point and the item are found, but what the renaming leaves is no name.
+    for (size_t i : {10u, 11u}) {
+        EXPECT_EQ(errors[i], "PAR_IN: Area.Pump1.Mode value: " + hostile[i] + " does not name a data point");
+    }
+}
+
+TEST_F(ParameterLinks, ALinkDescribedFromBothEndsIsWrittenOnceAsTheInput) {
+    ASSERT_TRUE(
+        Pump1Parameters().AddParameter(ParameterAnswer("PAR_IN", "Input", "PLC1:Area:Pump2:Out"), ""));
+    auto output = [](const std::string& target) {
+        Parameter parameter;
+        parameter.Name = "Area.Pump2.Out";
+        parameter.BaseType = "real";
+        parameter.ParData = "Output";
+        parameter.Value = target;
+        return parameter;
+    };
+    Parameters& pump2 = objects.GetObject("PLC1:Area:Pump2")->Parameters.emplace();
+    pump2.PAR_OUT.emplace().Append(output("PLC1:Area:Pump1:Mode"));
+    pump2.PAR_OUT->Append(output("PLC1:Area:Group:Pump:Mode"));
+    ProgressRecorder progress;
+    ResolveParameterLinks(objects, catalogue, progress);
+
+    EXPECT_TRUE(progress.OfKind("warning").empty());
+    ASSERT_EQ(Inputs().size(), 1u);
+    EXPECT_EQ(Inputs()[0].Value, "Area.Pump2.Out");
+    // "Area.Pump1.Mode := TO_INT(Area.Pump2.Out)" stays before Pump1's call; the other output stays.
+    ASSERT_EQ(pump2.PAR_OUT->Items.size(), 1u);
+    EXPECT_EQ(pump2.PAR_OUT->Items[0].Value, "Area.Group_Pump.Mode");
 }
 
 TEST_F(ParameterLinks, LinkToAPointTheDeclarationLacksNamesThePath) {
     EXPECT_EQ(ResolveInputs({"PLC1:Area:Pump2:Nothing"}),
-              "PAR_IN: Area.Pump1.Mode value: PLC1:Area:Pump2:Nothing not found");
+              std::vector<std::string>{"PAR_IN: Area.Pump1.Mode value: PLC1:Area:Pump2:Nothing not found"});
     EXPECT_TRUE(Inputs().empty());
     DMSObjects empty;
     Parameters constant;
     ASSERT_TRUE(constant.AddParameter(ParameterAnswer("PAR_IN", "Input", "25"), ""));
-    EXPECT_EQ(constant.SetParameterInfos(ObjectLocator(empty), catalogue).error().text,
-              "PAR_IN: Area.Pump1.Mode value: 25 not found");
+    EXPECT_EQ(Texts(constant.SetParameterInfos(ObjectLocator(empty), catalogue)),
+              std::vector<std::string>{"PAR_IN: Area.Pump1.Mode value: 25 not found"});
 }
 
 TEST_F(ParameterLinks, HandedToTheCodeModelByKindWithTemporariesByName) {

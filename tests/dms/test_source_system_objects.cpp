@@ -142,11 +142,11 @@ TEST(SourceSystemObjects, SendsTheExactQueriesAndKeepsDeclaredObjects) {
     ASSERT_EQ(requests.size(), 4u);
     EXPECT_EQ(
         requests[1].body,
-        R"json({"get":[{"path":"PLC1","showExtInfos":["name"],"query":{"regExPath":"^(?!(BMO|System)).*(:OBJECT|:Vers_)","maxDepth":0,"limit":100000,"offset":0}}]})json");
+        R"json({"get":[{"path":"PLC1","showExtInfos":["name"],"query":{"regExPath":"^(?!(BMO|System))[\\s\\S]*(:OBJECT|:Vers_)","maxDepth":0,"limit":100000,"offset":0}}]})json");
     EXPECT_EQ(Json::parse(requests[2].body)["get"][0]["path"], "=PLC2");
     EXPECT_EQ(
         requests[3].body,
-        R"json({"get":[{"path":"","showExtInfos":null,"query":{"regExPath":"^(?!(BMO|System)).*:Program","maxDepth":0,"limit":100000,"offset":0}}]})json");
+        R"json({"get":[{"path":"","showExtInfos":null,"query":{"regExPath":"^(?!(BMO|System))[\\s\\S]*:Program","maxDepth":0,"limit":100000,"offset":0}}]})json");
 
     EXPECT_EQ(PathsOf(*objects), (std::vector<std::string>{"=PLC2:Hall:Valve1", "PLC1:Area:Pump1"}));
     const DMSObjectPtr pump = objects->GetObject("PLC1:Area:Pump1");
@@ -236,7 +236,7 @@ TEST(SourceSystemObjects, ObjectBelowTheApplicationRootFailsTheReadingAtItsEnd) 
     // The reading went on to its end: every application read, then the programs.
     const auto bodies = dms.Requests();
     ASSERT_FALSE(bodies.empty());
-    EXPECT_EQ(bodies.back()["get"][0]["query"]["regExPath"], "^(?!(BMO|System)).*:Program");
+    EXPECT_EQ(bodies.back()["get"][0]["query"]["regExPath"], R"(^(?!(BMO|System))[\s\S]*:Program)");
 }
 
 TEST(SourceSystemObjects, DmsFaultsEndTheDiscoveryWithAnError) {

@@ -1,4 +1,5 @@
 // Reading the objects' data points in one request, filing them, and writing Modbus addressing back.
+#include <algorithm>
 #include <string>
 #include <vector>
 
@@ -249,6 +250,86 @@ TEST(SourceSystemValues, BadObjectsAndBadAnswersAreErrors) {
     EXPECT_EQ(
         digit.Values("CODESYS").error().text,
         "PLC1:Area:2Pump last path element's '2Pump' first character can not be number must be alphabetical");
+}
+
+TEST(SourceSystemValues, APlainValueThatReadsAsALinkIsAWarningNotDroppedSilently) {
+    Discovered plant;
+    plant.dms.Put("PLC1:Area:Pump1:Speed", "12:30", "string");
+    plant.dms.Put("PLC1:Area:Pump2:Speed", "%IW2", "string");
+    ASSERT_TRUE(plant.Values("CODESYS"));
+    const auto warnings = plant.progress.OfKind("warning");
+    for (const char* expected :
+         {"object 'PLC1:Area:Pump1' point 'Speed': value '12:30' reads as an address or a link, not as an "
+          "initial value; it is left out",
+          "object 'PLC1:Area:Pump2' point 'Speed': value '%IW2' reads as an address or a link, not as an "
+          "initial value; it is left out"}) {
+        EXPECT_NE(std::find(warnings.begin(), warnings.end(),
+                            Entry{"warning", "SourceSystem.GetDMSValues", expected}),
+                  warnings.end())
+            << expected;
+    }
+}
+
+TEST(SourceSystemValues, NamesThatReachTheProgramMustBeIecIdentifiersBeforeAnythingIsRead) {
+    const std::string plain = "may hold only letters, digits and '_'";
+    const std::string keyword = "is a keyword of Structured Text";
+    struct Case {
+        std::string object;  // below "PLC1:"
+        std::string program;
+        std::string error;
+    };
+    const std::vector<Case> cases = {
+        {"Area:Pump'4", "Heating", "object name 'Pump'4' is not an IEC identifier: it " + plain},
+        {"Area:Pump\"4", "Heating", "object name 'Pump\"4' is not an IEC identifier: it " + plain},
+        {"Area:Pump;4", "Heating", "object name 'Pump;4' is not an IEC identifier: it " + plain},
+        {"Area:Pump*)4", "Heating", "object name 'Pump*)4' is not an IEC identifier: it " + plain},
+        {"Area:Pump 4", "Heating", "object name 'Pump 4' is not an IEC identifier: it " + plain},
+        {"Area:Pump.4", "Heating", "object name 'Pump.4' is not an IEC identifier: it " + plain},
+        {"Area:Pump(4", "Heating", "object name 'Pump(4' is not an IEC identifier: it " + plain},
+        {"Area:Pump[0]", "Heating", "object name 'Pump[0]' is not an IEC identifier: it " + plain},
+        {"Area:Pump<4", "Heating", "object name 'Pump<4' is not an IEC identifier: it " + plain},
+        {"Area:{{.Pump}}", "Heating", "object name '{{.Pump}}' is not an IEC identifier: it " + plain},
+        {"Area:Pu\nmp", "Heating", "object name 'Pu\\x0amp' is not an IEC identifier: it " + plain},
+        {std::string("Area:Pu\0mp", 10), "Heating",
+         "object name 'Pu\\x00mp' is not an IEC identifier: it " + plain},
+        // Longer names are left to the service test: this DMS's std::regex recurses once per character.
+        {"Area:" + std::string(300, 'P'), "Heating",
+         "object name '" + std::string(80, 'P') +
+             "...' is not an IEC identifier: it is 300 characters long, at most 255 are taken"},
+        {"Area:IF", "Heating", "object name 'IF' is not an IEC identifier: it " + keyword},
+        {"Area:end_if", "Heating", "object name 'end_if' is not an IEC identifier: it " + keyword},
+        {"END_PROGRAM:Pump", "Heating", "group 'END_PROGRAM' is not an IEC identifier: it " + keyword},
+        {"VAR_GLOBAL:Pump", "Heating", "group 'VAR_GLOBAL' is not an IEC identifier: it " + keyword},
+        {"He ating:Pump", "Heating", "group 'He ating' is not an IEC identifier: it " + plain},
+        {"Area:Sub_:Pump", "Heating",
+         "object name 'Sub__Pump' is not an IEC identifier: it must not hold two '_' in a row"},
+        {"_Area:Pump", "Heating",
+         "name of its temporaries 'vl__Area_Pump' is not an IEC identifier: it must not hold two '_' in a "
+         "row"},
+        {"Area:Pump4", "Normal *) Heating.Pump2.Mode := 2; (*",
+         "point 'Program': program 'Normal *) Heating.Pump2.Mode := 2; (*' is not an IEC identifier: it " +
+             plain},
+        {"Area:Pump4", "END_VAR",
+         "point 'Program': program 'END_VAR' is not an IEC identifier: it " + keyword},
+    };
+    for (const Case& c : cases) {
+        PlantDms dms;
+        PutPlant(dms);
+        dms.PutObject("PLC1:" + c.object, "Pump", "1.0.5", c.program);
+        ProgressRecorder progress;
+        SourceSystemHandler reader{progress, kTestTimeLimit};
+        ASSERT_TRUE(reader.Init(dms.Source()));
+        auto objects = reader.GetOBJECTs(Catalogue(), "", 0, {{"PLC1", ""}});
+        ASSERT_TRUE(objects);
+        const size_t before = dms.Server().Requests().size();
+        auto values = reader.GetDMSValues(Catalogue(), "CODESYS", std::move(*objects));
+        ASSERT_FALSE(values) << c.error;
+        EXPECT_EQ(values.error().kind, ErrorKind::InvalidInput);
+        // The object is named as the DMS has it, then the name and why.
+        EXPECT_EQ(values.error().text.rfind("object 'PLC1:", 0), 0u) << values.error().text;
+        EXPECT_TRUE(values.error().text.ends_with(c.error)) << values.error().text;
+        EXPECT_EQ(dms.Server().Requests().size(), before) << c.error;
+    }
 }
 
 TEST(SourceSystemValues, UnansweredReadsAreAWarningNamingThemAndNoAnswerAtAllFails) {

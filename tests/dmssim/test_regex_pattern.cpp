@@ -7,8 +7,8 @@ namespace kodrun::dmssim {
 namespace {
 
 TEST(RegexPattern, MatchesLikeAnECMAScriptSearch) {
-    const char* objects = "^(?!(BMO|System)).*(:OBJECT|:Vers_)";
-    const char* programs = "^(?!(BMO|System)).*:Program";
+    const char* objects = R"(^(?!(BMO|System))[\s\S]*(:OBJECT|:Vers_))";
+    const char* programs = R"(^(?!(BMO|System))[\s\S]*:Program)";
     const struct {
         const char* pattern;
         const char* text;
@@ -21,6 +21,8 @@ TEST(RegexPattern, MatchesLikeAnECMAScriptSearch) {
         {objects, "System:Objects:OBJECT", false},
         {objects, "PLC1:BMO:Pump:OBJECT", true},  // only the first element is excluded
         {objects, "BMOX:Pump:OBJECT", false},     // the look-ahead has no word boundary
+        {objects, "PLC1:Heating:Pu\nmp:OBJECT", true},
+        {"^.*:OBJECT", "PLC1:Heating:Pu\nmp:OBJECT", false},  // "." stops at a line break
         {programs, "PLC1:Heating:Pump1:Program", true},
         {programs, "BMO:Templates:Pump:Program", false},
         {"^(?!A)(?!B)x", "x1", true},

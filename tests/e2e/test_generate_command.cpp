@@ -181,11 +181,13 @@ struct FindingsFixture {
         const auto options = std::filesystem::copy_options::recursive;
         std::filesystem::copy(cfg / "PLCLibs", root.Path() / "libs", options);
         std::filesystem::copy(cfg / "templates", root.Path() / "templates", options);
-        // An in/out the plant links to nothing, and a call of an instance nothing declares.
+        // An in/out the plant links to nothing, a call of an instance nothing declares, and one statement
+        // twice.
         std::ofstream(root.Path() / "libs" / "gen" / "gen_1.0.0" / "AnalogInput.yaml", std::ios::app)
             << "inOutputs:\n  - name: Bus\n    type:\n      baseType: INT\n";
         std::ofstream(root.Path() / "templates" / "codesys" / "program.tmpl", std::ios::app)
-            << "{{if eq .ObjectData.ProgramName \"Normal\"}}fb_Missing();\n{{end}}";
+            << "{{if eq .ObjectData.ProgramName \"Normal\"}}fb_Missing();\nHeating.Pump1.Cmd_Auto := FALSE;\n"
+               "Heating.Pump1.Cmd_Auto := FALSE;\n{{end}}";
         // A declared initial value that is no literal of its type (plant values that do not fit are
         // refused before they reach a document).
         std::ofstream(root.Path() / "templates" / "codesys" / "NorvikInit.yaml", std::ios::app)
@@ -213,8 +215,8 @@ const std::vector<std::string> kFixtureFindings = {
     "unboundInOut: program 'Fast': 'Heating.TempFlow.Bus': the call leaves the in/out 'Bus' of "
     "'FB_AnalogInput' unbound",
     "undeclaredInstance: program 'Normal': 'fb_Missing': the program calls it, but it is declared nowhere",
-    "duplicateAssignment: program 'Normal': 'Heating.Pump1.Cmd_Auto': 'Heating.Pump1.Cmd_Auto := "
-    "Heating.TS_Heating.Release;' is written 2 times in the body",
+    "duplicateAssignment: program 'Normal': 'Heating.Pump1.Cmd_Auto': 'Heating.Pump1.Cmd_Auto := FALSE;' is "
+    "written 2 times in the body",
     "invalidLiteral: program 'NorvikInit': 'uSpare': '-5' is no valid UINT literal",
 };
 

@@ -55,6 +55,8 @@ TEST(Conversion, InputRows) {
         {"bool", "word", "%IW3", "TO_BOOL(%IW3)"},
         // Shorter than an enumeration prefix.
         {"e", "int", "x", "TO_E(x)"},
+        // An item without type: "TO_(...)" is no function, the value is taken as it is.
+        {"", "bool", "%IX0.1", "%IX0.1"},
     };
     for (const Conversion& c : cases) {
         Parameter p = Link("Input", c.base_type, c.value_base_type, c.value);
@@ -78,6 +80,7 @@ TEST(Conversion, OutputRows) {
         {"E_MODE", "int", "Area.Pump.In", "Area.Boiler.Out"},
         {"int", "real", "Area.Pump.In", "TO_REAL(Area.Boiler.Out)"},
         {"bool", "word", "%QW2", "TO_WORD(Area.Boiler.Out)"},
+        {"int", "", "Area.Pump.In", "Area.Boiler.Out"},
     };
     for (const Conversion& c : cases) {
         Parameter p = Link("Output", c.base_type, c.value_base_type, c.value, "Area.Boiler.Out");

@@ -1,7 +1,7 @@
 #pragma once
 // The query patterns (regExPath, regExValue), found anywhere in the text unless anchored.
 //
-// RE2 has no look-ahead, yet the reader sends "^(?!(BMO|System)).*(:OBJECT|:Vers_)". Leading negative
+// RE2 has no look-ahead, yet the reader sends "^(?!(BMO|System))[\s\S]*(:OBJECT|:Vers_)". Leading negative
 // look-aheads "^(?!X)" are therefore taken apart: the text must not match "^(?:X)" and must match the
 // rest, both with RE2. A pattern RE2 still cannot compile (look-arounds elsewhere, back references) is
 // run with std::regex in ECMAScript syntax, which is slower but knows them.
