@@ -76,10 +76,12 @@ Result<void> StagedFiles::Commit() {
         if (code) {
             // Only a moved-away earlier file is this step's to give back.
             if (!step.earlier.empty()) replaced.push_back(std::move(step));
+            // Named before the entries go: `entry` is one of them.
+            const std::string failure = ReplaceFailureText(entry.target, code);
             Restore(replaced);
             for (const Entry& left : entries_) RemoveQuietly(left.temporary);
             entries_.clear();
-            return fail(ErrorKind::IO, "{}", ReplaceFailureText(entry.target, code));
+            return fail(ErrorKind::IO, "{}", failure);
         }
         replaced.push_back(std::move(step));
     }
