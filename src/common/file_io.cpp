@@ -2,10 +2,10 @@
 
 #include <cerrno>
 #include <chrono>
+#include <cstdint>
 #include <cstring>
 #include <fstream>
 #include <random>
-#include <sstream>
 #include <system_error>
 #include <thread>
 
@@ -113,13 +113,21 @@ Result<std::string> ReadTextFile(const std::filesystem::path& path) {
         return fail(ErrorKind::IO, "open {}: {}", Utf8Of(path),
                     SystemErrorText(std::error_code(errno, std::generic_category())));
     }
-    std::ostringstream content;
-    content << in.rdbuf();
+    // Read in place as far as the size is known; the loop takes whatever else there is (a pipe, a file
+    // that grew meanwhile).
+    std::error_code size_ec;
+    const std::uintmax_t expected = std::filesystem::file_size(path, size_ec);
+    std::string content(size_ec ? 0 : static_cast<std::size_t>(expected), '\0');
+    in.read(content.data(), static_cast<std::streamsize>(content.size()));
+    content.resize(static_cast<std::size_t>(in.gcount()));
+    char chunk[1 << 16];
+    while (in && (in.read(chunk, sizeof chunk), in.gcount() > 0))
+        content.append(chunk, static_cast<std::size_t>(in.gcount()));
     if (in.bad()) {
         return fail(ErrorKind::IO, "read {}: {}", Utf8Of(path),
                     SystemErrorText(std::error_code(errno, std::generic_category())));
     }
-    return content.str();
+    return content;
 }
 
 }  // namespace kodrun

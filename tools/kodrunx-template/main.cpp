@@ -5,6 +5,7 @@
 #include <iostream>
 #include <string>
 #include <string_view>
+#include <utility>
 #include <vector>
 
 #include "common/file_io.hpp"
@@ -48,7 +49,7 @@ int Render(const Arguments& args) {
             std::cerr << text.error().text << '\n';
             return 1;
         }
-        auto parsed = templating::ParseJsonValue(*text);
+        auto parsed = templating::ParseOwnedJsonValue(std::move(*text));
         if (!parsed) {
             std::cerr << args.files[1] << ": " << parsed.error().text << '\n';
             return 1;
