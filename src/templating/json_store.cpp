@@ -27,17 +27,10 @@ struct JsonList {
     std::size_t size;
 };
 
-struct JsonEntry {
-    std::string_view key;
-    Value value;
-};
-
-// Entries in key order; the table indexes them.
+// The values of an object, in the order of its shape's keys.
 struct JsonMap {
-    const JsonEntry* entries;
-    const KeySlot* table;
-    std::size_t size;
-    std::size_t slots;
+    const JsonShape* shape;
+    const Value* values;
 };
 
 const JsonList& AsList(const void* list) {
@@ -56,22 +49,30 @@ constexpr ListOps kJsonListOps{
 };
 
 constexpr MapOps kJsonMapOps{
-    [](const void* map) { return AsMap(map).size; },
+    [](const void* map) { return AsMap(map).shape->keys.size(); },
     [](const void* map, std::string_view key, std::size_t hash, const Owner& owner, bool, Value& out) {
         const JsonMap& m = AsMap(map);
-        const std::int32_t found = FindKey(m.table, m.slots, key, hash, [&m](std::int32_t e) {
-            return m.entries[static_cast<std::size_t>(e)].key;
+        const JsonShape& shape = *m.shape;
+        const std::int32_t found = FindKey(shape.table, shape.slots, key, hash, [&shape](std::int32_t e) {
+            return shape.keys[static_cast<std::size_t>(e)];
         });
         if (found < 0) return false;
-        out = m.entries[static_cast<std::size_t>(found)].value.KeptAliveBy(owner);
+        out = m.values[static_cast<std::size_t>(found)].KeptAliveBy(owner);
         return true;
     },
     [](const void* map, const Owner& owner, bool, MapEntries& out) {
         const JsonMap& m = AsMap(map);
-        for (std::size_t e = 0; e < m.size; ++e)
-            out.emplace_back(m.entries[e].key, m.entries[e].value.KeptAliveBy(owner));
+        for (std::size_t e = 0; e < m.shape->keys.size(); ++e)
+            out.emplace_back(m.shape->keys[e], m.values[e].KeptAliveBy(owner));
     },
 };
+
+std::size_t KeysHash(std::span<const std::string_view> keys) {
+    std::size_t hash = keys.size();
+    for (const std::string_view key : keys)
+        hash ^= Value::KeyHash(key) + 0x9e3779b97f4a7c15 + (hash << 6) + (hash >> 2);
+    return hash;
+}
 
 // The values of a document take a few times the bytes of its text; a first block of that size, backed by
 // huge pages where it can be, saves most of the page faults of filling it.
@@ -131,32 +132,56 @@ Value JsonStore::List(std::span<Value> items) {
     return Value::ListRef(list, &kJsonListOps, HeldByContainer(), false);
 }
 
-Value JsonStore::Map(std::span<const std::string_view> keys, std::span<Value> values) {
-    // Objects written from a map are in key order already.
-    const bool in_order = StrictlyAscending(keys);
-    if (!in_order) SortKeys(keys);
-    const auto source = [&](std::size_t i) -> std::size_t { return in_order ? i : order_[i]; };
-    // Of a key given twice, the last one stays: the stable order puts it last of its run.
-    const auto superseded = [&](std::size_t i) {
-        return i + 1 < keys.size() && keys[source(i + 1)] == keys[source(i)];
-    };
-    std::size_t size = 0;
-    for (std::size_t i = 0; i < keys.size(); ++i)
-        if (!superseded(i)) ++size;
+void JsonStore::Clear() {
+    arena_.release();
+    shapes_.clear();
+    last_shape_ = nullptr;
+}
 
-    JsonEntry* entries = Allocate<JsonEntry>(size);
-    const std::size_t slots = KeySlotCount(size);
+void JsonStore::LearnShape(std::span<const std::string_view> keys) {
+    last_keys_.assign(keys.begin(), keys.end());
+    if (StrictlyAscending(keys)) {
+        order_.resize(keys.size());
+        std::iota(order_.begin(), order_.end(), std::uint32_t{0});
+    } else {
+        SortKeys(keys);
+    }
+    // Of a key given twice, the last one stays: the stable order puts it last of its run.
+    last_order_.clear();
+    for (std::size_t i = 0; i < order_.size(); ++i) {
+        if (i + 1 < order_.size() && keys[order_[i + 1]] == keys[order_[i]]) continue;
+        last_order_.push_back(order_[i]);
+    }
+    order_.clear();
+    for (const std::uint32_t from : last_order_) sorted_keys_.push_back(keys[from]);
+    const std::size_t hash = KeysHash(sorted_keys_);
+    const auto [first, end] = shapes_.equal_range(hash);
+    last_shape_ = nullptr;
+    for (auto known = first; known != end && !last_shape_; ++known) {
+        if (std::ranges::equal(known->second->keys, sorted_keys_)) last_shape_ = known->second;
+    }
+    if (!last_shape_) last_shape_ = shapes_.emplace(hash, MakeShape(sorted_keys_))->second;
+    sorted_keys_.clear();
+}
+
+const JsonShape* JsonStore::MakeShape(std::span<const std::string_view> sorted_keys) {
+    auto* keys = Allocate<std::string_view>(sorted_keys.size());
+    std::ranges::copy(sorted_keys, keys);
+    const std::size_t slots = KeySlotCount(sorted_keys.size());
     KeySlot* table = Allocate<KeySlot>(slots);
     std::fill(table, table + slots, kEmptyKeySlot);
-    std::size_t e = 0;
-    for (std::size_t i = 0; i < keys.size(); ++i) {
-        if (superseded(i)) continue;
-        const std::size_t from = source(i);
-        new (entries + e) JsonEntry{keys[from], std::move(values[from])};
-        PlaceKey(table, slots, Value::KeyHash(keys[from]), static_cast<std::int32_t>(e));
-        ++e;
-    }
-    auto* map = new (Allocate<JsonMap>(1)) JsonMap{entries, table, size, slots};
+    for (std::size_t e = 0; e < sorted_keys.size(); ++e)
+        PlaceKey(table, slots, Value::KeyHash(keys[e]), static_cast<std::int32_t>(e));
+    return new (Allocate<JsonShape>(1)) JsonShape{{keys, sorted_keys.size()}, table, slots};
+}
+
+Value JsonStore::Map(std::span<const std::string_view> keys, std::span<Value> values) {
+    // Objects of a list mostly repeat the keys of the one before, in the same order.
+    if (!last_shape_ || !std::ranges::equal(keys, last_keys_)) LearnShape(keys);
+    const std::size_t size = last_order_.size();
+    Value* stored = Allocate<Value>(size);
+    for (std::size_t e = 0; e < size; ++e) new (stored + e) Value(std::move(values[last_order_[e]]));
+    auto* map = new (Allocate<JsonMap>(1)) JsonMap{last_shape_, stored};
     return Value::MapRef(map, &kJsonMapOps, HeldByContainer(), false);
 }
 

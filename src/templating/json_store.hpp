@@ -11,11 +11,20 @@
 #include <span>
 #include <string>
 #include <string_view>
+#include <unordered_map>
 #include <vector>
 
+#include "templating/key_table.hpp"
 #include "templating/value.hpp"
 
 namespace kodrun::templating {
+
+// The keys of objects, in byte order with a hash index: one for all the objects that have the same keys.
+struct JsonShape {
+    std::span<const std::string_view> keys;
+    const KeySlot* table;
+    std::size_t slots;
+};
 
 class JsonStore {
   public:
@@ -25,7 +34,7 @@ class JsonStore {
 
     std::string_view Text() const { return text_; }
     // Forgets every value made so far; the text stays.
-    void Clear() { arena_.release(); }
+    void Clear();
 
     // A text that lives as long as the store: the view itself when it lies in Text(), a copy otherwise.
     std::string_view Keep(std::string_view text);
@@ -41,6 +50,9 @@ class JsonStore {
   private:
     // order_ = the indices of keys in stable key order.
     void SortKeys(std::span<const std::string_view> keys);
+    // The shape of an object with these keys, as written, into last_shape_ and last_order_.
+    void LearnShape(std::span<const std::string_view> keys);
+    const JsonShape* MakeShape(std::span<const std::string_view> sorted_keys);
 
     template <typename T>
     T* Allocate(std::size_t count) {
@@ -50,7 +62,14 @@ class JsonStore {
     std::string text_;
     std::unique_ptr<std::byte[]> first_block_;
     std::pmr::monotonic_buffer_resource arena_;
+    std::unordered_multimap<std::size_t, const JsonShape*> shapes_;
+    // The keys of the last object as written, their shape, and for each key of the shape the position
+    // of its value as written.
+    std::vector<std::string_view> last_keys_;
+    const JsonShape* last_shape_ = nullptr;
+    std::vector<std::uint32_t> last_order_;
     std::vector<std::uint32_t> order_;
+    std::vector<std::string_view> sorted_keys_;
 };
 
 }  // namespace kodrun::templating

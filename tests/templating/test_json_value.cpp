@@ -72,6 +72,10 @@ TEST(JsonValue, KeysInAnyOrderAndEscapedTextsReadAsWritten) {
          "a=4 b=3 c\tx=q\"\n "},
         {"{{.x}}|{{index . \"a\\\\b\"}}|{{.y}}", R"({"y":[1,"two",{"z":null}],"a\\b":"\/","x":""})",
          "|/|[1 two map[z:<nil>]]"},
+        // Objects of a list with the keys of the one before, in another order, fewer, and back.
+        {"{{range .}}{{.a}}{{.b}}{{len .}} {{end}}",
+         R"([{"a":1,"b":2},{"b":3,"a":4},{"a":5},{"a":6,"b":7},{}])",
+         "122 432 5<no value>1 672 <no value><no value>0 "},
     };
     for (const auto& [text, data, want] : cases) {
         auto value = ParseJsonValue(data);
