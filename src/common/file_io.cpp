@@ -10,6 +10,7 @@
 #include <thread>
 
 #include "common/disk_sync.hpp"
+#include "common/huge_pages.hpp"
 
 #include "common/utf8_path.hpp"
 
@@ -117,7 +118,12 @@ Result<std::string> ReadTextFile(const std::filesystem::path& path) {
     // that grew meanwhile).
     std::error_code size_ec;
     const std::uintmax_t expected = std::filesystem::file_size(path, size_ec);
-    std::string content(size_ec ? 0 : static_cast<std::size_t>(expected), '\0');
+    std::string content;
+    if (!size_ec) {
+        content.reserve(static_cast<std::size_t>(expected));
+        PreferHugePages(content.data(), content.capacity());
+        content.resize(static_cast<std::size_t>(expected));
+    }
     in.read(content.data(), static_cast<std::streamsize>(content.size()));
     content.resize(static_cast<std::size_t>(in.gcount()));
     char chunk[1 << 16];
