@@ -2,13 +2,18 @@
 # Builds the benchmarks in Release and runs every one of them; arguments go to each benchmark program
 # (for example --benchmark_filter=GeneratePlant or --benchmark_format=json). Then, without a
 # --benchmark_filter, the load benchmark of the types route against nginx (bench/load_types_route.sh),
-# skipped with a message when nginx or wrk is not installed. Ends with a failure status when any benchmark
-# failed.
+# skipped with a message when nginx or wrk is not installed. Ends with the table of the measures whose
+# peer or limit was measured in the same run (the rows the benchmarks add through bench/bench_table.hpp),
+# and with a failure status when any benchmark failed.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 
 cmake -S . -B build -DCMAKE_BUILD_TYPE=Release -DKODRUNX_BENCHMARKS=ON >/dev/null
 cmake --build build -j"$(nproc)" --target benchmarks kodrunx
+
+table=$(mktemp "${TMPDIR:-/tmp}/kodrunx-bench-table.XXXXXX")
+trap 'rm -f "$table"' EXIT
+export KODRUNX_BENCH_TABLE="$table"
 
 status=0
 for program in build/bench/*; do
@@ -29,4 +34,8 @@ elif ! command -v nginx >/dev/null || ! command -v wrk >/dev/null; then
 else
   bench/load_types_route.sh build || status=1
 fi
+echo "== measures against their peers, $(date -u +%Y-%m-%d), $(git rev-parse --short HEAD 2>/dev/null || echo "no commit")"
+echo "| Measure | Value | Peer or limit, same run | Ratio | Goal |"
+echo "|---|---|---|---|---|"
+cat "$table"
 exit "$status"

@@ -2,14 +2,15 @@
 
 #include <cerrno>
 #include <chrono>
+#include <cstdint>
 #include <cstring>
 #include <fstream>
 #include <random>
-#include <sstream>
 #include <system_error>
 #include <thread>
 
 #include "common/disk_sync.hpp"
+#include "common/huge_pages.hpp"
 
 #include "common/utf8_path.hpp"
 
@@ -113,13 +114,26 @@ Result<std::string> ReadTextFile(const std::filesystem::path& path) {
         return fail(ErrorKind::IO, "open {}: {}", Utf8Of(path),
                     SystemErrorText(std::error_code(errno, std::generic_category())));
     }
-    std::ostringstream content;
-    content << in.rdbuf();
+    // Read in place as far as the size is known; the loop takes whatever else there is (a pipe, a file
+    // that grew meanwhile).
+    std::error_code size_ec;
+    const std::uintmax_t expected = std::filesystem::file_size(path, size_ec);
+    std::string content;
+    if (!size_ec) {
+        content.reserve(static_cast<std::size_t>(expected));
+        PreferHugePages(content.data(), content.capacity());
+        content.resize(static_cast<std::size_t>(expected));
+    }
+    in.read(content.data(), static_cast<std::streamsize>(content.size()));
+    content.resize(static_cast<std::size_t>(in.gcount()));
+    char chunk[1 << 16];
+    while (in && (in.read(chunk, sizeof chunk), in.gcount() > 0))
+        content.append(chunk, static_cast<std::size_t>(in.gcount()));
     if (in.bad()) {
         return fail(ErrorKind::IO, "read {}: {}", Utf8Of(path),
                     SystemErrorText(std::error_code(errno, std::generic_category())));
     }
-    return content.str();
+    return content;
 }
 
 }  // namespace kodrun

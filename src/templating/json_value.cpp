@@ -1,7 +1,9 @@
 #include "templating/json_value.hpp"
 
 #include <cstdint>
+#include <memory>
 #include <optional>
+#include <span>
 #include <string>
 #include <utility>
 #include <vector>
@@ -10,6 +12,7 @@
 
 #include "common/json_depth.hpp"
 #include "common/json_scan.hpp"
+#include "templating/json_store.hpp"
 
 namespace kodrun::templating {
 namespace {
@@ -60,10 +63,13 @@ Result<Value> Convert(const nlohmann::json& json, int depth) {
     }
 }
 
-// Builds the values as the text is read, with no tree between. Input nested too deep is still read to
-// its end (and nothing more is built), so that a syntax error further on is the one reported.
+// Builds the values into the store as the text is read, with no tree between: the elements of the open
+// containers wait on one stack and become a list or map when it closes. Input nested too deep is still
+// read to its end (and nothing more is built), so that a syntax error further on is the one reported.
 class ValueBuilder {
   public:
+    explicit ValueBuilder(JsonStore& store) : store_(store) {}
+
     Value root = Value::Null();
     bool too_deep = false;
     std::optional<std::string> error;
@@ -77,14 +83,16 @@ class ValueBuilder {
         return Add(Value(value));
     }
     bool number_float(double value, const std::string&) { return Add(Value(value)); }
-    bool string(std::string& value) { return Add(Value(value)); }
+    bool text(std::string_view value) { return too_deep || Add(store_.String(value)); }
+    bool string(std::string& value) { return text(value); }
     bool binary(nlohmann::json::binary_t&) { return Add(Value::Null()); }
     bool start_object(std::size_t) { return Open(true); }
     bool start_array(std::size_t) { return Open(false); }
-    bool key(std::string& key) {
-        if (!too_deep) open_.back().key = key;
+    bool key_text(std::string_view key) {
+        if (!too_deep) keys_.push_back(store_.Keep(key));
         return true;
     }
+    bool key(std::string& key) { return key_text(key); }
     bool end_object() { return Close(); }
     bool end_array() { return Close(); }
     bool parse_error(std::size_t, const std::string&, const nlohmann::detail::exception& e) {
@@ -95,9 +103,8 @@ class ValueBuilder {
   private:
     struct Container {
         bool is_map = false;
-        std::vector<Value> items;
-        ValueMap entries;
-        std::string key;
+        std::size_t first_value = 0;
+        std::size_t first_key = 0;
     };
 
     bool Open(bool is_map) {
@@ -106,32 +113,35 @@ class ValueBuilder {
             too_deep = true;
             return true;
         }
-        open_.emplace_back().is_map = is_map;
+        open_.push_back(Container{is_map, values_.size(), keys_.size()});
         return true;
     }
 
     bool Close() {
         if (too_deep) return true;
-        Container done = std::move(open_.back());
+        const Container done = open_.back();
         open_.pop_back();
-        return Add(done.is_map ? Value::Map(std::move(done.entries)) : Value::List(std::move(done.items)));
+        const std::span<Value> values = std::span(values_).subspan(done.first_value);
+        Value made =
+            done.is_map ? store_.Map(std::span(keys_).subspan(done.first_key), values) : store_.List(values);
+        values_.resize(done.first_value);
+        keys_.resize(done.first_key);
+        return Add(std::move(made));
     }
 
     bool Add(Value value) {
         if (too_deep) return true;
-        if (open_.empty()) {
+        if (open_.empty())
             root = std::move(value);
-            return true;
-        }
-        Container& parent = open_.back();
-        if (parent.is_map)
-            parent.entries.insert_or_assign(std::move(parent.key), std::move(value));
         else
-            parent.items.push_back(std::move(value));
+            values_.push_back(std::move(value));
         return true;
     }
 
+    JsonStore& store_;
     std::vector<Container> open_;
+    std::vector<Value> values_;
+    std::vector<std::string_view> keys_;
 };
 
 }  // namespace
@@ -143,23 +153,30 @@ Result<Value> ValueFromJson(const nlohmann::json& json) {
 }
 
 Result<Value> ParseJsonValue(std::string_view text) {
-    if (NestsDeeperThan(text))
-        return fail(ErrorKind::InvalidInput, "JSON data nested deeper than {} levels", kMaxJsonNesting);
+    return ParseOwnedJsonValue(std::string(text));
+}
+
+Result<Value> ParseOwnedJsonValue(std::string text) {
+    auto store = std::make_shared<JsonStore>(std::move(text));
     {
-        ValueBuilder builder;
-        if (json_fields::ScanPlainJson(text, builder) && !builder.too_deep) return builder.root.Settled();
+        ValueBuilder builder(*store);
+        if (json_fields::ScanPlainJson(store->Text(), builder) && !builder.too_deep)
+            return JsonStore::Hold(store, builder.root).Settled();
     }
+    store->Clear();
+    if (NestsDeeperThan(store->Text()))
+        return fail(ErrorKind::InvalidInput, "JSON data nested deeper than {} levels", kMaxJsonNesting);
     // Forms the plain reader declines, and every error, are the library reader's.
-    ValueBuilder builder;
+    ValueBuilder builder(*store);
     try {
-        nlohmann::json::sax_parse(text, &builder);
+        nlohmann::json::sax_parse(store->Text(), &builder);
     } catch (const nlohmann::json::exception& e) {
         return fail(ErrorKind::InvalidInput, "invalid JSON: {}", e.what());
     }
     if (builder.error) return fail(ErrorKind::InvalidInput, "invalid JSON: {}", *builder.error);
     if (builder.too_deep)
         return fail(ErrorKind::InvalidInput, "JSON data nested deeper than {} levels", kMaxJsonDepth);
-    return builder.root.Settled();
+    return JsonStore::Hold(store, builder.root).Settled();
 }
 
 }  // namespace kodrun::templating

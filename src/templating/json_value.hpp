@@ -1,6 +1,7 @@
 #pragma once
 // JSON data as template values: objects become maps, arrays lists; a number written without
 // fraction or exponent becomes an integer (exact beyond 2^53), any other number a float.
+#include <string>
 #include <string_view>
 
 #include <nlohmann/json_fwd.hpp>
@@ -14,5 +15,7 @@ namespace kodrun::templating {
 Result<Value> ValueFromJson(const nlohmann::json& json);
 
 Result<Value> ParseJsonValue(std::string_view text);
+// The same, the values keeping the text: its strings are read where they stand.
+Result<Value> ParseOwnedJsonValue(std::string text);
 
 }  // namespace kodrun::templating

@@ -3,6 +3,7 @@
 #include <cassert>
 #include <cstring>
 
+#include "templating/key_table.hpp"
 #include "templating/record.hpp"
 
 namespace kodrun::templating {
@@ -14,43 +15,27 @@ const ValueList& AsList(const void* list) {
     return *static_cast<const ValueList*>(list);
 }
 
-// An owned map: entries in key order for ranging and printing, and a hash table over them for the
-// field lookups templates make most. A slot holds part of the hash, so a lookup reads one slot and
-// one entry.
+// An owned map: entries in key order for ranging and printing, and a hash index over them for the
+// field lookups templates make most.
 struct HashedMap {
-    struct Slot {
-        std::uint32_t hash;
-        std::int32_t index;  // into entries, or -1
-    };
-
     explicit HashedMap(ValueMap map) {
         entries.reserve(map.size());
         for (auto& entry : map) entries.emplace_back(entry.first, std::move(entry.second));
-        std::size_t size = 4;
-        while (size < entries.size() + entries.size() / 2) size *= 2;
-        table.assign(size, Slot{0, -1});
-        for (std::size_t e = 0; e < entries.size(); ++e) {
-            std::size_t hash = Value::KeyHash(entries[e].first);
-            std::size_t i = hash & (size - 1);
-            while (table[i].index >= 0) i = (i + 1) & (size - 1);
-            table[i] = Slot{static_cast<std::uint32_t>(hash >> 32), static_cast<std::int32_t>(e)};
-        }
+        table.assign(KeySlotCount(entries.size()), kEmptyKeySlot);
+        for (std::size_t e = 0; e < entries.size(); ++e)
+            PlaceKey(table.data(), table.size(), Value::KeyHash(entries[e].first),
+                     static_cast<std::int32_t>(e));
     }
 
     const Value* Find(std::string_view key, std::size_t hash) const {
-        std::size_t mask = table.size() - 1;
-        auto high = static_cast<std::uint32_t>(hash >> 32);
-        for (std::size_t i = hash & mask;; i = (i + 1) & mask) {
-            const Slot& slot = table[i];
-            if (slot.index < 0) return nullptr;
-            if (slot.hash != high) continue;
-            const auto& entry = entries[static_cast<std::size_t>(slot.index)];
-            if (entry.first == key) return &entry.second;
-        }
+        const std::int32_t found = FindKey(table.data(), table.size(), key, hash, [this](std::int32_t e) {
+            return std::string_view(entries[static_cast<std::size_t>(e)].first);
+        });
+        return found < 0 ? nullptr : &entries[static_cast<std::size_t>(found)].second;
     }
 
     std::vector<std::pair<std::string, Value>> entries;
-    std::vector<Slot> table;
+    std::vector<KeySlot> table;
 };
 
 const HashedMap& AsMap(const void* map) {

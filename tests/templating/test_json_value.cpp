@@ -1,6 +1,10 @@
 // JSON data as template values.
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <string>
+#include <vector>
+
 #include "render.hpp"
 
 namespace kodrun::templating::test {
@@ -59,6 +63,52 @@ TEST(JsonValue, PlainAndEscapedFormsReadAlike) {
     auto broken = ParseJsonValue(deep_and_broken);
     ASSERT_FALSE(broken);
     EXPECT_EQ(broken.error().text, "JSON data nested deeper than 64 levels");
+}
+
+TEST(JsonValue, KeysInAnyOrderAndEscapedTextsReadAsWritten) {
+    // Keys come in writing order, repeated, and escaped; ranging goes in key order, the last of a key wins.
+    const Case cases[] = {
+        {"{{range $k, $v := .}}{{$k}}={{$v}} {{end}}", R"({"b":1,"a":2,"b":3,"c\tx":"q\"\n","a":4})",
+         "a=4 b=3 c\tx=q\"\n "},
+        {"{{.x}}|{{index . \"a\\\\b\"}}|{{.y}}", R"({"y":[1,"two",{"z":null}],"a\\b":"\/","x":""})",
+         "|/|[1 two map[z:<nil>]]"},
+        // Objects of a list with the keys of the one before, in another order, fewer, and back.
+        {"{{range .}}{{.a}}{{.b}}{{len .}} {{end}}",
+         R"([{"a":1,"b":2},{"b":3,"a":4},{"a":5},{"a":6,"b":7},{}])",
+         "122 432 5<no value>1 672 <no value><no value>0 "},
+    };
+    for (const auto& [text, data, want] : cases) {
+        auto value = ParseJsonValue(data);
+        ASSERT_TRUE(value) << data << ": " << value.error().text;
+        EXPECT_EQ(Render(text, *value), want) << data;
+    }
+
+    // Past the few keys sorted in place, and with every key given twice.
+    std::string many = "{";
+    std::string want;
+    for (int i = 99; i >= 0; --i) many += "\"k" + std::to_string(i) + "\":0,";
+    for (int i = 99; i >= 0; --i)
+        many += "\"k" + std::to_string(i) + "\":" + std::to_string(i) + (i ? "," : "}");
+    std::vector<std::string> keys;
+    for (int i = 0; i < 100; ++i) keys.push_back("k" + std::to_string(i));
+    std::sort(keys.begin(), keys.end());
+    for (const auto& key : keys) want += key + "=" + key.substr(1) + " ";
+    auto value = ParseJsonValue(many);
+    ASSERT_TRUE(value) << value.error().text;
+    EXPECT_EQ(Render("{{len .}} {{range $k, $v := .}}{{$k}}={{$v}} {{end}}", *value), "100 " + want);
+}
+
+TEST(JsonValue, PartsOutliveTheDocument) {
+    Value part;
+    {
+        auto data = ParseJsonValue(R"({"list":[{"name":"pump\t1"},{"name":"valve"}]})");
+        ASSERT_TRUE(data);
+        auto list = Execute(**Parse("t", "{{range .list}}{{.name}} {{end}}"), *data);
+        ASSERT_TRUE(list);
+        EXPECT_EQ(*list, "pump\t1 valve ");
+        ASSERT_TRUE(data->Find("list", part));
+    }
+    EXPECT_EQ(Render("{{(index . 1).name}} {{(index . 0).name}}", part), "valve pump\t1");
 }
 
 }  // namespace

@@ -1,13 +1,17 @@
 // kodrunx-template [--html] TEMPLATE_FILE [DATA_JSON_FILE]
 // Renders a template with JSON data as its root value, so template authors can try their templates.
+#include <algorithm>
+#include <cstddef>
 #include <cstdio>
 #include <filesystem>
 #include <iostream>
 #include <string>
 #include <string_view>
+#include <utility>
 #include <vector>
 
 #include "common/file_io.hpp"
+#include "common/huge_pages.hpp"
 #include "common/program_arguments.hpp"
 #include "common/utf8_path.hpp"
 #include "templating/json_value.hpp"
@@ -42,25 +46,32 @@ int Render(const Arguments& args) {
         return 1;
     }
     templating::Value data;
+    std::size_t data_size = 0;
     if (args.files.size() > 1) {
         auto text = kodrun::ReadTextFile(kodrun::PathFromUtf8(args.files[1]));
         if (!text) {
             std::cerr << text.error().text << '\n';
             return 1;
         }
-        auto parsed = templating::ParseJsonValue(*text);
+        data_size = text->size();
+        auto parsed = templating::ParseOwnedJsonValue(std::move(*text));
         if (!parsed) {
             std::cerr << args.files[1] << ": " << parsed.error().text << '\n';
             return 1;
         }
         data = std::move(*parsed);
     }
-    auto output = templating::Execute(**tmpl, data);
-    if (!output) {
-        std::cerr << output.error().text << '\n';
+    // Output mostly runs to the size of the data: room for that at once, on huge pages where there are,
+    // spares growing it page by page.
+    std::string output;
+    output.reserve(std::max<std::size_t>(std::size_t{1} << 16, data_size));
+    kodrun::PreferHugePages(output.data(), output.capacity());
+    auto run = templating::ExecuteInto(output, **tmpl, (*tmpl)->Name(), data);
+    if (!run) {
+        std::cerr << run.error().text << '\n';
         return 1;
     }
-    std::fwrite(output->data(), 1, output->size(), stdout);
+    std::fwrite(output.data(), 1, output.size(), stdout);
     return std::fflush(stdout) == 0 ? 0 : 1;
 }
 
