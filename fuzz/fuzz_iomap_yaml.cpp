@@ -4,6 +4,7 @@
 // variables, which give results or errors, never a crash.
 #include <optional>
 
+#include "common/yaml_fields.hpp"
 #include "common/yaml_read.hpp"
 #include "iomap/device_table.hpp"
 #include "iomap/input_assignment.hpp"
@@ -50,7 +51,8 @@ void UseDocument(IOMapping& document) {
         HandleGateway(gateway, device, code);
         if (!device.IOSlots) continue;
         ProgramUnderConstruction program{code, {}};
-        AddIOSlotDeclaration(program, device.Name, &*device.IOSlots);
+        Ignore(AddIOSlotDeclaration(program, device.Name, &*device.IOSlots, device.GetNamespace(), nullptr),
+               "a slot list the fuzzer made may be refused");
         AddIOSlotGlobals(code, device.Name, device.GetNamespace(), *device.IOSlots);
     }
 }
@@ -85,13 +87,14 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     // As the configuration handler reads a document: what was read before a faulty value counts.
     IOMapping document;
     try {
-        DecodeIOMappingInto(root, document);
+        yaml::DecodeInto(root, document);
     } catch (const YAML::Exception&) {
     } catch (const yaml::DecodeError&) {
     }
-    if (auto declaration = Decoded<Declaration>(root, DecodeDeclaration))
+    if (auto declaration = Decoded<Declaration>(root, yaml::DecodeRecord<Declaration>))
         UseDeclaration(*declaration, document);
     UseDocument(document);
-    if (auto library = Decoded<Library>(root, DecodeLibrary)) (void)library->CheckPlatform(kPlatform);
+    if (auto library = Decoded<Library>(root, yaml::DecodeRecord<Library>))
+        (void)library->CheckPlatform(kPlatform);
     return 0;
 }
