@@ -10,6 +10,7 @@
 #include <sys/resource.h>
 
 #include <cstddef>
+#include <cstdio>
 #include <filesystem>
 #include <fstream>
 #include <iterator>
@@ -156,6 +157,21 @@ double PeakRssMiB() {
     return static_cast<double>(usage.ru_maxrss) / 1024.0;  // kilobytes on Linux
 }
 
+// The bytes of the DMS's answers (to the reads and to the write-back) per generation, as the reader
+// counted them.
+double DmsAnswerBytes(const ProgressRecorder& progress, benchmark::IterationCount generations) {
+    double bytes = 0;
+    for (const auto& entry : progress.OfKind("debug")) {
+        unsigned long long count = 0;
+        unsigned long long size = 0;
+        char kind[8] = {};
+        if (std::sscanf(entry.text.c_str(), "dms answered the %llu %7s with %llu bytes", &count, kind,
+                        &size) == 3)
+            bytes += static_cast<double>(size);
+    }
+    return bytes / static_cast<double>(generations);
+}
+
 // An IO mapping document of application PLC1 with 100 devices of the demo's remote-IO library over ten
 // programs: 40 Modbus TCP couplers with three slots, 40 Modbus TCP meters and 20 serial room sensors.
 std::string IOMappingDocument() {
@@ -276,6 +292,10 @@ void BM_GeneratePlant(benchmark::State& state) {
     state.counters["points"] = points;
     state.counters["setup_rss_MiB"] = setup_rss;
     state.counters["peak_rss_MiB"] = PeakRssMiB();
+    const double answer_bytes = DmsAnswerBytes(progress, state.iterations());
+    state.counters["dms_answer_MB"] = answer_bytes / 1e6;
+    if (answer_bytes > 0)
+        state.counters["peak_rss_per_answer_byte"] = PeakRssMiB() * 1048576.0 / answer_bytes;
 }
 
 // Units of ten objects: 10,000 objects first, then 2,500 to 20,000 to show how a generation grows.

@@ -1,4 +1,5 @@
 // Reading the data points of all objects in one request and filing the answers into the object map.
+#include <cstddef>
 #include <string>
 #include <string_view>
 #include <utility>
@@ -45,13 +46,18 @@ Result<DMSObjects> SourceSystemHandler::GetDMSValues(const catalogue::PLCLibs& c
 
     // Each result is filed as it arrives: the answer is never held whole.
     ReadAnswerStream answer(read_paths, *by_path, progress_);
+    size_t answer_bytes = 0;
     {
         auto body = reads.FinishParts();
         if (!body) return fail(body.error());
-        auto sent =
-            project_.SendStreamed(std::move(*body), [&](std::string_view part) { answer.Feed(part); });
+        auto sent = project_.SendStreamed(std::move(*body), [&](std::string_view part) {
+            answer_bytes += part.size();
+            answer.Feed(part);
+        });
         if (!sent) return fail(sent.error());
     }
+    progress_.LogDebug(
+        fmt::format("dms answered the {} reads with {} bytes", read_paths.size(), answer_bytes));
     if (auto filed = answer.Finish(); !filed) return fail(filed.error());
 
     ResolveParameterLinks(*by_path, catalogue, progress_);
