@@ -48,8 +48,12 @@ size_t JsonListSplitter::PassString(std::string_view part, size_t i) {
     if (closed) {
         in_string_ = false;
         if (comparing_ && key_matches_ && key_length_ == key_.size()) {
-            phase_ = Phase::AfterKey;
-            colon_seen_ = false;
+            if (phase_ == Phase::After) {
+                again_ = true;
+            } else {
+                phase_ = Phase::AfterKey;
+                colon_seen_ = false;
+            }
         }
         comparing_ = false;
     }
@@ -128,14 +132,19 @@ void JsonListSplitter::Feed(std::string_view part) {
                         continue;
                     }
                     break;
-                case Phase::Before:
                 case Phase::After:
+                    if (again_ && !IsSpace(c)) {
+                        repeated_ = repeated_ || c == ':';
+                        again_ = false;
+                    }
+                    break;
+                case Phase::Before:
                     break;
             }
         }
         if (c == '"') {
             in_string_ = true;
-            comparing_ = !broken_ && phase_ == Phase::Before && depth_ == 1;
+            comparing_ = !broken_ && (phase_ == Phase::Before || phase_ == Phase::After) && depth_ == 1;
             key_matches_ = comparing_;
             key_length_ = 0;
         } else if (c == '{' || c == '[') {

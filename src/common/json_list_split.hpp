@@ -29,6 +29,8 @@ class JsonListSplitter {
     // The list's text ended early or its elements could not be told apart (a missing or extra comma,
     // brackets that close it inside an element); the elements handed over so far stand for nothing then.
     bool Broken() const { return broken_; }
+    // The key came again at the top level after its list was split.
+    bool KeyRepeated() const { return repeated_; }
     // The deepest nesting of arrays and objects met, counted as NestsDeeperThan counts it.
     int MaxDepth() const { return max_depth_; }
 
@@ -58,6 +60,9 @@ class JsonListSplitter {
     bool key_matches_ = false;
     size_t key_length_ = 0;
     bool colon_seen_ = false;
+    // After the split list: the key was read again, a colon after it makes it a key.
+    bool again_ = false;
+    bool repeated_ = false;
     // A comma was read after an element: another must follow.
     bool need_element_ = false;
 };

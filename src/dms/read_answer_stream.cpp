@@ -62,20 +62,12 @@ void ReadAnswerStream::ReadRest() {
     }
     std::vector<ReadAnswer> answers;
     if (DecodeReadAnswers(rest, answers)) {
-        if (split && !answers.empty()) {
-            unreadable_ = "the answer holds more than one get list";
-            return;
-        }
         for (ReadAnswer& answer : answers) filing_.File(answer);
         return;
     }
     Response response;
     const bool decoded = static_cast<bool>(response.Decode(rest));
     rest = std::string();
-    if (split && !response.Get.empty()) {
-        unreadable_ = "the answer holds more than one get list";
-        return;
-    }
     if (!decoded && !undecoded_) undecoded_ = response.Undecoded;
     for (ResGet& result : response.Get) filing_.File(result);
 }
@@ -87,6 +79,9 @@ Result<void> ReadAnswerStream::Finish() {
         unreadable_ = fmt::format(kTooDeep, kMaxJsonNesting);
     } else if (!unreadable_ && splitter_.Broken()) {
         unreadable_ = "body is not JSON: its result list ends early or its results cannot be told apart";
+    } else if (!unreadable_ && splitter_.KeyRepeated()) {
+        // Which of the lists counts would be a guess.
+        unreadable_ = "the answer holds more than one get list";
     }
     if (!unreadable_) ReadRest();
     if (unreadable_) {
