@@ -24,8 +24,8 @@ ReadAnswerStream::ReadAnswerStream(const ReadPaths& reads, DMSObjects& objects, 
 void ReadAnswerStream::TakeResult(std::string_view text) {
     if (unreadable_) return;
     const size_t index = index_++;
-    // The answer's object and its list hold each result.
-    if (NestsDeeperThan(text, kMaxJsonNesting - 2)) {
+    // Counted up to the end of this result: one nested too deep is not read at all.
+    if (splitter_.MaxDepth() > kMaxJsonNesting) {
         unreadable_ = fmt::format(kTooDeep, kMaxJsonNesting);
         return;
     }
