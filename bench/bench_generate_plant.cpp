@@ -151,11 +151,65 @@ double ProcessCpuSeconds() {
     return seconds(usage.ru_utime) + seconds(usage.ru_stime);
 }
 
-double PeakRssMiB() {
-    rusage usage{};
-    getrusage(RUSAGE_SELF, &usage);
-    return static_cast<double>(usage.ru_maxrss) / 1024.0;  // kilobytes on Linux
+// A field of /proc/self/status in MiB ("VmHWM", the peak resident set; "VmRSS", the current one).
+double StatusMiB(const char* field) {
+    std::ifstream status("/proc/self/status");
+    std::string line;
+    const std::string prefix = std::string(field) + ":";
+    while (std::getline(status, line)) {
+        if (line.rfind(prefix, 0) == 0) return std::stod(line.substr(prefix.size())) / 1024.0;  // kB
+    }
+    return 0;
 }
+
+double PeakRssMiB() {
+    return StatusMiB("VmHWM");
+}
+
+// Starts the peak anew from the current resident set, so that the plant built for the stand-in does not
+// count as the generation's.
+void ResetPeakRss() {
+    std::ofstream("/proc/self/clear_refs") << "5";
+}
+
+// A recorder that also notes the process's peak memory once the values are read (when the step after
+// them starts), so that the reading's share of the peak shows apart from the documents'.
+class RecorderWithReadPeak final : public Progress {
+  public:
+    ProgressRecorder recorder;
+    double peak_after_values_MiB = 0;
+
+    void UpdateStatus(const std::string& status, const std::string& word, const std::string& info,
+                      const std::string& info_word) override {
+        if (reading_values_ && info != kReadingValues && peak_after_values_MiB == 0)
+            peak_after_values_MiB = PeakRssMiB();
+        reading_values_ = info == kReadingValues;
+        recorder.UpdateStatus(status, word, info, info_word);
+    }
+    void AddState(const std::string& message, const std::string& error) override {
+        recorder.AddState(message, error);
+    }
+    void SetError(const std::string& text, const Error& error, Where where) override {
+        recorder.SetError(text, error, where);
+    }
+    void UpdateError(const std::string& text, const std::string& detail, Where where) override {
+        recorder.UpdateError(text, detail, where);
+    }
+    void UpdateWarning(const std::string& text, const std::string& detail, Where where) override {
+        recorder.UpdateWarning(text, detail, where);
+    }
+    void ResetStates() override { recorder.ResetStates(); }
+    void EmitStates() override {}
+    void EmitCurrentStatus() override {}
+    void LogInfo(const std::string& text, Where where) override { recorder.LogInfo(text, where); }
+    void LogIWarn(const std::string& text, Where where) override { recorder.LogIWarn(text, where); }
+    void LogErrorText(const std::string& text, Where where) override { recorder.LogErrorText(text, where); }
+    void LogDebug(const std::string& text, Where where) override { recorder.LogDebug(text, where); }
+
+  private:
+    static constexpr const char* kReadingValues = "Reading values";
+    bool reading_values_ = false;
+};
 
 // The bytes of the DMS's answers (to the reads and to the write-back) per generation, as the reader
 // counted them.
@@ -213,7 +267,10 @@ bool run_failed = false;
 
 void Fail(benchmark::State& state, const std::string& text) {
     run_failed = true;
-    state.SkipWithError(text.c_str());
+    // The library keeps the pointer, not the text.
+    static std::string kept;
+    kept = text;
+    state.SkipWithError(kept.c_str());
 }
 
 std::string FromSource(const char* relative) {
@@ -248,8 +305,9 @@ void BM_GeneratePlant(benchmark::State& state) {
     WriteIOMappingDocument(std::filesystem::path(options.project) / "BenchPlant" / "cfg");
     std::string url = ListenAddress(options);
     Arguments arguments = MakeArguments(options, url);
-    ProgressRecorder progress;
-    KodrunConfig config(progress);
+    RecorderWithReadPeak reporter;
+    const ProgressRecorder& progress = reporter.recorder;
+    KodrunConfig config(reporter);
     if (auto initialised = config.Init(arguments); !initialised) {
         Fail(state, initialised.error().text);
         return;
@@ -265,6 +323,8 @@ void BM_GeneratePlant(benchmark::State& state) {
     request.Source.Endpoint = (*stand_in)->Endpoint();
 
     const double setup_rss = PeakRssMiB();
+    ResetPeakRss();
+    const double start_rss = StatusMiB("VmRSS");
     const double cpu_before = ProcessCpuSeconds();
     // Ten objects per unit; a plant the reader did not read whole fails on the warnings below.
     const auto objects = static_cast<size_t>(state.range(0)) * 10;
@@ -291,9 +351,11 @@ void BM_GeneratePlant(benchmark::State& state) {
     state.counters["objects"] = static_cast<double>(objects);
     state.counters["points"] = points;
     state.counters["setup_rss_MiB"] = setup_rss;
+    state.counters["start_rss_MiB"] = start_rss;
     state.counters["peak_rss_MiB"] = PeakRssMiB();
     const double answer_bytes = DmsAnswerBytes(progress, state.iterations());
     state.counters["dms_answer_MB"] = answer_bytes / 1e6;
+    state.counters["peak_rss_after_values_MiB"] = reporter.peak_after_values_MiB;
     if (answer_bytes > 0)
         state.counters["peak_rss_per_answer_byte"] = PeakRssMiB() * 1048576.0 / answer_bytes;
 }
