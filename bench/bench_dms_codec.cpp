@@ -1,10 +1,11 @@
 // The DMS exchanges of a 10,000-object plant on their own: its 300,000 reads written into one request,
-// the answer decoded for filing (and through the general response codec, for comparison), and the
-// 280,000 writes of its Modbus write-back with their confirmations.
+// the answer decoded for filing (and through the general response codec, for comparison), filed whole or
+// as it streams in, and the 280,000 writes of its Modbus write-back with their confirmations.
 #include <benchmark/benchmark.h>
 
 #include <cstddef>
 #include <cstdint>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -12,8 +13,11 @@
 #include <fmt/format.h>
 
 #include "common/json_scan.hpp"
+#include "common/progress_recorder.hpp"
 #include "dms/dms_messages.hpp"
 #include "dms/lib_requests.hpp"
+#include "dms/read_answer_filing.hpp"
+#include "dms/read_answer_stream.hpp"
 #include "dms/read_answers.hpp"
 
 namespace kodrun::dms {
@@ -117,6 +121,48 @@ void BM_DecodeReadResponse(benchmark::State& state) {
     state.SetBytesProcessed(static_cast<int64_t>(body.size()) * state.iterations());
 }
 
+ReadPaths ReadPathList() {
+    ReadPaths reads;
+    for (size_t i = 0; i < kReads; ++i) reads.Add(PointPath(i));
+    return reads;
+}
+
+// Filed into a map without objects: every result is looked up, none is kept.
+void FileWhole(const std::string& body, const ReadPaths& reads, Progress& progress) {
+    DMSObjects objects;
+    ReadAnswerFiling filing(reads, objects);
+    std::vector<ReadAnswer> answers;
+    answers.reserve(kReads);
+    if (!DecodeReadAnswers(body, answers))
+        progress.SetError("not decoded", Error::Of(ErrorKind::Internal, ""));
+    for (ReadAnswer& answer : answers) filing.File(answer);
+    benchmark::DoNotOptimize(filing.Finish(progress, std::nullopt));
+}
+
+void FileStreamed(const std::string& body, const ReadPaths& reads, Progress& progress) {
+    DMSObjects objects;
+    ReadAnswerStream stream(reads, objects, progress);
+    // The transfer's parts as the HTTP client receives them.
+    constexpr size_t kPart = size_t{512} << 10;
+    for (size_t at = 0; at < body.size(); at += kPart) stream.Feed(std::string_view(body).substr(at, kPart));
+    benchmark::DoNotOptimize(stream.Finish());
+}
+
+// The answer held whole and decoded into a list of all results before filing, against filed as it
+// streams in; run alternately so that both see the same machine.
+void BM_FileReadAnswers(benchmark::State& state) {
+    const std::string body = ReadAnswerBody();
+    const ReadPaths reads = ReadPathList();
+    ProgressRecorder progress;
+    for (auto _ : state) {
+        if (state.range(0))
+            FileStreamed(body, reads, progress);
+        else
+            FileWhole(body, reads, progress);
+    }
+    state.SetBytesProcessed(static_cast<int64_t>(body.size()) * state.iterations());
+}
+
 void BM_EncodeWrites(benchmark::State& state) {
     std::vector<ReqSet> sets;
     for (size_t i = 0; i < kWrites; ++i) {
@@ -180,6 +226,13 @@ void BM_ScanReadAnswer(benchmark::State& state) {
 BENCHMARK(BM_EncodeReads)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_DecodeReadAnswers)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_DecodeReadResponse)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_FileReadAnswers)
+    ->Unit(benchmark::kMillisecond)
+    ->ArgName("streamed")
+    ->Arg(0)
+    ->Arg(1)
+    ->Arg(0)
+    ->Arg(1);
 BENCHMARK(BM_EncodeWrites)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_DecodeWriteAnswers)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_ScanReadAnswer)->Unit(benchmark::kMillisecond);

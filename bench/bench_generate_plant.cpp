@@ -10,6 +10,7 @@
 #include <sys/resource.h>
 
 #include <cstddef>
+#include <cstdio>
 #include <filesystem>
 #include <fstream>
 #include <iterator>
@@ -66,9 +67,11 @@ class ObjectWriter {
     int written_ = 1;  // the OBJECT point
 };
 
-// Direct addresses handed out in order, so that no two objects share one.
+// Direct addresses handed out in order, so that no two objects share one. Words start above the bytes
+// the bits of the largest plant take, since %IW0 covers %IX0.0 to %IX1.7.
 struct Addresses {
-    int input_bit = 0, output_bit = 0, input_word = 0, output_word = 0;
+    static constexpr int kFirstWord = 8192;
+    int input_bit = 0, output_bit = 0, input_word = kFirstWord, output_word = kFirstWord;
 
     static std::string Bit(const char* area, int& bit) {
         const int at = bit++;
@@ -94,7 +97,9 @@ void AddUnit(Plant& plant, int unit, Addresses& addresses) {
         ObjectWriter pump(plant, fmt::format("{}:Pump{}", unit_path, pump_index), "Pump",
                           fmt::format("Pump {}", pump_index), program);
         pump.Point("Cmd:Auto", false);
-        pump.Point("Cmd:Auto:PAR_IN", pump_index == 1 ? unit_path + ":Schedule:Release" : "");
+        // The schedule's Release links to it already; the same link from this end too would write the
+        // assignment twice.
+        pump.Point("Cmd:Auto:PAR_IN", "");
         pump.Point("Fb:Run", false);
         pump.Point("Fb:Run:PAR_IN", Addresses::Bit("I", addresses.input_bit));
         pump.Point("Fb:Fault", false);
@@ -146,10 +151,79 @@ double ProcessCpuSeconds() {
     return seconds(usage.ru_utime) + seconds(usage.ru_stime);
 }
 
+// A field of /proc/self/status in MiB ("VmHWM", the peak resident set; "VmRSS", the current one).
+double StatusMiB(const char* field) {
+    std::ifstream status("/proc/self/status");
+    std::string line;
+    const std::string prefix = std::string(field) + ":";
+    while (std::getline(status, line)) {
+        if (line.rfind(prefix, 0) == 0) return std::stod(line.substr(prefix.size())) / 1024.0;  // kB
+    }
+    return 0;
+}
+
 double PeakRssMiB() {
-    rusage usage{};
-    getrusage(RUSAGE_SELF, &usage);
-    return static_cast<double>(usage.ru_maxrss) / 1024.0;  // kilobytes on Linux
+    return StatusMiB("VmHWM");
+}
+
+// Starts the peak anew from the current resident set, so that the plant built for the stand-in does not
+// count as the generation's.
+void ResetPeakRss() {
+    std::ofstream("/proc/self/clear_refs") << "5";
+}
+
+// A recorder that also notes the process's peak memory once the values are read (when the step after
+// them starts), so that the reading's share of the peak shows apart from the documents'.
+class RecorderWithReadPeak final : public Progress {
+  public:
+    ProgressRecorder recorder;
+    double peak_after_values_MiB = 0;
+
+    void UpdateStatus(const std::string& status, const std::string& word, const std::string& info,
+                      const std::string& info_word) override {
+        if (reading_values_ && info != kReadingValues && peak_after_values_MiB == 0)
+            peak_after_values_MiB = PeakRssMiB();
+        reading_values_ = info == kReadingValues;
+        recorder.UpdateStatus(status, word, info, info_word);
+    }
+    void AddState(const std::string& message, const std::string& error) override {
+        recorder.AddState(message, error);
+    }
+    void SetError(const std::string& text, const Error& error, Where where) override {
+        recorder.SetError(text, error, where);
+    }
+    void UpdateError(const std::string& text, const std::string& detail, Where where) override {
+        recorder.UpdateError(text, detail, where);
+    }
+    void UpdateWarning(const std::string& text, const std::string& detail, Where where) override {
+        recorder.UpdateWarning(text, detail, where);
+    }
+    void ResetStates() override { recorder.ResetStates(); }
+    void EmitStates() override {}
+    void EmitCurrentStatus() override {}
+    void LogInfo(const std::string& text, Where where) override { recorder.LogInfo(text, where); }
+    void LogIWarn(const std::string& text, Where where) override { recorder.LogIWarn(text, where); }
+    void LogErrorText(const std::string& text, Where where) override { recorder.LogErrorText(text, where); }
+    void LogDebug(const std::string& text, Where where) override { recorder.LogDebug(text, where); }
+
+  private:
+    static constexpr const char* kReadingValues = "Reading values";
+    bool reading_values_ = false;
+};
+
+// The bytes of the DMS's answers (to the reads and to the write-back) per generation, as the reader
+// counted them.
+double DmsAnswerBytes(const ProgressRecorder& progress, benchmark::IterationCount generations) {
+    double bytes = 0;
+    for (const auto& entry : progress.OfKind("debug")) {
+        unsigned long long count = 0;
+        unsigned long long size = 0;
+        char kind[8] = {};
+        if (std::sscanf(entry.text.c_str(), "dms answered the %llu %7s with %llu bytes", &count, kind,
+                        &size) == 3)
+            bytes += static_cast<double>(size);
+    }
+    return bytes / static_cast<double>(generations);
 }
 
 // An IO mapping document of application PLC1 with 100 devices of the demo's remote-IO library over ten
@@ -193,7 +267,10 @@ bool run_failed = false;
 
 void Fail(benchmark::State& state, const std::string& text) {
     run_failed = true;
-    state.SkipWithError(text.c_str());
+    // The library keeps the pointer, not the text.
+    static std::string kept;
+    kept = text;
+    state.SkipWithError(kept.c_str());
 }
 
 std::string FromSource(const char* relative) {
@@ -228,8 +305,9 @@ void BM_GeneratePlant(benchmark::State& state) {
     WriteIOMappingDocument(std::filesystem::path(options.project) / "BenchPlant" / "cfg");
     std::string url = ListenAddress(options);
     Arguments arguments = MakeArguments(options, url);
-    ProgressRecorder progress;
-    KodrunConfig config(progress);
+    RecorderWithReadPeak reporter;
+    const ProgressRecorder& progress = reporter.recorder;
+    KodrunConfig config(reporter);
     if (auto initialised = config.Init(arguments); !initialised) {
         Fail(state, initialised.error().text);
         return;
@@ -245,6 +323,8 @@ void BM_GeneratePlant(benchmark::State& state) {
     request.Source.Endpoint = (*stand_in)->Endpoint();
 
     const double setup_rss = PeakRssMiB();
+    ResetPeakRss();
+    const double start_rss = StatusMiB("VmRSS");
     const double cpu_before = ProcessCpuSeconds();
     // Ten objects per unit; a plant the reader did not read whole fails on the warnings below.
     const auto objects = static_cast<size_t>(state.range(0)) * 10;
@@ -271,7 +351,13 @@ void BM_GeneratePlant(benchmark::State& state) {
     state.counters["objects"] = static_cast<double>(objects);
     state.counters["points"] = points;
     state.counters["setup_rss_MiB"] = setup_rss;
+    state.counters["start_rss_MiB"] = start_rss;
     state.counters["peak_rss_MiB"] = PeakRssMiB();
+    const double answer_bytes = DmsAnswerBytes(progress, state.iterations());
+    state.counters["dms_answer_MB"] = answer_bytes / 1e6;
+    state.counters["peak_rss_after_values_MiB"] = reporter.peak_after_values_MiB;
+    if (answer_bytes > 0)
+        state.counters["peak_rss_per_answer_byte"] = PeakRssMiB() * 1048576.0 / answer_bytes;
 }
 
 // Units of ten objects: 10,000 objects first, then 2,500 to 20,000 to show how a generation grows.

@@ -30,10 +30,17 @@ struct BodyReceiver {
     CURL* handle = nullptr;
     std::string* body = nullptr;
     bool sized = false;
+    // When set, the body goes here instead.
+    const BodySink* sink = nullptr;
 };
 
 size_t AppendBody(char* data, size_t size, size_t count, void* target) {
     auto& receiver = *static_cast<BodyReceiver*>(target);
+    if (receiver.sink) {
+        long status = 0;
+        curl_easy_getinfo(receiver.handle, CURLINFO_RESPONSE_CODE, &status);
+        return (*receiver.sink)(status, std::string_view(data, size * count)) ? size * count : 0;
+    }
     if (!receiver.sized) {
         receiver.sized = true;
         curl_off_t length = -1;
@@ -62,6 +69,8 @@ struct BodySender {
     const std::vector<std::string>* parts = nullptr;
     size_t part = 0;
     size_t offset = 0;
+    // The same parts when they are the sender's own: each is freed once sent.
+    std::vector<std::string>* owned = nullptr;
 };
 
 size_t SendBody(char* buffer, size_t size, size_t count, void* source) {
@@ -75,6 +84,7 @@ size_t SendBody(char* buffer, size_t size, size_t count, void* source) {
         given += n;
         sender.offset += n;
         if (sender.offset == part.size()) {
+            if (sender.owned) std::string().swap((*sender.owned)[sender.part]);
             ++sender.part;
             sender.offset = 0;
         }
@@ -112,9 +122,16 @@ Result<CurlList> BuildHeaderList(const HttpHeaders& headers, bool has_body) {
 }
 
 // `body` is the whole body, or `parts` the body in parts; neither for a request without one.
+// `sink`, when given, receives the answer body; `owned_parts`, the body parts, are freed as sent.
+struct BodyHandling {
+    const BodySink* sink = nullptr;
+    std::vector<std::string>* owned_parts = nullptr;
+};
+
 Result<HttpResponse> Exchange(const char* method, const std::string& url, const std::string* body,
                               const std::vector<std::string>* parts, const HttpHeaders& headers,
-                              const HttpLimits& limits, const std::atomic<bool>* cancel) {
+                              const HttpLimits& limits, const std::atomic<bool>* cancel,
+                              BodyHandling handling = {}) {
     InitHttpClient();
     auto failure = [&](std::string_view reason, ErrorKind kind = ErrorKind::Internal) {
         return fail(kind, "{} \"{}\": {}", method, UrlForMessages(url), reason);
@@ -141,13 +158,13 @@ Result<HttpResponse> Exchange(const char* method, const std::string& url, const 
     curl_easy_setopt(h, CURLOPT_LOW_SPEED_TIME, static_cast<long>(limits.Stall.count()));
     curl_easy_setopt(h, CURLOPT_ERRORBUFFER, error_text);
     curl_easy_setopt(h, CURLOPT_HTTPHEADER, header_list->get());
-    BodyReceiver receiver{h, &response.Body};
+    BodyReceiver receiver{h, &response.Body, false, handling.sink};
     curl_easy_setopt(h, CURLOPT_WRITEFUNCTION, AppendBody);
     curl_easy_setopt(h, CURLOPT_WRITEDATA, &receiver);
     // Larger transfer buffers: a whole plant's reads go in one request and come back in one answer.
     curl_easy_setopt(h, CURLOPT_BUFFERSIZE, 512L * 1024L);
     curl_easy_setopt(h, CURLOPT_UPLOAD_BUFFERSIZE, 512L * 1024L);
-    BodySender sender{parts};
+    BodySender sender{parts, 0, 0, handling.owned_parts};
     if (body) {
         curl_easy_setopt(h, CURLOPT_POST, 1L);
         curl_easy_setopt(h, CURLOPT_POSTFIELDS, body->data());
@@ -206,6 +223,13 @@ Result<HttpResponse> HttpPost(const std::string& url, const std::vector<std::str
                               const HttpHeaders& headers, const HttpLimits& limits,
                               const std::atomic<bool>* cancel) {
     return Exchange("Post", url, nullptr, &body_parts, headers, limits, cancel);
+}
+
+Result<HttpResponse> HttpPost(const std::string& url, std::vector<std::string>&& body_parts,
+                              const HttpHeaders& headers, const HttpLimits& limits,
+                              const std::atomic<bool>* cancel, const BodySink& sink) {
+    std::vector<std::string> parts = std::move(body_parts);
+    return Exchange("Post", url, nullptr, &parts, headers, limits, cancel, {&sink, &parts});
 }
 
 Result<HttpResponse> HttpGet(const std::string& url, const HttpHeaders& headers, const HttpLimits& limits,

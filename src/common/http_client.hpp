@@ -3,6 +3,7 @@
 // TLS peers are always verified against the system's trusted certificates; redirects are not followed.
 #include <atomic>
 #include <chrono>
+#include <functional>
 #include <string>
 #include <string_view>
 #include <utility>
@@ -55,6 +56,14 @@ Result<HttpResponse> HttpPost(const std::string& url, const std::string& body, c
 Result<HttpResponse> HttpPost(const std::string& url, const std::vector<std::string>& body_parts,
                               const HttpHeaders& headers, const HttpLimits& limits,
                               const std::atomic<bool>* cancel = nullptr);
+// Receives an answer body part by part as it arrives, with the answer's status; false abandons the
+// exchange.
+using BodySink = std::function<bool(long status, std::string_view part)>;
+// The same with the answer given to `sink` as it arrives instead of being held (the response's Body stays
+// empty), and each body part freed once sent.
+Result<HttpResponse> HttpPost(const std::string& url, std::vector<std::string>&& body_parts,
+                              const HttpHeaders& headers, const HttpLimits& limits,
+                              const std::atomic<bool>* cancel, const BodySink& sink);
 Result<HttpResponse> HttpGet(const std::string& url, const HttpHeaders& headers, const HttpLimits& limits,
                              const std::atomic<bool>* cancel = nullptr);
 

@@ -9,16 +9,25 @@
 namespace kodrun::dms {
 namespace {
 
-// The answer body of one POST; a status outside 2xx is a failure of the DMS, not an empty answer.
+const HttpHeaders kJsonBody = {{"Content-Type", "application/json"}};
+
+bool IsSuccess(long status) {
+    return status >= 200 && status <= 299;
+}
+
+// A status outside 2xx is a failure of the DMS, not an empty answer.
+Result<void> CheckStatus(const Project& project, long status) {
+    if (IsSuccess(status)) return {};
+    return fail(ErrorKind::Remote, "dms at {} answered with http status {}",
+                UrlForMessages(project.HTTPEndpoint), status);
+}
+
+// The answer body of one POST.
 template <typename Body>
 Result<std::string> Exchange(const Project& project, const Body& body) {
-    auto answer = HttpPost(project.HTTPEndpoint, body, {{"Content-Type", "application/json"}},
-                           project.TimeLimit, project.Cancel);
+    auto answer = HttpPost(project.HTTPEndpoint, body, kJsonBody, project.TimeLimit, project.Cancel);
     if (!answer) return fail(answer.error());
-    if (answer->Status < 200 || answer->Status > 299) {
-        return fail(ErrorKind::Remote, "dms at {} answered with http status {}",
-                    UrlForMessages(project.HTTPEndpoint), answer->Status);
-    }
+    if (auto status = CheckStatus(project, answer->Status); !status) return fail(status.error());
     return std::move(answer->Body);
 }
 
@@ -69,6 +78,17 @@ Result<std::string> Project::SendText(const std::string& body) const {
 
 Result<std::string> Project::SendText(const std::vector<std::string>& body_parts) const {
     return Exchange(*this, body_parts);
+}
+
+Result<void> Project::SendStreamed(std::vector<std::string> body_parts,
+                                   const std::function<void(std::string_view)>& receive) const {
+    const BodySink sink = [&receive](long status, std::string_view part) {
+        if (IsSuccess(status)) receive(part);
+        return true;
+    };
+    auto answer = HttpPost(HTTPEndpoint, std::move(body_parts), kJsonBody, TimeLimit, Cancel, sink);
+    if (!answer) return fail(answer.error());
+    return CheckStatus(*this, answer->Status);
 }
 
 Response Project::DecodeAnswer(std::string_view text, Response into) const {

@@ -2,6 +2,7 @@
 // The connection to a DMS project: the project folder it names and the one HTTP exchange per request.
 #include <atomic>
 #include <chrono>
+#include <functional>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -46,6 +47,10 @@ struct Project {
     // The POST alone: the answer body as it came, for a caller that reads it in its own way first.
     Result<std::string> SendText(const std::string& body) const;
     Result<std::string> SendText(const std::vector<std::string>& body_parts) const;
+    // The POST of a body in parts, each freed once sent, with the answer body handed to `receive` as it
+    // arrives; an HTTP status outside 2xx fails as for SendText, its body unread.
+    Result<void> SendStreamed(std::vector<std::string> body_parts,
+                              const std::function<void(std::string_view)>& receive) const;
     // The answer as SendBody reads it.
     Response DecodeAnswer(std::string_view text, Response into = {}) const;
 };

@@ -193,6 +193,7 @@ Result<void> SourceSystemHandler::DMSSetModbusData(const std::string& whois, con
         text = project_.SendText(*body);
     }
     if (!text) return fail(text.error());
+    progress_.LogDebug(fmt::format("dms answered the {} writes with {} bytes", sets.Count(), text->size()));
     std::vector<WriteAnswer> answers;
     answers.reserve(sets.Count());
     PreferHugePages(answers.data(), answers.capacity() * sizeof(WriteAnswer));

@@ -4,6 +4,7 @@
 #include <chrono>
 #include <future>
 #include <string>
+#include <string_view>
 #include <thread>
 #include <vector>
 
@@ -61,6 +62,39 @@ TEST(HttpClient, LargeBodiesArriveWholeAndPartsAreSentInTheirOrder) {
     EXPECT_EQ(request.Header("Content-Length"), std::to_string(sent.size()));
     EXPECT_EQ(request.Header("Content-Type"), "application/json");
     EXPECT_FALSE(request.Header("Expect").has_value());
+}
+
+// The answer handed over as it arrives, with its status; the sink's refusal abandons the exchange.
+TEST(HttpClient, AStreamedAnswerArrivesInPartsWithItsStatus) {
+    std::string answer_body;
+    for (int i = 0; answer_body.size() < (size_t{3} << 20); ++i) answer_body += std::to_string(i) + ",";
+    FakeHttpServer server([&](const FakeRequest& request) {
+        return FakeResponse{request.target == "/missing" ? 404 : 200, answer_body};
+    });
+    const std::vector<std::string> parts = {"{\"a\":", std::string(size_t{1} << 20, '1'), "}"};
+    for (const char* target : {"/big", "/missing"}) {
+        std::string received;
+        size_t calls = 0;
+        long status = 0;
+        const BodySink sink = [&](long answer_status, std::string_view part) {
+            status = answer_status;
+            received += part;
+            ++calls;
+            return true;
+        };
+        auto answer =
+            HttpPost(server.BaseUrl() + target, std::vector<std::string>(parts), {}, 10s, nullptr, sink);
+        ASSERT_TRUE(answer) << answer.error().text;
+        EXPECT_EQ(answer->Status, status) << target;
+        EXPECT_TRUE(answer->Body.empty()) << target;
+        EXPECT_EQ(received, answer_body) << target;
+        EXPECT_GT(calls, 1u) << target;
+    }
+    EXPECT_EQ(server.Requests().at(0).body, parts[0] + parts[1] + parts[2]);
+
+    auto refused = HttpPost(server.BaseUrl() + "/big", std::vector<std::string>(parts), {}, 10s, nullptr,
+                            [](long, std::string_view) { return false; });
+    EXPECT_FALSE(refused);
 }
 
 TEST(HttpClient, AnyStatusIsAnAnswerNotAnError) {
