@@ -66,9 +66,11 @@ class ObjectWriter {
     int written_ = 1;  // the OBJECT point
 };
 
-// Direct addresses handed out in order, so that no two objects share one.
+// Direct addresses handed out in order, so that no two objects share one; the words start past the bytes
+// the bits of the largest plant take, as a word and the bits of its bytes overlap.
 struct Addresses {
-    int input_bit = 0, output_bit = 0, input_word = 0, output_word = 0;
+    static constexpr int kFirstWord = 50'000;
+    int input_bit = 0, output_bit = 0, input_word = kFirstWord, output_word = kFirstWord;
 
     static std::string Bit(const char* area, int& bit) {
         const int at = bit++;
@@ -94,7 +96,8 @@ void AddUnit(Plant& plant, int unit, Addresses& addresses) {
         ObjectWriter pump(plant, fmt::format("{}:Pump{}", unit_path, pump_index), "Pump",
                           fmt::format("Pump {}", pump_index), program);
         pump.Point("Cmd:Auto", false);
-        pump.Point("Cmd:Auto:PAR_IN", pump_index == 1 ? unit_path + ":Schedule:Release" : "");
+        // The schedule's release links the first pump already: a link from both ends assigns it twice.
+        pump.Point("Cmd:Auto:PAR_IN", "");
         pump.Point("Fb:Run", false);
         pump.Point("Fb:Run:PAR_IN", Addresses::Bit("I", addresses.input_bit));
         pump.Point("Fb:Fault", false);
