@@ -24,6 +24,8 @@ using ElementTexts = std::map<std::pair<std::string, std::string>, std::string>;
 
 struct DocumentElements {
     ElementTexts programs, lists, variables, tasks, libraries;
+
+    bool operator==(const DocumentElements&) const = default;
 };
 
 // The index of the elements of the document file of that name and size: a version line, the document's
