@@ -10,7 +10,7 @@ constexpr std::string_view kVersionLine = "kodrunx change index 1";
 constexpr std::string_view kDocumentTag = "document";
 
 // Tabs separate the fields and lines the elements, so neither may stay in a field.
-void AppendEscaped(std::string& out, std::string_view text) {
+void AppendFieldEscaped(std::string& out, std::string_view text) {
     for (const char c : text) {
         switch (c) {
             case '\\':
@@ -119,9 +119,9 @@ std::string PartsText(const stcode::ElementParts& parts) {
     std::string text;
     for (const auto& [item, value] : parts) {
         if (!text.empty()) text += '\t';
-        AppendEscaped(text, item);
+        AppendFieldEscaped(text, item);
         text += '\t';
-        AppendEscaped(text, value);
+        AppendFieldEscaped(text, value);
     }
     return text;
 }
@@ -147,15 +147,15 @@ std::string EncodeChangeIndex(const DocumentElements& elements, std::string_view
     text += '\n';
     text += kDocumentTag;
     text += '\t';
-    AppendEscaped(text, document_name);
+    AppendFieldEscaped(text, document_name);
     text += '\t' + std::to_string(document_bytes) + '\n';
     for (const KindTexts& kind : kKinds) {
         for (const auto& [key, parts] : elements.*kind.texts) {
             text += stcode::KindName(kind.kind);
             text += '\t';
-            AppendEscaped(text, key.first);
+            AppendFieldEscaped(text, key.first);
             text += '\t';
-            AppendEscaped(text, key.second);
+            AppendFieldEscaped(text, key.second);
             text += '\t';
             text += parts;
             text += '\n';
