@@ -1,12 +1,13 @@
 #include "plcopen/change_summary.hpp"
 
+#include <algorithm>
 #include <cctype>
+#include <cstdint>
 #include <system_error>
 
 #include <fmt/format.h>
 
 #include "common/file_io.hpp"
-#include "common/sha1.hpp"
 #include "common/utf8_path.hpp"
 #include "plcopen/vendor_data.hpp"
 
@@ -93,16 +94,37 @@ std::string DeclarationText(const ElementParts& parts) {
     return text;
 }
 
+// The bytes from `at` as a little-endian number, the same on every platform.
+uint64_t Word(std::string_view text, size_t at, size_t count) {
+    uint64_t word = 0;
+    for (size_t i = 0; i < count; ++i) word |= uint64_t{static_cast<uint8_t>(text[at + i])} << (8 * i);
+    return word;
+}
+
+uint64_t Mixed(uint64_t value) {
+    value ^= value >> 33;
+    value *= 0xff51afd7ed558ccdULL;
+    value ^= value >> 33;
+    value *= 0xc4ceb9fe1a85ec53ULL;
+    value ^= value >> 33;
+    return value;
+}
+
 // Program parts are named in a change but never quoted, so a digest serves to compare them and keeps
-// bodies of megabytes out of the index.
+// bodies of megabytes out of the index. It is kept in files, so it is fixed here rather than taken
+// from a library whose hash may change; 128 bits, so that two texts of one element never meet by chance.
 std::string Digest(std::string_view text) {
-    static constexpr char kHex[] = "0123456789abcdef";
-    std::string hex;
-    for (const uint8_t byte : Sha1(text)) {
-        hex += kHex[byte >> 4];
-        hex += kHex[byte & 0xF];
+    uint64_t first = 0x9e3779b97f4a7c15ULL ^ text.size();
+    uint64_t second = 0x6a09e667f3bcc909ULL;
+    size_t at = 0;
+    for (; at + 16 <= text.size(); at += 16) {
+        first = Mixed(first ^ Word(text, at, 8)) + second;
+        second = Mixed(second ^ Word(text, at + 8, 8)) + first;
     }
-    return hex;
+    const size_t rest = text.size() - at;
+    first = Mixed(first ^ Word(text, at, std::min<size_t>(rest, 8)));
+    second = Mixed(second ^ (rest > 8 ? Word(text, at + 8, rest - 8) : 0) ^ first);
+    return fmt::format("{:016x}{:016x}", Mixed(first + second), second);
 }
 
 // A text as the file holds it once read back: the writer turns a literal "&#39;" (what the IO templates'
