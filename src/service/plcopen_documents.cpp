@@ -46,9 +46,9 @@ tl::expected<PLCOpenXMLDocuments, DocumentFailure> BuildPLCOpenXMLDocuments(
     std::vector<OrderedJob> jobs;
     std::vector<const char*> labels;
     for (std::size_t index = 0; index < kDocumentCount; ++index) {
-        const PLCOpenXMLDocument& document = kDocuments[index];
         jobs.push_back([&, index](Progress& reporter) -> Result<void> {
             if (auto stop = cancelled()) return fail(*stop);
+            const PLCOpenXMLDocument& document = kDocuments[index];
             const stcode::GenerationInputs own = inputs.ReportingTo(reporter);
             auto documents =
                 plcopen::BuildPLCOpenXML(own, programs, document.file_name, plc, objects, document.kind, {},
@@ -57,18 +57,19 @@ tl::expected<PLCOpenXMLDocuments, DocumentFailure> BuildPLCOpenXMLDocuments(
             built[index] = std::move(*documents);
             return {};
         });
-        labels.push_back(document.label);
-        if (document.kind != plcopen::GenerateTypePLC) continue;
+        labels.push_back(kDocuments[index].label);
+        if (kDocuments[index].kind != plcopen::GenerateTypePLC) continue;
         // The earlier elements are read beside the building of the document; the job comes right after
         // the document's, so what it reports stays where the serial run reports it. A path the document
         // cannot have fails its own job first.
-        jobs.push_back([&](Progress& reporter) -> Result<void> {
+        jobs.push_back([&, index](Progress& reporter) -> Result<void> {
+            const PLCOpenXMLDocument& document = kDocuments[index];
             auto paths = plcopen::DocumentPaths(inputs, document.file_name, document.kind);
             if (!paths || paths->empty()) return {};
             earlier = plcopen::EarlierElements(paths->front(), reporter);
             return {};
         });
-        labels.push_back(document.label);
+        labels.push_back(kDocuments[index].label);
     }
     if (auto failed = RunJobsInOrder(jobs, inputs.Reporter, workers)) {
         return tl::unexpected(DocumentFailure{labels[failed->Index], std::move(failed->Failure)});
