@@ -35,13 +35,12 @@ std::string VariableName(const std::string& path, const std::string& prefix) {
     return Underscored(path.substr(at + marker.size()));
 }
 
-// A sub-list as the mixed-attributes entry carries it.
-GlobalVars BareCopy(const GlobalVars& list) {
-    GlobalVars copy = list;
-    copy.name.clear();
-    copy.addData.reset();
-    copy.documentation.reset();
-    return copy;
+// A sub-list as the mixed-attributes entry carries it; the sub-lists are made for it, so they move.
+GlobalVars Bare(GlobalVars list) {
+    list.name.clear();
+    list.addData.reset();
+    list.documentation.reset();
+    return list;
 }
 
 }  // namespace
@@ -86,8 +85,8 @@ Result<void> PLCOpenXMLCodesys::AddGlobalVars(const dms::DMSObjects& objects, co
 
         MixedAttrsVarList& mixed = list.addData->AddMixedAttrsVarList(
             DialectName(payload_path::kMixedAttrsVarList), kHandleImplementation);
-        if (!retained.variables.empty()) mixed.globalVars.push_back(BareCopy(retained));
-        if (!plain.variables.empty()) mixed.globalVars.push_back(BareCopy(plain));
+        if (!retained.variables.empty()) mixed.globalVars.push_back(Bare(std::move(retained)));
+        if (!plain.variables.empty()) mixed.globalVars.push_back(Bare(std::move(plain)));
     }
 
     if (persistence_list && GenerateType_ == GenerateTypePLC) {

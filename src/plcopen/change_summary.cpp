@@ -1,6 +1,8 @@
 #include "plcopen/change_summary.hpp"
 
+#include <algorithm>
 #include <cctype>
+#include <cstdint>
 #include <system_error>
 
 #include <fmt/format.h>
@@ -85,10 +87,44 @@ ElementParts VariableParts(const Variable& variable) {
     return parts;
 }
 
-std::string PartsText(const ElementParts& parts) {
+// A declared variable as one part of its program.
+std::string DeclarationText(const ElementParts& parts) {
     std::string text;
     for (const auto& [item, value] : parts) text += item + "=" + value + ";";
     return text;
+}
+
+// The bytes from `at` as a little-endian number, the same on every platform.
+uint64_t Word(std::string_view text, size_t at, size_t count) {
+    uint64_t word = 0;
+    for (size_t i = 0; i < count; ++i) word |= uint64_t{static_cast<uint8_t>(text[at + i])} << (8 * i);
+    return word;
+}
+
+uint64_t Mixed(uint64_t value) {
+    value ^= value >> 33;
+    value *= 0xff51afd7ed558ccdULL;
+    value ^= value >> 33;
+    value *= 0xc4ceb9fe1a85ec53ULL;
+    value ^= value >> 33;
+    return value;
+}
+
+// Program parts are named in a change but never quoted, so a digest serves to compare them and keeps
+// bodies of megabytes out of the index. It is kept in files, so it is fixed here rather than taken
+// from a library whose hash may change; 128 bits, so that two texts of one element never meet by chance.
+std::string Digest(std::string_view text) {
+    uint64_t first = 0x9e3779b97f4a7c15ULL ^ text.size();
+    uint64_t second = 0x6a09e667f3bcc909ULL;
+    size_t at = 0;
+    for (; at + 16 <= text.size(); at += 16) {
+        first = Mixed(first ^ Word(text, at, 8)) + second;
+        second = Mixed(second ^ Word(text, at + 8, 8)) + first;
+    }
+    const size_t rest = text.size() - at;
+    first = Mixed(first ^ Word(text, at, std::min<size_t>(rest, 8)));
+    second = Mixed(second ^ (rest > 8 ? Word(text, at + 8, rest - 8) : 0) ^ first);
+    return fmt::format("{:016x}{:016x}", Mixed(first + second), second);
 }
 
 // A text as the file holds it once read back: the writer turns a literal "&#39;" (what the IO templates'
@@ -108,7 +144,7 @@ ElementParts PouParts(const Pou& pou) {
         const Interface& declared = *pou.interface_;
         auto add = [&parts](const std::string& section, const auto& variables) {
             for (const Variable& variable : variables) {
-                parts[section + " " + variable.name] = PartsText(VariableParts(variable));
+                parts[section + " " + variable.name] = DeclarationText(VariableParts(variable));
             }
         };
         for (const InputVars& list : declared.inputVars) add("input", list.variables);
@@ -145,115 +181,155 @@ ElementParts LibraryParts(const Library& library) {
                                   library.SystemLibrary ? "S" : "-", library.LinkAllContent ? "L" : "-")}};
 }
 
-struct Elements {
-    ElementMap programs, lists, variables, tasks, libraries;
+struct ElementsBuilder {
+    DocumentElements elements;
 
     void AddPou(const std::string& application, const Pou& pou) {
-        programs[{application, pou.name}] = PouParts(pou);
+        ElementParts parts = PouParts(pou);
+        for (auto& [item, value] : parts) value = Digest(value);
+        elements.programs[{application, pou.name}] = PartsText(parts);
     }
     void AddList(const std::string& application, const GlobalVars& list) {
-        lists[{application, list.name}] = {
-            {"retain", list.retain.value_or(false) ? "true" : "false"},
-            {"persistent", list.persistent.value_or(false) ? "true" : "false"}};
+        elements.lists[{application, list.name}] =
+            PartsText({{"retain", list.retain.value_or(false) ? "true" : "false"},
+                       {"persistent", list.persistent.value_or(false) ? "true" : "false"}});
         for (const Variable& variable : list.variables) {
-            variables[{application, list.name + "." + variable.name}] = VariableParts(variable);
+            elements.variables[{application, list.name + "." + variable.name}] =
+                PartsText(VariableParts(variable));
         }
     }
     void AddLibraries(const std::string& application, const std::vector<const Library*>& found) {
-        for (const Library* library : found) libraries[{application, library->Name}] = LibraryParts(*library);
+        for (const Library* library : found)
+            elements.libraries[{application, library->Name}] = PartsText(LibraryParts(*library));
     }
 };
 
-Elements ElementsOf(const PLCOpenXML& document) {
-    Elements elements;
-    for (const Pou& pou : document.types.pous.pous) elements.AddPou("", pou);
+// Variables of lists that came or went are counted with their list, not one by one.
+ElementTexts WithoutListsOnlyIn(const ElementTexts& variables, const ElementTexts& own_lists,
+                                const ElementTexts& other_lists) {
+    ElementTexts kept;
+    for (const auto& [key, parts] : variables) {
+        const std::pair<std::string, std::string> list{key.first, key.second.substr(0, key.second.find('.'))};
+        if (own_lists.contains(list) && !other_lists.contains(list)) continue;
+        kept.emplace_hint(kept.end(), key, parts);
+    }
+    return kept;
+}
+
+// Elements whose texts are equal change nothing, so only the others are taken apart for the comparison.
+// The texts are made here or read from a checked index, so they read back.
+std::vector<stcode::Change> CompareTexts(ChangeKind kind, const ElementTexts& before,
+                                         const ElementTexts& after, bool with_texts = true) {
+    auto parts = [](const std::string& text) { return PartsOfText(text).value_or(ElementParts{}); };
+    ElementMap old_parts, new_parts;
+    for (const auto& [key, text] : after) {
+        auto found = before.find(key);
+        if (found != before.end() && found->second == text) continue;
+        new_parts.emplace(key, parts(text));
+        if (found != before.end()) old_parts.emplace(key, parts(found->second));
+    }
+    for (const auto& [key, text] : before) {
+        if (!after.contains(key)) old_parts.emplace(key, parts(text));
+    }
+    return stcode::CompareElements(kind, old_parts, new_parts, with_texts);
+}
+
+}  // namespace
+
+std::string MaskTimes(std::string_view text) {
+    // "dd/mm/yyyy hh:mm:ss": digits everywhere but the separators at these places. Every time has its
+    // first slash at its third place, so only the places before slashes are tried.
+    constexpr std::string_view kShape = "00/00/0000 00:00:00";
+    auto matches_at = [&](size_t at) {
+        if (at + kShape.size() > text.size()) return false;
+        for (size_t i = 0; i < kShape.size(); ++i) {
+            const char c = text[at + i];
+            if (kShape[i] == '0' ? std::isdigit(static_cast<unsigned char>(c)) == 0 : c != kShape[i])
+                return false;
+        }
+        return true;
+    };
+    std::string out;
+    out.reserve(text.size());
+    size_t copied = 0;
+    for (size_t slash = text.find('/', 2); slash != std::string_view::npos;
+         slash = text.find('/', slash + 1)) {
+        const size_t start = slash - 2;
+        if (start < copied || !matches_at(start)) continue;
+        out.append(text.substr(copied, start - copied)).append("<time>");
+        copied = start + kShape.size();
+        slash = copied - 1;
+    }
+    out.append(text.substr(copied));
+    return out;
+}
+
+DocumentElements ElementsOf(const PLCOpenXML& document) {
+    ElementsBuilder builder;
+    DocumentElements& elements = builder.elements;
+    for (const Pou& pou : document.types.pous.pous) builder.AddPou("", pou);
     if (document.addData) {
-        for (const Pou* pou : document.addData->Payloads<Pou>()) elements.AddPou("", *pou);
-        for (const GlobalVars* list : document.addData->Payloads<GlobalVars>()) elements.AddList("", *list);
+        for (const Pou* pou : document.addData->Payloads<Pou>()) builder.AddPou("", *pou);
+        for (const GlobalVars* list : document.addData->Payloads<GlobalVars>()) builder.AddList("", *list);
         for (const Libraries* found : document.addData->Payloads<Libraries>()) {
             std::vector<const Library*> libraries;
             for (const Library& library : found->libraries) libraries.push_back(&library);
-            elements.AddLibraries("", libraries);
+            builder.AddLibraries("", libraries);
         }
     }
     if (auto resources = document.GetAllResources()) {
         for (const Resource* resource : *resources) {
             const std::string& application = resource->name;
             for (const Task& task : resource->tasks)
-                elements.tasks[{application, task.name}] = TaskParts(task);
-            for (const GlobalVars& list : resource->globalVars) elements.AddList(application, list);
+                elements.tasks[{application, task.name}] = PartsText(TaskParts(task));
+            for (const GlobalVars& list : resource->globalVars) builder.AddList(application, list);
             if (!resource->addData) continue;
-            for (const Pou* pou : resource->addData->Payloads<Pou>()) elements.AddPou(application, *pou);
-            elements.AddLibraries(application, resource->addData->GetAllLibraries());
+            for (const Pou* pou : resource->addData->Payloads<Pou>()) builder.AddPou(application, *pou);
+            builder.AddLibraries(application, resource->addData->GetAllLibraries());
         }
     }
-    return elements;
+    return std::move(builder.elements);
 }
 
-// Variables of lists that came or went are counted with their list, not one by one.
-ElementMap WithoutListsOnlyIn(const ElementMap& variables, const ElementMap& own_lists,
-                              const ElementMap& other_lists) {
-    ElementMap kept;
-    for (const auto& [key, parts] : variables) {
-        const std::pair<std::string, std::string> list{key.first, key.second.substr(0, key.second.find('.'))};
-        if (own_lists.contains(list) && !other_lists.contains(list)) continue;
-        kept.emplace(key, parts);
-    }
-    return kept;
-}
-
-}  // namespace
-
-std::string MaskTimes(std::string_view text) {
-    // "dd/mm/yyyy hh:mm:ss": digits everywhere but the separators at these places.
-    constexpr std::string_view kShape = "00/00/0000 00:00:00";
-    std::string out;
-    out.reserve(text.size());
-    for (size_t at = 0; at < text.size();) {
-        bool matches = at + kShape.size() <= text.size();
-        for (size_t i = 0; matches && i < kShape.size(); ++i) {
-            const char c = text[at + i];
-            matches = kShape[i] == '0' ? std::isdigit(static_cast<unsigned char>(c)) != 0 : c == kShape[i];
-        }
-        if (matches) {
-            out += "<time>";
-            at += kShape.size();
-        } else {
-            out += text[at++];
-        }
-    }
-    return out;
-}
-
-std::vector<stcode::Change> CompareDocuments(const PLCOpenXML* earlier, const PLCOpenXML& now) {
-    const Elements before = earlier ? ElementsOf(*earlier) : Elements{};
-    const Elements after = ElementsOf(now);
+std::vector<stcode::Change> CompareDocumentElements(const DocumentElements& before,
+                                                    const DocumentElements& after) {
     std::vector<stcode::Change> changes;
     auto add = [&changes](std::vector<stcode::Change> found) {
         for (stcode::Change& change : found) changes.push_back(std::move(change));
     };
-    add(stcode::CompareElements(ChangeKind::Program, before.programs, after.programs, false));
-    add(stcode::CompareElements(ChangeKind::GlobalList, before.lists, after.lists));
-    add(stcode::CompareElements(ChangeKind::Variable,
-                                WithoutListsOnlyIn(before.variables, before.lists, after.lists),
-                                WithoutListsOnlyIn(after.variables, after.lists, before.lists)));
-    add(stcode::CompareElements(ChangeKind::Task, before.tasks, after.tasks));
-    add(stcode::CompareElements(ChangeKind::Library, before.libraries, after.libraries));
+    add(CompareTexts(ChangeKind::Program, before.programs, after.programs, false));
+    add(CompareTexts(ChangeKind::GlobalList, before.lists, after.lists));
+    add(CompareTexts(ChangeKind::Variable, WithoutListsOnlyIn(before.variables, before.lists, after.lists),
+                     WithoutListsOnlyIn(after.variables, after.lists, before.lists)));
+    add(CompareTexts(ChangeKind::Task, before.tasks, after.tasks));
+    add(CompareTexts(ChangeKind::Library, before.libraries, after.libraries));
     return changes;
 }
 
-std::vector<stcode::Change> DocumentChanges(const std::filesystem::path& path, const PLCOpenXML& now,
-                                            Progress& progress) {
+std::vector<stcode::Change> CompareDocuments(const PLCOpenXML* earlier, const PLCOpenXML& now) {
+    return CompareDocumentElements(earlier ? ElementsOf(*earlier) : DocumentElements{}, ElementsOf(now));
+}
+
+std::optional<DocumentElements> EarlierElements(const std::filesystem::path& path, Progress& progress) {
     std::error_code code;
-    if (!std::filesystem::exists(path, code)) return CompareDocuments(nullptr, now);
+    if (!std::filesystem::exists(path, code)) return DocumentElements{};
+    // The index describes the document when it names it with its size; otherwise (none yet, an older
+    // version, a document replaced by hand) the document itself is read.
+    const std::uintmax_t bytes = std::filesystem::file_size(path, code);
+    if (!code) {
+        if (auto index = ReadTextFile(path.parent_path() / kChangeIndexName)) {
+            if (auto elements = DecodeChangeIndex(*index, Utf8Of(path.filename()), bytes))
+                return std::move(*elements);
+        }
+    }
     auto text = ReadTextFile(path);
     auto earlier = text ? PLCOpenXML::Decode(*text) : Result<PLCOpenXML>(fail(text.error()));
     if (!earlier) {
         progress.UpdateWarning("Changes", fmt::format("the earlier document '{}' cannot be compared: {}",
                                                       Utf8Of(path.filename()), earlier.error().text));
-        return {};
+        return std::nullopt;
     }
-    return CompareDocuments(&*earlier, now);
+    return ElementsOf(*earlier);
 }
 
 }  // namespace kodrun::plcopen

@@ -111,6 +111,9 @@ struct PLCOpenXML {
     std::string Encode() const;
     // Each start tag on its own line, two spaces per level; no declaration line.
     std::string EncodeIndented() const;
+    // The indented form as a file holds it: the declaration line first, literal "&#39;" references
+    // written "&apos;".
+    std::string EncodeIndentedFile(std::string_view declaration) const;
     // Element and attribute names are matched by local name; unknown ones are skipped.
     static Result<PLCOpenXML> Decode(std::string_view bytes);
 

@@ -102,8 +102,7 @@ class EncodeVisitor {
     XmlWriter& writer_;
 };
 
-std::string EncodeDocument(const PLCOpenXML& doc, XmlWriter::Layout layout) {
-    XmlWriter writer(layout);
+std::string EncodeDocument(const PLCOpenXML& doc, XmlWriter writer) {
     EncodeVisitor visitor(writer);
     visitor.Child("project", doc);
     return writer.Take();
@@ -113,11 +112,15 @@ std::string EncodeDocument(const PLCOpenXML& doc, XmlWriter::Layout layout) {
 }  // namespace xml
 
 std::string PLCOpenXML::Encode() const {
-    return xml::EncodeDocument(*this, XmlWriter::Layout::kCompact);
+    return xml::EncodeDocument(*this, XmlWriter(XmlWriter::Layout::kCompact));
 }
 
 std::string PLCOpenXML::EncodeIndented() const {
-    return xml::EncodeDocument(*this, XmlWriter::Layout::kIndented);
+    return xml::EncodeDocument(*this, XmlWriter(XmlWriter::Layout::kIndented));
+}
+
+std::string PLCOpenXML::EncodeIndentedFile(std::string_view declaration) const {
+    return xml::EncodeDocument(*this, XmlWriter(XmlWriter::Layout::kIndented, declaration));
 }
 
 }  // namespace kodrun::plcopen

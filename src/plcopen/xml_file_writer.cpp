@@ -36,12 +36,7 @@ void ReplaceAll(std::string& text, std::string_view from, std::string_view to) {
 }  // namespace
 
 std::string EncodeXMLFile(const PLCOpenXML& document) {
-    const std::string encoded = document.EncodeIndented();
-    std::string text;
-    text.reserve(std::strlen(kXmlDeclaration) + 1 + encoded.size());
-    text.append(kXmlDeclaration).append("\n");
-    AppendReplaced(text, encoded, "&amp;#39;", "&apos;");
-    return text;
+    return document.EncodeIndentedFile(kXmlDeclaration);
 }
 
 Result<void> WriteXMLFile(const std::filesystem::path& path, const PLCOpenXML& document) {

@@ -106,9 +106,9 @@ Result<BuiltDocument> GenerateDocument(const DocumentParts& parts, const Documen
         }
     }
     // The whole-PLC document holds every element the other kinds hold, so it alone is compared.
-    std::vector<stcode::Change> changes;
-    if (kind == GenerateTypePLC) changes = DocumentChanges(document.path, **xml, inputs.Reporter);
-    return BuiltDocument{document.path, std::move(**xml), std::move(changes)};
+    std::optional<DocumentElements> elements;
+    if (kind == GenerateTypePLC) elements = ElementsOf(**xml);
+    return BuiltDocument{document.path, std::move(**xml), std::move(elements)};
 }
 
 }  // namespace
@@ -167,6 +167,18 @@ void DefaultLibraryVendor(catalogue::PLCDefinition& definition, const HeaderSett
     if (definition.General.LibraryVendor.empty()) definition.General.LibraryVendor = settings.CompanyName;
 }
 
+Result<std::vector<std::filesystem::path>> DocumentPaths(const stcode::GenerationInputs& inputs,
+                                                         const std::string& file_name, GenerateType kind) {
+    std::vector<std::filesystem::path> paths;
+    for (const std::string& name :
+         DocumentFileNames(file_name, inputs.Definition.General.Applications, kind)) {
+        auto path = GuardedPath(PathFromUtf8(inputs.ProjectDir), {inputs.ProjectName, "cfg", name + ".xml"});
+        if (!path) return fail(path.error());
+        paths.push_back(std::move(*path));
+    }
+    return paths;
+}
+
 Result<std::vector<BuiltDocument>> BuildPLCOpenXML(const stcode::GenerationInputs& inputs,
                                                    const stcode::STCodeList& programs,
                                                    const std::string& file_name, const catalogue::PLC& plc,
@@ -176,12 +188,9 @@ Result<std::vector<BuiltDocument>> BuildPLCOpenXML(const stcode::GenerationInput
     std::vector<Document> documents = Documents(file_name, inputs.Definition.General.Applications, kind);
     // Every path is checked before anything is built, so a name that would leave the project folder
     // writes nothing at all.
-    for (Document& document : documents) {
-        auto path = GuardedPath(PathFromUtf8(inputs.ProjectDir),
-                                {inputs.ProjectName, "cfg", document.file_name + ".xml"});
-        if (!path) return fail(path.error());
-        document.path = std::move(*path);
-    }
+    auto paths = DocumentPaths(inputs, file_name, kind);
+    if (!paths) return fail(paths.error());
+    for (std::size_t i = 0; i < documents.size(); ++i) documents[i].path = std::move((*paths)[i]);
     const DocumentParts parts{inputs, programs, plc, objects, settings, complete};
     std::vector<BuiltDocument> built;
     for (const Document& document : documents) {
@@ -192,9 +201,20 @@ Result<std::vector<BuiltDocument>> BuildPLCOpenXML(const stcode::GenerationInput
     return built;
 }
 
-Result<void> StageBuiltDocuments(const std::vector<BuiltDocument>& documents, StagedFiles& files) {
+Result<void> StageBuiltDocuments(const std::vector<BuiltDocument>& documents, StagedFiles& files,
+                                 bool with_change_index) {
     for (const BuiltDocument& document : documents) {
-        if (auto staged = files.Stage(document.Path, EncodeXMLFile(document.Document)); !staged)
+        std::uintmax_t bytes = 0;
+        {
+            const std::string text = EncodeXMLFile(document.Document);
+            bytes = text.size();
+            if (auto staged = files.Stage(document.Path, text); !staged) return staged;
+        }
+        if (!with_change_index || !document.Elements) continue;
+        // Staged with the document, so the index in place always describes the document in place.
+        const std::string index =
+            EncodeChangeIndex(*document.Elements, Utf8Of(document.Path.filename()), bytes);
+        if (auto staged = files.Stage(document.Path.parent_path() / kChangeIndexName, index); !staged)
             return staged;
     }
     return {};
@@ -206,12 +226,16 @@ Result<std::vector<stcode::Change>> GeneratePLCOpenXML(
     const HeaderSettings& settings, const DocumentCompletion& complete) {
     auto built = BuildPLCOpenXML(inputs, programs, file_name, plc, objects, kind, settings, complete);
     if (!built) return fail(built.error());
-    if (auto staged = StageBuiltDocuments(*built, files); !staged) return fail(staged.error());
     std::vector<stcode::Change> changes;
-    for (BuiltDocument& document : *built) {
-        changes.insert(changes.end(), std::make_move_iterator(document.Changes.begin()),
-                       std::make_move_iterator(document.Changes.end()));
+    for (const BuiltDocument& document : *built) {
+        if (!document.Elements) continue;
+        if (auto earlier = EarlierElements(document.Path, inputs.Reporter)) {
+            std::vector<stcode::Change> found = CompareDocumentElements(*earlier, *document.Elements);
+            changes.insert(changes.end(), std::make_move_iterator(found.begin()),
+                           std::make_move_iterator(found.end()));
+        }
     }
+    if (auto staged = StageBuiltDocuments(*built, files); !staged) return fail(staged.error());
     return changes;
 }
 

@@ -4,6 +4,7 @@
 #include <filesystem>
 #include <functional>
 #include <memory>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -13,6 +14,7 @@
 #include "common/staged_files.hpp"
 #include "dms/dms_object.hpp"
 #include "plcopen/assembler_builder.hpp"
+#include "plcopen/change_index.hpp"
 #include "plcopen/object_ids.hpp"
 #include "stcode/change_list.hpp"
 #include "stcode/generation_inputs.hpp"
@@ -45,12 +47,16 @@ std::vector<std::string> DocumentFileNames(const std::string& file_name,
                                            const std::vector<catalogue::Application>& applications,
                                            GenerateType kind);
 
+// The paths "<project folder>/<project name>/cfg/<name>.xml" of DocumentFileNames, each checked.
+Result<std::vector<std::filesystem::path>> DocumentPaths(const stcode::GenerationInputs& inputs,
+                                                         const std::string& file_name, GenerateType kind);
+
 // A finished document and the file it goes to.
 struct BuiltDocument {
     std::filesystem::path Path;
     PLCOpenXML Document;
-    // What a whole-PLC document changes against the file it replaces; the other kinds give none.
-    std::vector<stcode::Change> Changes;
+    // The elements the change summary compares, of a whole-PLC document; the other kinds are not compared.
+    std::optional<DocumentElements> Elements;
 };
 
 // One document holding every application of the definition, or for GenerateTypeFiles one per
@@ -64,8 +70,10 @@ Result<std::vector<BuiltDocument>> BuildPLCOpenXML(const stcode::GenerationInput
                                                    const HeaderSettings& settings = {},
                                                    const DocumentCompletion& complete = {});
 
-// Stages the documents' files in order; the first failure ends it.
-Result<void> StageBuiltDocuments(const std::vector<BuiltDocument>& documents, StagedFiles& files);
+// Stages the documents' files in order; the first failure ends it. With the change index, a document with
+// elements gets its index "changes.index" staged beside it, which the next generation compares against.
+Result<void> StageBuiltDocuments(const std::vector<BuiltDocument>& documents, StagedFiles& files,
+                                 bool with_change_index = false);
 
 // BuildPLCOpenXML, then StageBuiltDocuments; gives the documents' changes.
 Result<std::vector<stcode::Change>> GeneratePLCOpenXML(

@@ -46,15 +46,32 @@ bool IsXmlChar(uint32_t c) {
            (c >= 0x10000 && c <= 0x10FFFF);
 }
 
+// Printable ASCII other than the characters written as references: copied in runs.
+constexpr bool IsPlain(char c) {
+    return c >= 0x20 && c <= 0x7E && c != '&' && c != '<' && c != '>' && c != '"' && c != '\'';
+}
+
 }  // namespace
 
-void AppendEscaped(std::string& out, std::string_view text) {
+void AppendEscaped(std::string& out, std::string_view text, bool apostrophe_references) {
     size_t i = 0;
     while (i < text.size()) {
+        size_t plain = i;
+        while (plain < text.size() && IsPlain(text[plain])) ++plain;
+        if (plain > i) {
+            out.append(text.substr(i, plain - i));
+            i = plain;
+            if (i == text.size()) break;
+        }
         const char c = text[i];
         std::string_view reference;
         switch (c) {
             case '&':
+                if (apostrophe_references && text.substr(i + 1, 4) == "#39;") {
+                    out += "&apos;";
+                    i += 5;
+                    continue;
+                }
                 reference = "&amp;";
                 break;
             case '<':
@@ -127,13 +144,13 @@ void XmlWriter::Attribute(std::string_view name, std::string_view value) {
     out_ += ' ';
     out_ += name;
     out_ += "=\"";
-    AppendEscaped(out_, value);
+    AppendEscaped(out_, value, apostrophe_references_);
     out_ += '"';
 }
 
 void XmlWriter::Text(std::string_view text) {
     CloseStartTag();
-    AppendEscaped(out_, text);
+    AppendEscaped(out_, text, apostrophe_references_);
 }
 
 void XmlWriter::EndElement() {

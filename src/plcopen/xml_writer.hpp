@@ -8,14 +8,20 @@
 namespace kodrun::plcopen {
 
 // Appends the text with "&", "<", ">", quotes, tab and line breaks as references; characters that
-// XML does not allow and bytes that are not UTF-8 become U+FFFD.
-void AppendEscaped(std::string& out, std::string_view text);
+// XML does not allow and bytes that are not UTF-8 become U+FFFD. With apostrophe_references, a literal
+// "&#39;" (what the IO templates' escaping gives for an apostrophe) is written "&apos;", so that it
+// reaches the importer as an apostrophe.
+void AppendEscaped(std::string& out, std::string_view text, bool apostrophe_references = false);
 
 class XmlWriter {
   public:
     enum class Layout { kCompact, kIndented };
 
     explicit XmlWriter(Layout layout) : layout_(layout) {}
+    // The file form: the text starts with the preamble (the indented layout puts the root element on the
+    // next line) and literal "&#39;" references are kept as apostrophes (see AppendEscaped).
+    XmlWriter(Layout layout, std::string_view preamble)
+        : layout_(layout), out_(preamble), apostrophe_references_(true) {}
 
     // Element names must outlive the element (they are literals in practice).
     void StartElement(std::string_view name);
@@ -37,6 +43,7 @@ class XmlWriter {
 
     Layout layout_;
     std::string out_;
+    bool apostrophe_references_ = false;
     std::vector<Open> open_;
     bool start_tag_open_ = false;
 };

@@ -5,6 +5,7 @@
 
 #include "common/ordered_jobs.hpp"
 #include "iomap/io_map_builder_codesys.hpp"
+#include "plcopen/change_summary.hpp"
 
 namespace kodrun::service {
 namespace {
@@ -41,7 +42,9 @@ tl::expected<PLCOpenXMLDocuments, DocumentFailure> BuildPLCOpenXMLDocuments(
     // Every document carries the IO mapping of its applications, with builders of its own.
     iomap::IOMapBuilderList builders[kDocumentCount];
     std::vector<plcopen::BuiltDocument> built[kDocumentCount];
+    std::optional<plcopen::DocumentElements> earlier;
     std::vector<OrderedJob> jobs;
+    std::vector<const char*> labels;
     for (std::size_t index = 0; index < kDocumentCount; ++index) {
         jobs.push_back([&, index](Progress& reporter) -> Result<void> {
             if (auto stop = cancelled()) return fail(*stop);
@@ -54,18 +57,32 @@ tl::expected<PLCOpenXMLDocuments, DocumentFailure> BuildPLCOpenXMLDocuments(
             built[index] = std::move(*documents);
             return {};
         });
+        labels.push_back(kDocuments[index].label);
+        if (kDocuments[index].kind != plcopen::GenerateTypePLC) continue;
+        // The earlier elements are read beside the building of the document; the job comes right after
+        // the document's, so what it reports stays where the serial run reports it. A path the document
+        // cannot have fails its own job first.
+        jobs.push_back([&, index](Progress& reporter) -> Result<void> {
+            const PLCOpenXMLDocument& document = kDocuments[index];
+            auto paths = plcopen::DocumentPaths(inputs, document.file_name, document.kind);
+            if (!paths || paths->empty()) return {};
+            earlier = plcopen::EarlierElements(paths->front(), reporter);
+            return {};
+        });
+        labels.push_back(kDocuments[index].label);
     }
     if (auto failed = RunJobsInOrder(jobs, inputs.Reporter, workers)) {
-        return tl::unexpected(DocumentFailure{kDocuments[failed->Index].label, std::move(failed->Failure)});
+        return tl::unexpected(DocumentFailure{labels[failed->Index], std::move(failed->Failure)});
     }
     PLCOpenXMLDocuments documents;
     documents.Builders = std::move(builders[kBuildersKept]);
     for (std::size_t index = 0; index < kDocumentCount; ++index) {
-        for (plcopen::BuiltDocument& document : built[index]) {
-            documents.Changes.insert(documents.Changes.end(),
-                                     std::make_move_iterator(document.Changes.begin()),
-                                     std::make_move_iterator(document.Changes.end()));
-            document.Changes.clear();
+        for (const plcopen::BuiltDocument& document : built[index]) {
+            if (!document.Elements || !earlier) continue;
+            std::vector<stcode::Change> changes =
+                plcopen::CompareDocumentElements(*earlier, *document.Elements);
+            documents.Changes.insert(documents.Changes.end(), std::make_move_iterator(changes.begin()),
+                                     std::make_move_iterator(changes.end()));
         }
         documents.Kinds.push_back({kDocuments[index].label, kDocuments[index].kind, std::move(built[index])});
     }
@@ -77,7 +94,8 @@ tl::expected<void, DocumentFailure> StagePLCOpenXMLDocuments(const PLCOpenXMLDoc
                                                              StagedFiles& files) {
     for (const PLCOpenXMLDocuments::OfKind& kind : documents.Kinds) {
         if (auto stop = cancelled()) return tl::unexpected(DocumentFailure{kind.Label, std::move(*stop)});
-        if (auto staged = plcopen::StageBuiltDocuments(kind.Documents, files); !staged) {
+        const bool with_change_index = kind.Kind == plcopen::GenerateTypePLC;
+        if (auto staged = plcopen::StageBuiltDocuments(kind.Documents, files, with_change_index); !staged) {
             return tl::unexpected(DocumentFailure{kind.Label, staged.error()});
         }
     }

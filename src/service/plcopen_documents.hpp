@@ -44,7 +44,8 @@ struct PLCOpenXMLDocuments {
         std::vector<plcopen::BuiltDocument> Documents;
     };
     std::vector<OfKind> Kinds;
-    // What the documents change against the ones they replace, in the order of the serial run.
+    // What the whole-PLC document changes against the one it replaces; the earlier elements are read
+    // while the documents are built.
     std::vector<stcode::Change> Changes;
 
     // The document of the whole PLC: it holds every element the other kinds hold. Null when the

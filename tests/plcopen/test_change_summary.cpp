@@ -1,11 +1,19 @@
 #include <gtest/gtest.h>
 
+#include <filesystem>
+#include <fstream>
 #include <functional>
 #include <string>
 
+#include <nlohmann/json.hpp>
+
 #include "assembler_fixture.hpp"
+#include "common/file_io.hpp"
+#include "common/staged_files.hpp"
 #include "plcopen/change_summary.hpp"
 #include "plcopen/vendor_data.hpp"
+#include "plcopen/xml_generation.hpp"
+#include "temp_folder.hpp"
 
 namespace kodrun::plcopen {
 namespace {
@@ -126,10 +134,115 @@ TEST_F(ChangeSummary, ARegenerationWithNewIdsAndAnotherTimeChangesNothingAndAFir
     EXPECT_EQ(everything.Summary().find("removed"), std::string::npos) << everything.Summary();
 }
 
+// The earlier document as the pipeline leaves it: the file and its change index, committed together.
+class ChangeIndex : public ChangeSummary {
+  protected:
+    std::filesystem::path Commit(const PLCOpenXML& document) {
+        const std::filesystem::path path = folder_.Path() / "PLCOpenXMLImportPLC.xml";
+        std::vector<BuiltDocument> built;
+        built.push_back(BuiltDocument{path, document, ElementsOf(document)});
+        StagedFiles files;
+        EXPECT_TRUE(StageBuiltDocuments(built, files, true));
+        EXPECT_TRUE(files.Commit());
+        return path;
+    }
+    std::filesystem::path IndexPath() const { return folder_.Path() / kChangeIndexName; }
+
+    catalogue::test_support::TempFolder folder_;
+};
+
+TEST_F(ChangeIndex, TheIndexGivesTheChangesTheDocumentGivesWithoutReadingIt) {
+    struct Case {
+        std::string name;
+        std::function<void(PLCOpenXML& earlier, PLCOpenXML& now)> change;
+    };
+    auto comment = [](PLCOpenXML& document, const char* text) {
+        A1(document).globalVars[0].AddVariable("Noted", "INT", text);
+    };
+    const Case cases[] = {
+        {"nothing", [](PLCOpenXML&, PLCOpenXML&) {}},
+        {"program body",
+         [](PLCOpenXML&, PLCOpenXML& now) { Prog1(now).AddBody(kXhtmlNamespace, "counter := 2;"); }},
+        {"comment with tab, line break and backslash",
+         [&](PLCOpenXML& earlier, PLCOpenXML& now) {
+             comment(earlier, "a\\tb\tc\r\nd\\");
+             comment(now, "a\\tb\tc\nd");
+         }},
+        {"variable removed, task and library changed",
+         [](PLCOpenXML& earlier, PLCOpenXML& now) {
+             A1(earlier).globalVars[0].AddVariable("Extra", "INT", "");
+             A1(now).tasks[0].interval = "PT0.2S";
+             A1(now).addData->Payloads<Libraries>()[0]->libraries[0].Namespace = "Other";
+         }},
+        {"global list added", [](PLCOpenXML&, PLCOpenXML& now) { A1(now).AddGlobalVar("Extra"); }},
+    };
+    const PLCOpenXML base = Build();
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        PLCOpenXML earlier = Copy(base);
+        PLCOpenXML now = Copy(base);
+        c.change(earlier, now);
+        const std::filesystem::path path = Commit(earlier);
+        // Same size, no XML: only the index can give the earlier elements.
+        const auto size = std::filesystem::file_size(path);
+        std::ofstream(path, std::ios::binary) << std::string(size, ' ');
+
+        const std::optional<DocumentElements> read = EarlierElements(path, server_);
+        ASSERT_TRUE(read.has_value());
+        EXPECT_TRUE(*read == ElementsOf(earlier));
+        stcode::ChangeList from_index, from_documents;
+        from_index.Add(CompareDocumentElements(*read, ElementsOf(now)));
+        from_documents.Add(CompareDocuments(&earlier, now));
+        EXPECT_EQ(from_index.ToJson(), from_documents.ToJson());
+    }
+    EXPECT_TRUE(server_.OfKind("warning").empty());
+}
+
+TEST_F(ChangeIndex, AnIndexThatDoesNotDescribeTheDocumentInPlaceIsPassedOverForTheDocument) {
+    struct Case {
+        std::string name;
+        std::function<std::string(const std::string& index)> damage;
+    };
+    auto replace = [](std::string text, const std::string& from, const std::string& to) {
+        return text.replace(text.find(from), from.size(), to);
+    };
+    const Case cases[] = {
+        {"missing", [](const std::string&) { return std::string(); }},
+        {"older version", [&](const std::string& index) { return replace(index, "index 1", "index 0"); }},
+        {"another document",
+         [&](const std::string& index) { return replace(index, "ImportPLC.xml", "ImportApp.xml"); }},
+        {"another size", [&](const std::string& index) { return replace(index, ".xml\t", ".xml\t1"); }},
+        {"cut line", [](const std::string& index) { return index + "variable\tA1\n"; }},
+        {"unknown escape", [](const std::string& index) { return index + "task\tA1\tX\tkind\t\\q\n"; }},
+        {"item without value", [](const std::string& index) { return index + "task\tA1\tX\tkind\n"; }},
+    };
+    PLCOpenXML earlier = Build();
+    A1(earlier).globalVars[0].AddVariable("Extra", "INT", "");
+    const std::filesystem::path path = Commit(earlier);
+    const std::string index = ReadTextFile(IndexPath()).value();
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const std::string damaged = c.damage(index);
+        std::filesystem::remove(IndexPath());
+        if (!damaged.empty()) std::ofstream(IndexPath(), std::ios::binary) << damaged;
+        const std::optional<DocumentElements> read = EarlierElements(path, server_);
+        ASSERT_TRUE(read.has_value());
+        EXPECT_TRUE(*read == ElementsOf(earlier));
+    }
+    EXPECT_TRUE(server_.OfKind("warning").empty());
+
+    // An index without its document: the document is new, so everything is added.
+    std::filesystem::remove(path);
+    std::ofstream(IndexPath(), std::ios::binary) << index;
+    EXPECT_TRUE(EarlierElements(path, server_) == DocumentElements{});
+}
+
 TEST(MaskTimes, OnlyDayMonthYearTimesAreMasked) {
     EXPECT_EQ(MaskTimes("generated: 07/03/2024 14:05:09 *)"), "generated: <time> *)");
     EXPECT_EQ(MaskTimes("a 07/03/2024 14:05 b 2024-03-07"), "a 07/03/2024 14:05 b 2024-03-07");
     EXPECT_EQ(MaskTimes("01/01/2000 00:00:0001/01/2000 00:00:00"), "<time><time>");
+    EXPECT_EQ(MaskTimes("/1/07/03/2024 14:05:09/"), "/1/<time>/");
+    EXPECT_EQ(MaskTimes("7/03/2024 14:05:09"), "7/03/2024 14:05:09");
 }
 
 }  // namespace
