@@ -40,6 +40,7 @@ struct Options {
     int state_list_bytes = 16 * 1024 * 1024;  // the state list's memory; posts beyond it are refused
     int request_head_timeout = 10;            // seconds for a request head to arrive
     int connections_per_address = 64;         // open connections of one client address
+    int max_connections = 1000;               // open connections of all clients together
 
     static std::string DefaultDiscoveryUsername();
 };
