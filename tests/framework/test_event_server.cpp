@@ -179,6 +179,7 @@ TEST(PathPattern, MatchesSegmentBySegment) {
     }
     EXPECT_TRUE(PathPattern("/").Match("/"));
     EXPECT_FALSE(PathPattern("/").Match("/x"));
+    EXPECT_FALSE(PathPattern("/").Match("//"));
 }
 
 // A request target far longer than any route is refused with 414, matched or not, and the server goes on.
