@@ -2,6 +2,7 @@
 // HttpRequest, handlers run on the worker pool, and answers go back through the library's connection.
 #include <algorithm>
 #include <cctype>
+#include <charconv>
 #include <chrono>
 #include <cstdint>
 #include <future>
@@ -85,6 +86,22 @@ struct PendingRequest {
     std::shared_ptr<const Route> route;  // null: no route matched
 };
 
+// The peer as "host:port", the text the endpoint gives itself; IPv4 peers, nearly all of them, without the
+// C library's formatted printing, which showed in the profile of every request.
+std::string PeerText(const asio::ip::tcp::endpoint& peer) {
+    const auto address = peer.address();
+    if (!address.is_v4()) return JoinHostPort(address.to_string(), peer.port());
+    char text[sizeof "255.255.255.255:65535"];
+    char* end = text;
+    for (const auto byte : address.to_v4().to_bytes()) {
+        if (end != text) *end++ = '.';
+        end = std::to_chars(end, std::end(text), byte).ptr;
+    }
+    *end++ = ':';
+    end = std::to_chars(end, std::end(text), peer.port()).ptr;
+    return std::string(text, end);
+}
+
 HttpRequest ToHttpRequest(const restinio::request_t& request) {
     HttpRequest converted;
     converted.Method = request.header().method().c_str();
@@ -100,8 +117,7 @@ HttpRequest ToHttpRequest(const restinio::request_t& request) {
         converted.Headers.Add(field.name(), field.value());
     });
     converted.Body = request.body();
-    const auto& remote = request.remote_endpoint();
-    converted.RemoteAddress = JoinHostPort(remote.address().to_string(), remote.port());
+    converted.RemoteAddress = PeerText(request.remote_endpoint());
     return converted;
 }
 
