@@ -13,7 +13,8 @@ set -euo pipefail
 cd "$(dirname "$0")/.."
 
 cmake -S . -B build -DCMAKE_BUILD_TYPE=Release -DKODRUNX_BENCHMARKS=ON >/dev/null
-cmake --build build -j"$(nproc)" --target benchmarks kodrunx
+# Few jobs: the machine is shared with other builds and benchmarks.
+cmake --build build -j"${KODRUNX_JOBS:-3}" --target benchmarks kodrunx
 
 results=${KODRUNX_BENCH_RESULTS:-}
 if [ -z "$results" ]; then
