@@ -91,15 +91,16 @@ struct PendingRequest {
 std::string PeerText(const asio::ip::tcp::endpoint& peer) {
     const auto address = peer.address();
     if (!address.is_v4()) return JoinHostPort(address.to_string(), peer.port());
-    char text[sizeof "255.255.255.255:65535"];
-    char* end = text;
+    std::string text;
+    text.reserve(sizeof "255.255.255.255:65535");
+    char digits[8];
     for (const auto byte : address.to_v4().to_bytes()) {
-        if (end != text) *end++ = '.';
-        end = std::to_chars(end, std::end(text), byte).ptr;
+        if (!text.empty()) text.push_back('.');
+        text.append(digits, std::to_chars(digits, std::end(digits), byte).ptr);
     }
-    *end++ = ':';
-    end = std::to_chars(end, std::end(text), peer.port()).ptr;
-    return std::string(text, end);
+    text.push_back(':');
+    text.append(digits, std::to_chars(digits, std::end(digits), peer.port()).ptr);
+    return text;
 }
 
 HttpRequest ToHttpRequest(const restinio::request_t& request) {
