@@ -8,10 +8,14 @@
 // measured apart. After each generation every client must have received the service's whole state list,
 // in its order.
 //
+// Each client takes a descriptor here and one in the service, which inherits this process's limit: the
+// benchmark raises its own soft limit as far as it needs (the service's defaults stay as they are).
+//
 // The service and the stand-ins keep the CPUs the benchmark was started on; the clients move to the CPUs
 // in KODRUNX_BENCH_CLIENT_CPUS (for example "2-5") when set.
 
 #include <sched.h>
+#include <sys/resource.h>
 
 #include <algorithm>
 #include <atomic>
@@ -174,6 +178,17 @@ bool MoveToClientCpus() {
     return sched_setaffinity(0, sizeof(set), &set) == 0;
 }
 
+// Room for every client on both ends, with some to spare for files, posts and the stand-ins.
+bool RaiseDescriptorLimit(size_t clients) {
+    const rlim_t needed = static_cast<rlim_t>(2 * clients + 256);
+    rlimit limit{};
+    if (getrlimit(RLIMIT_NOFILE, &limit) != 0) return false;
+    if (limit.rlim_cur >= needed) return true;
+    if (limit.rlim_max != RLIM_INFINITY && limit.rlim_max < needed) return false;
+    limit.rlim_cur = needed;
+    return setrlimit(RLIMIT_NOFILE, &limit) == 0;
+}
+
 struct Row {
     int64_t timestamp = 0;
     std::string message;
@@ -238,14 +253,18 @@ size_t Deliveries(const std::vector<std::pair<const Arrival*, Row>>& received,
 
 void BM_StatusChannelClientsDuringGeneration(benchmark::State& state) {
     const auto clients = static_cast<size_t>(state.range(0));
+    if (!RaiseDescriptorLimit(clients))
+        return state.SkipWithError("the descriptor limit cannot be raised far enough for the clients");
     DmsStandIn dms;
     if (dms.Port() == 0) return state.SkipWithError("the DMS stand-in did not start");
     auto discovery = DiscoveryStandIn();
     // At the level the service runs at by default: no log line per request. Every client comes from
-    // loopback, so one address may hold them all.
-    RunningService service("bench-status-channel",
-                           {"-log-type", "info", "-connections-per-address", std::to_string(clients + 16)},
-                           discovery->Port());
+    // loopback, so one address may hold them all, and the cap on all connections leaves room for the posts.
+    const std::string connections = std::to_string(clients + 16);
+    RunningService service(
+        "bench-status-channel",
+        {"-log-type", "info", "-connections-per-address", connections, "-max-connections", connections},
+        discovery->Port());
     if (!discovery->WaitForRequests(2, 20s)) return state.SkipWithError("the service did not start");
     const uint16_t port = PortOfRegistration(*discovery);
     const auto cfg = service.Root() / "proj" / "DemoPlant" / "cfg";
@@ -355,6 +374,7 @@ void BM_StatusChannelClientsDuringGeneration(benchmark::State& state) {
 }
 BENCHMARK(BM_StatusChannelClientsDuringGeneration)
     ->Arg(200)
+    ->Arg(1000)
     ->UseManualTime()
     ->Unit(benchmark::kMillisecond)
     ->Iterations(10);

@@ -21,7 +21,6 @@
 
 #include <fmt/format.h>
 
-#include "bench_table.hpp"
 #include "template_workload.hpp"
 #include "test_program.hpp"
 
@@ -34,7 +33,6 @@ using test_support::Output;
 using test_support::TestProgram;
 
 constexpr auto kRunLimit = std::chrono::seconds(120);
-constexpr double kGoal = 5.0;
 
 struct Workspace {
     Workspace()
@@ -175,30 +173,15 @@ void BM_TemplateToolAgainstGo(benchmark::State& state) {
     }
     if (sides[0].times.empty()) return;
 
+    // scripts/bench_table.py reads these counters into the goals table.
     const double ours = Median(sides[0].times);
-    const std::string measure = "kodrunx-template, 10,000 records, whole process";
-    const std::string goal = fmt::format(">= {:.0f}x faster than text/template", kGoal);
     state.counters["kodrunx_ms"] = ours * 1e3;
     if (has_earlier) state.counters["earlier_ms"] = Median(sides[1].times) * 1e3;
-    if (go_side.empty()) {
-        bench::AddTableRow(
-            {measure, fmt::format("{:.1f} ms", ours * 1e3), "not measured (no Go)", "-", goal});
-        return;
-    }
+    if (go_side.empty()) return;
     const double go = Median(sides.back().times);
     state.counters["go_ms"] = go * 1e3;
     state.counters["ratio"] = go / ours;
     state.SetLabel(go_version);
-    bench::AddTableRow({measure, fmt::format("{:.1f} ms", ours * 1e3),
-                        fmt::format("{} text/template {:.1f} ms", go_version, go * 1e3),
-                        fmt::format("{:.1f}x", go / ours),
-                        goal + (go / ours >= kGoal ? ": met" : ": not met")});
-    if (has_earlier) {
-        const double earlier = Median(sides[1].times);
-        bench::AddTableRow({"earlier kodrunx-template, same rounds", fmt::format("{:.1f} ms", earlier * 1e3),
-                            fmt::format("{} text/template {:.1f} ms", go_version, go * 1e3),
-                            fmt::format("{:.1f}x", go / earlier), goal});
-    }
 }
 
 // Medians of the rounds, each round one run of either side.

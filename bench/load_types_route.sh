@@ -17,9 +17,11 @@
 #   KODRUNX_LOAD_KODRUNX      the kodrunx program to measure, such as an earlier build (default: the build
 #                             folder's; it runs in the build folder either way)
 #   KODRUNX_LOAD_KEEP         set: the temporary folder (logs, nginx configuration, wrk output) is kept
+#   KODRUNX_LOAD_RESULT       a file name: the medians and their ratio are written there as JSON
+#                             (kodrunx_requests_per_s, nginx_requests_per_s, ratio), for scripts/bench.sh
 #
-# Exit status: 0 when both were measured (whether or not kodrunx reached half of nginx's rate), 1 when
-# something failed, 2 when nginx, wrk or the build is missing.
+# Exit status: 0 when both were measured (whether or not kodrunx reached nginx's rate), 1 when something
+# failed, 2 when nginx, wrk or the build is missing.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 build=$(cd "${1:-build}" 2>/dev/null && pwd) || build=""
@@ -207,7 +209,11 @@ fi
 median() { printf '%s\n' "$@" | sort -g | awk '{ v[NR] = $1 } END { print v[int((NR + 1) / 2)] }'; }
 kodrunx_rate=$(median "${kodrunx_rates[@]}")
 nginx_rate=$(median "${nginx_rates[@]}")
-ratio=$(awk -v k="$kodrunx_rate" -v n="$nginx_rate" 'BEGIN { printf "%.1f", 100 * k / n }')
-verdict=$(awk -v r="$ratio" 'BEGIN { print (r >= 50 ? "reached" : "not reached") }')
-say "median: kodrunx $kodrunx_rate requests/s, nginx $nginx_rate requests/s: kodrunx at $ratio % of nginx" \
-  "(goal >= 50 %: $verdict)"
+ratio=$(awk -v k="$kodrunx_rate" -v n="$nginx_rate" 'BEGIN { printf "%.2f", k / n }')
+verdict=$(awk -v r="$ratio" 'BEGIN { print (r >= 1.0 ? "reached" : "not reached") }')
+say "median: kodrunx $kodrunx_rate requests/s, nginx $nginx_rate requests/s: kodrunx at ${ratio}x nginx" \
+  "(goal >= 1.0x: $verdict)"
+if [ -n "${KODRUNX_LOAD_RESULT:-}" ]; then
+  printf '{"kodrunx_requests_per_s": %s, "nginx_requests_per_s": %s, "ratio": %s}\n' \
+    "$kodrunx_rate" "$nginx_rate" "$ratio" >"$KODRUNX_LOAD_RESULT"
+fi

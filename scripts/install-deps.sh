@@ -6,6 +6,7 @@
 #   scripts/install-deps.sh --demo      only what the build and the demo need (no browser, no fuzzing)
 #   scripts/install-deps.sh --package   what the demo needs and what builds and tries the Debian package
 #   scripts/install-deps.sh --windows   what the Windows cross build and its tests under wine need
+#   scripts/install-deps.sh --bench     the peer and load tools of the benchmarks (not needed by CI)
 set -euo pipefail
 
 # name|what it is for|packages
@@ -19,6 +20,7 @@ checks="checks|schema checks, HTTP client, formatter, watcher script and docs te
 browser="browser|the status page test in a headless browser|chromium"
 fuzzing="fuzzing|clang and libFuzzer|clang-14 libfuzzer-14-dev libclang-rt-14-dev"
 package="package|building and trying the Debian package|file dpkg-dev curl mmdebstrap"
+bench="bench|nginx and wrk for the types route load benchmark, perf for its profile|nginx-light wrk linux-perf"
 windows="windows|the cross compiler, wine, and what builds Debian's source packages|g++-mingw-w64-x86-64-posix
   wine64 dpkg-dev xz-utils cmake make ccache python3 perl nlohmann-json3-dev libexpected-dev libasio-dev
   librestinio-dev"
@@ -28,8 +30,9 @@ case "${1:-}" in
   --demo) groups=("$build" "$test_libraries") ;;
   --package) groups=("$build" "$test_libraries" "$package") ;;
   --windows) groups=("$windows") ;;
+  --bench) groups=("$bench") ;;
   *)
-    echo "install-deps: unknown argument '$1' (--demo, --package or --windows)" >&2
+    echo "install-deps: unknown argument '$1' (--demo, --package, --windows or --bench)" >&2
     exit 2
     ;;
 esac

@@ -2,13 +2,16 @@
 // HttpRequest, handlers run on the worker pool, and answers go back through the library's connection.
 #include <algorithm>
 #include <cctype>
+#include <charconv>
 #include <chrono>
 #include <cstdint>
 #include <future>
 #include <map>
 #include <memory>
 #include <mutex>
+#include <optional>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include <restinio/http_server.hpp>
@@ -80,69 +83,146 @@ struct PendingRequest {
     restinio::request_handle_t request;
     std::shared_ptr<void> in_flight;  // dropped when the answer went out or the socket was taken
     std::shared_ptr<OpenConnections> connections;
+    std::shared_ptr<const Route> route;  // null: no route matched
 };
+
+// The peer as "host:port", the text the endpoint gives itself; IPv4 peers, nearly all of them, without the
+// C library's formatted printing, which showed in the profile of every request.
+std::string PeerText(const asio::ip::tcp::endpoint& peer) {
+    const auto address = peer.address();
+    if (!address.is_v4()) return JoinHostPort(address.to_string(), peer.port());
+    std::string text;
+    text.reserve(sizeof "255.255.255.255:65535");
+    char digits[8];
+    for (const auto byte : address.to_v4().to_bytes()) {
+        if (!text.empty()) text.push_back('.');
+        text.append(digits, std::to_chars(digits, std::end(digits), byte).ptr);
+    }
+    text.push_back(':');
+    text.append(digits, std::to_chars(digits, std::end(digits), peer.port()).ptr);
+    return text;
+}
 
 HttpRequest ToHttpRequest(const restinio::request_t& request) {
     HttpRequest converted;
     converted.Method = request.header().method().c_str();
     converted.Path = Text(request.header().path());
-    const auto query = restinio::try_parse_query<restinio::parse_query_traits::javascript_compatible>(
-        request.header().query());
-    if (query) {
-        for (const auto& [key, value] : *query) converted.Query.emplace_back(Text(key), Text(value));
+    if (const auto query_text = request.header().query(); !query_text.empty()) {
+        const auto query =
+            restinio::try_parse_query<restinio::parse_query_traits::javascript_compatible>(query_text);
+        if (query) {
+            for (const auto& [key, value] : *query) converted.Query.emplace_back(Text(key), Text(value));
+        }
     }
     request.header().for_each_field([&](const restinio::http_header_field_t& field) {
         converted.Headers.Add(field.name(), field.value());
     });
     converted.Body = request.body();
-    converted.RemoteAddress = fmt::format("{}", fmt::streamed(request.remote_endpoint()));
+    converted.RemoteAddress = PeerText(request.remote_endpoint());
     return converted;
 }
 
-std::string ReasonPhrase(int status) {
-    static const std::map<int, std::string> phrases = {
-        {200, "OK"},
-        {201, "Created"},
-        {202, "Accepted"},
-        {204, "No Content"},
-        {301, "Moved Permanently"},
-        {302, "Found"},
-        {304, "Not Modified"},
-        {400, "Bad Request"},
-        {401, "Unauthorized"},
-        {403, "Forbidden"},
-        {404, "Not Found"},
-        {405, "Method Not Allowed"},
-        {409, "Conflict"},
-        {413, "Payload Too Large"},
-        {414, "URI Too Long"},
-        {415, "Unsupported Media Type"},
-        {422, "Unprocessable Entity"},
-        {426, "Upgrade Required"},
-        {429, "Too Many Requests"},
-        {500, "Internal Server Error"},
-        {501, "Not Implemented"},
-        {502, "Bad Gateway"},
-        {503, "Service Unavailable"},
-        {504, "Gateway Timeout"},
-        {507, "Insufficient Storage"},
-    };
-    const auto found = phrases.find(status);
-    return found == phrases.end() ? "Status " + std::to_string(status) : found->second;
+std::string_view ReasonPhrase(int status) {
+    switch (status) {
+        case 200:
+            return "OK";
+        case 201:
+            return "Created";
+        case 202:
+            return "Accepted";
+        case 204:
+            return "No Content";
+        case 301:
+            return "Moved Permanently";
+        case 302:
+            return "Found";
+        case 304:
+            return "Not Modified";
+        case 400:
+            return "Bad Request";
+        case 401:
+            return "Unauthorized";
+        case 403:
+            return "Forbidden";
+        case 404:
+            return "Not Found";
+        case 405:
+            return "Method Not Allowed";
+        case 409:
+            return "Conflict";
+        case 413:
+            return "Payload Too Large";
+        case 414:
+            return "URI Too Long";
+        case 415:
+            return "Unsupported Media Type";
+        case 422:
+            return "Unprocessable Entity";
+        case 426:
+            return "Upgrade Required";
+        case 429:
+            return "Too Many Requests";
+        case 500:
+            return "Internal Server Error";
+        case 501:
+            return "Not Implemented";
+        case 502:
+            return "Bad Gateway";
+        case 503:
+            return "Service Unavailable";
+        case 504:
+            return "Gateway Timeout";
+        case 507:
+            return "Insufficient Storage";
+        default:
+            return {};
+    }
+}
+
+// The head and body of an answer in one buffer, in the library's own layout (status line, Connection,
+// Content-Length, then the fields): one allocation and one write per answer.
+std::string AnswerText(const HttpResponse& response, bool keep_alive, size_t& status_line_size) {
+    const auto phrase = ReasonPhrase(response.Status);
+    const std::string reason =
+        phrase.empty() ? "Status " + std::to_string(response.Status) : std::string(phrase);
+    size_t size = 64 + reason.size() + response.Body.size();
+    for (const auto& [name, value] : response.Headers.Fields()) size += name.size() + value.size() + 4;
+    std::string text;
+    text.reserve(size);
+    text.append("HTTP/1.1 ")
+        .append(std::to_string(response.Status))
+        .append(" ")
+        .append(reason)
+        .append("\r\n");
+    status_line_size = text.size();
+    text.append(keep_alive ? "Connection: keep-alive\r\n" : "Connection: close\r\n");
+    text.append("Content-Length: ").append(std::to_string(response.Body.size())).append("\r\n");
+    for (const auto& [name, value] : response.Headers.Fields())
+        text.append(name).append(": ").append(value).append("\r\n");
+    text.append("\r\n").append(response.Body);
+    return text;
 }
 
 void SendResponse(PendingRequest& pending, HttpResponse response) {
     // The request counts as running until its answer is on the wire, so that a shutdown waits for it.
     auto in_flight = std::move(pending.in_flight);
     auto& request = *pending.request;
-    if (!restinio::impl::access_req_connection(request)) return;  // taken over by a WebSocket
+    // Taken as the library's own response builder takes it: the request answers once.
+    auto connection = std::move(restinio::impl::access_req_connection(request));
+    if (!connection) return;  // taken over by a WebSocket
+    const bool keep_alive = request.header().should_keep_alive();
+    size_t status_line_size = 0;
+    restinio::writable_items_container_t items;
+    items.emplace_back(AnswerText(response, keep_alive, status_line_size));
+    restinio::write_group_t group{std::move(items)};
+    group.status_line_size(status_line_size);
+    group.after_write_notificator([in_flight = std::move(in_flight)](const asio::error_code&) {});
     try {
-        auto builder = request.create_response(
-            restinio::http_status_line_t{restinio::http_status_code_t{static_cast<uint16_t>(response.Status)},
-                                         ReasonPhrase(response.Status)});
-        for (const auto& [name, value] : response.Headers.Fields()) builder.append_header(name, value);
-        builder.set_body(std::move(response.Body));
-        builder.done([in_flight](const asio::error_code&) {});
+        connection->write_response_parts(
+            request.request_id(),
+            restinio::response_output_flags_t{restinio::response_parts_attr_t::final_parts,
+                                              restinio::response_connection_attr(keep_alive)},
+            std::move(group));
     } catch (const std::exception&) {
         // The client has gone; nobody is left to answer.
     }
@@ -160,22 +240,26 @@ std::shared_ptr<RawSocket> TakeSocket(PendingRequest& pending) {
     return std::make_shared<RawSocket>(RawSocket{std::move(internals.m_socket), std::move(slot)});
 }
 
-void Serve(const std::shared_ptr<PendingRequest>& pending, Params params, const Route* route) {
+void Serve(const std::shared_ptr<PendingRequest>& pending, Params params) {
     auto& core = *pending->core;
+    const Route* route = pending->route.get();
+    // The handlers' own shared pointer: the route outlives the request.
+    RequestState::Chain chain;
+    if (route) chain = RequestState::Chain(pending->route, &route->Chain);
     auto state = std::make_shared<RequestState>(
-        ToHttpRequest(*pending->request), std::move(params),
-        route ? route->Chain : std::vector<HandlerFunc>{},
+        ToHttpRequest(*pending->request), std::move(params), std::move(chain),
         [pending](HttpResponse response) { SendResponse(*pending, std::move(response)); });
+    // Each callback holds only the pending request, which is small enough to need no allocation of its own.
     state->socket_taker = [pending] { return TakeSocket(*pending); };
-    state->client_connected = [connections = pending->connections, id = pending->request->connection_id()] {
-        return connections->IsOpen(id);
+    state->client_connected = [pending] {
+        return pending->connections->IsOpen(pending->request->connection_id());
     };
-    state->client_watch = [connections = pending->connections,
-                           id = pending->request->connection_id()](std::function<void()> on_gone) {
-        return connections->WatchClose(id, std::move(on_gone));
+    state->client_watch = [pending](std::function<void()> on_gone) {
+        return pending->connections->WatchClose(pending->request->connection_id(), std::move(on_gone));
     };
     Context ctx(state);
-    const auto started = std::chrono::steady_clock::now();
+    std::optional<std::chrono::steady_clock::time_point> started;
+    if (core.config->IsDebug) started = std::chrono::steady_clock::now();
     if (core.cors) {
         auto decision = core.cors->Evaluate(state->request);
         using Verdict = CorsPolicy::Verdict;
@@ -198,9 +282,9 @@ void Serve(const std::shared_ptr<PendingRequest>& pending, Params params, const 
             ctx.String(404, "404 page not found");
         }
     }
-    if (core.config->IsDebug) {
-        const auto took =
-            std::chrono::duration_cast<std::chrono::microseconds>(std::chrono::steady_clock::now() - started);
+    if (started) {
+        const auto took = std::chrono::duration_cast<std::chrono::microseconds>(
+            std::chrono::steady_clock::now() - *started);
         core.log->Debug(fmt::format("{} {} from {}: {} µs", ctx.Method(), ctx.Path(),
                                     state->request.RemoteAddress, took.count()));
     }
@@ -210,15 +294,14 @@ restinio::request_handling_status_t Dispatch(EventServerCore& core,
                                              const std::shared_ptr<OpenConnections>& connections,
                                              restinio::request_handle_t request, Params params,
                                              std::shared_ptr<const Route> route) {
-    auto pending = std::make_shared<PendingRequest>(
-        PendingRequest{core.shared_from_this(), std::move(request), core.TrackRequest(), connections});
-    if (route && route->Quick) {
-        Serve(pending, std::move(params), route.get());
+    const bool quick = route && route->Quick;
+    auto pending = std::make_shared<PendingRequest>(PendingRequest{
+        core.shared_from_this(), std::move(request), core.TrackRequest(), connections, std::move(route)});
+    if (quick) {
+        Serve(pending, std::move(params));
         return restinio::request_accepted();
     }
-    core.PostWork([pending, params = std::move(params), route = std::move(route)]() mutable {
-        Serve(pending, std::move(params), route.get());
-    });
+    core.PostWork([pending, params = std::move(params)]() mutable { Serve(pending, std::move(params)); });
     return restinio::request_accepted();
 }
 
@@ -239,7 +322,8 @@ struct CompiledRoute {
 
 restinio::request_handling_status_t RefuseLongTarget(restinio::request_handle_t request) {
     request
-        ->create_response(restinio::http_status_line_t{restinio::http_status_code_t{414}, ReasonPhrase(414)})
+        ->create_response(
+            restinio::http_status_line_t{restinio::http_status_code_t{414}, std::string(ReasonPhrase(414))})
         .append_header("Content-Type", "text/plain; charset=utf-8")
         .append_header("Connection", "close")
         .set_body("414 request target too long")

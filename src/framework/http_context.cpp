@@ -20,10 +20,10 @@ constexpr const char* kTextType = "text/plain; charset=utf-8";
 }  // namespace
 
 RequestState::RequestState(HttpRequest request_in, std::map<std::string, std::string, std::less<>> params_in,
-                           std::vector<HandlerFunc> chain_in, Responder responder)
+                           Chain chain_in, Responder responder)
     : request(std::move(request_in)),
       params(std::move(params_in)),
-      chain(std::move(chain_in)),
+      chain(chain_in ? std::move(chain_in) : std::make_shared<const std::vector<HandlerFunc>>()),
       responder_(std::move(responder)) {}
 
 RequestState::~RequestState() {
@@ -40,8 +40,9 @@ void RequestState::Reply(int reply_status, std::string content_type, std::string
     HttpResponse response;
     response.Status = reply_status;
     {
+        // Only one answer ever goes out, so the headers collected for it are taken, not copied.
         std::lock_guard lock(mutex);
-        response.Headers = answer_headers;
+        response.Headers = std::move(answer_headers);
     }
     if (!content_type.empty()) response.Headers.Set("Content-Type", std::move(content_type));
     response.Body = std::move(body);
@@ -108,9 +109,10 @@ std::any Context::MustGet(std::string_view key) const {
 
 void Context::Next() {
     auto& state = *state_;
-    for (++state.index; !state.aborted && state.index < static_cast<std::ptrdiff_t>(state.chain.size());
+    const auto& chain = *state.chain;
+    for (++state.index; !state.aborted && state.index < static_cast<std::ptrdiff_t>(chain.size());
          ++state.index) {
-        state.chain[static_cast<size_t>(state.index)](*this);
+        chain[static_cast<size_t>(state.index)](*this);
     }
 }
 

@@ -21,9 +21,11 @@ struct RawSocket;  // the connection's socket, defined by the WebSocket layer
 struct RequestState {
     using Responder = std::function<void(HttpResponse)>;
     using SocketTaker = std::function<std::shared_ptr<RawSocket>()>;
+    // Shared with the route: a request does not copy its handlers.
+    using Chain = std::shared_ptr<const std::vector<HandlerFunc>>;
 
-    RequestState(HttpRequest request, std::map<std::string, std::string, std::less<>> params,
-                 std::vector<HandlerFunc> chain, Responder responder);
+    RequestState(HttpRequest request, std::map<std::string, std::string, std::less<>> params, Chain chain,
+                 Responder responder);
     // Answers with the status set so far when nothing went out.
     ~RequestState();
     RequestState(const RequestState&) = delete;
@@ -39,7 +41,7 @@ struct RequestState {
 
     const HttpRequest request;
     const std::map<std::string, std::string, std::less<>> params;
-    const std::vector<HandlerFunc> chain;
+    const Chain chain;  // never null
     // Walked by the one thread that runs the chain.
     std::ptrdiff_t index = -1;
     bool aborted = false;

@@ -34,19 +34,26 @@ PathPattern::PathPattern(std::string_view pattern) {
 
 std::optional<PathPattern::Params> PathPattern::Match(std::string_view path) const {
     if (!path.starts_with('/')) return std::nullopt;
-    std::vector<std::string_view> parts = Split(path);
-    if (!parts.empty() && parts.back().empty()) parts.pop_back();  // one trailing "/"
-    if (parts.size() != segments_.size()) return std::nullopt;
+    // Walked in place: every route is tried in turn on every request, and most do not match.
+    std::string_view rest = path.substr(1);
+    const bool no_segments = rest.empty();
+    if (rest.ends_with('/')) rest.remove_suffix(1);  // one trailing "/"
     Params params;
-    for (size_t i = 0; i < parts.size(); ++i) {
-        const Segment& segment = segments_[i];
-        if (parts[i].empty()) return std::nullopt;
+    size_t matched = 0;
+    for (bool more = !no_segments; more;) {
+        const size_t end = rest.find('/');
+        const std::string_view part = rest.substr(0, end);
+        more = end != std::string_view::npos;
+        if (more) rest.remove_prefix(end + 1);
+        if (matched == segments_.size() || part.empty()) return std::nullopt;
+        const Segment& segment = segments_[matched++];
         if (segment.parameter) {
-            params.emplace(segment.text, std::string(parts[i]));
-        } else if (!EqualsIgnoringCase(parts[i], segment.text)) {
+            params.emplace(segment.text, std::string(part));
+        } else if (!EqualsIgnoringCase(part, segment.text)) {
             return std::nullopt;
         }
     }
+    if (matched != segments_.size()) return std::nullopt;
     return params;
 }
 

@@ -11,6 +11,9 @@ class StatusSocket final : public StatusClient {
     explicit StatusSocket(std::shared_ptr<Client> client) : client_(std::move(client)) {}
     const std::string& Token() const override { return client_->Token(); }
     void Emit(std::string message) override { client_->Emit(std::move(message)); }
+    void EmitFrame(const std::shared_ptr<const ws::SharedFrame>& frame) override {
+        client_->EmitFrame(frame);
+    }
     void Close() override { client_->Close(); }
     bool Ended() const override { return client_->Ended(); }
 

@@ -170,10 +170,11 @@ void StatusTables::Flush(const std::string& status_id) {
         clients = subscriptions_.Get(status_id);
     }
     if (!clients) return;
-    auto message = EncodeEventsResponse(events);
+    // Framed once: every subscriber is sent the same bytes.
+    const auto frame = ws::EncodeSharedTextFrame(EncodeEventsResponse(events));
     std::vector<std::string> gone;
     for (const auto& client : *clients) {
-        client->Emit(message);
+        client->EmitFrame(frame);
         if (client->Ended()) gone.push_back(client->Token());
     }
     for (const auto& token : gone) Disconnect(token);

@@ -13,6 +13,7 @@
 
 #include "framework/guarded_map.hpp"
 #include "framework/status_wire.hpp"
+#include "framework/ws_frame.hpp"
 
 namespace kodrun::framework {
 
@@ -23,6 +24,10 @@ class StatusClient {
     virtual ~StatusClient() = default;
     virtual const std::string& Token() const = 0;
     virtual void Emit(std::string message) = 0;
+    // A message encoded once for every subscriber of a table; by default sent as its text.
+    virtual void EmitFrame(const std::shared_ptr<const ws::SharedFrame>& frame) {
+        Emit(std::string(frame->Payload()));
+    }
     virtual void Close() = 0;
     // True once the connection has ended; such a client is dropped at the next tick even when its
     // disconnect event was missed.

@@ -46,6 +46,10 @@ bool Client::Emit(std::string bytes) {
     return connection_->SendText(std::move(bytes));
 }
 
+bool Client::EmitFrame(std::shared_ptr<const ws::SharedFrame> frame) {
+    return connection_->SendFrame(std::move(frame));
+}
+
 void Client::Close(uint16_t code, std::string reason) {
     connection_->Close({code, std::move(reason)});
 }

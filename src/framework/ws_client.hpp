@@ -20,6 +20,7 @@ class Logger;
 class Client;
 namespace ws {
 class Connection;
+struct SharedFrame;
 struct EndReason;
 }  // namespace ws
 
@@ -62,6 +63,8 @@ class Client : public std::enable_shared_from_this<Client> {
     // dropped: the client has ended or is closing, or is so far behind that its queue limit was passed,
     // which closes it.
     bool Emit(std::string bytes);
+    // The same for a message encoded once for many clients.
+    bool EmitFrame(std::shared_ptr<const ws::SharedFrame> frame);
     // Starts the closing handshake; a normal closure unless told otherwise.
     void Close(uint16_t code = 1000, std::string reason = {});
     // True once the client is closing or has ended; it accepts no more messages.

@@ -73,14 +73,18 @@ void Connection::Start(std::string handshake_answer, Callbacks callbacks) {
 }
 
 bool Connection::SendText(std::string message) {
-    auto frame = EncodeFrame(Opcode::Text, message);
+    return SendFrame(EncodeSharedTextFrame(message));
+}
+
+bool Connection::SendFrame(std::shared_ptr<const SharedFrame> frame) {
+    const size_t frame_bytes = frame->bytes.size();
     const auto& budget = settings_.send_budget;
     // Each round queues the frame or closes a connection that held bytes, whose share is then free.
     for (;;) {
         {
             std::lock_guard lock(mutex_);
             if (phase_ != Phase::Open) return false;
-            if (!data_queue_.empty() && queued_bytes_ + frame.size() > settings_.max_send_queue_bytes) {
+            if (!data_queue_.empty() && queued_bytes_ + frame_bytes > settings_.max_send_queue_bytes) {
                 const CloseReason reason{close_code::kPolicyViolation, "client does not keep up"};
                 StopAcceptingLocked(reason);
                 asio::post(strand_, [self = shared_from_this(), reason] {
@@ -88,8 +92,8 @@ bool Connection::SendText(std::string message) {
                 });
                 return false;
             }
-            if (!budget || budget->Take(this, frame.size())) {
-                queued_bytes_ += frame.size();
+            if (!budget || budget->Take(this, frame_bytes)) {
+                queued_bytes_ += frame_bytes;
                 data_queue_.push_back(std::move(frame));
                 break;
             }
@@ -261,39 +265,60 @@ void Connection::WriteNext() {
         std::lock_guard lock(mutex_);
         if (phase_ == Phase::Ended) return;
         writing_data_bytes_ = 0;
+        writing_data_.reset();
         if (!control_queue_.empty()) {
-            writing_frame_ = std::move(control_queue_.front());
+            writing_control_ = std::move(control_queue_.front());
             control_queue_.pop_front();
         } else if (close_queued_ && draining_) {  // draining_: the strand has taken up the close
-            writing_frame_ = std::move(close_frame_);
+            writing_control_ = std::move(close_frame_);
             close_queued_ = false;
             is_close = true;
         } else if (!data_queue_.empty()) {
-            writing_frame_ = std::move(data_queue_.front());
+            writing_data_ = std::move(data_queue_.front());
             data_queue_.pop_front();
-            queued_bytes_ -= writing_frame_.size();
-            writing_data_bytes_ = writing_frame_.size();  // still held in the budget until written
+            queued_bytes_ -= writing_data_->bytes.size();
+            writing_data_bytes_ = writing_data_->bytes.size();  // still held in the budget until written
         } else {
             return;
         }
     }
+    const std::string& frame = writing_data_ ? writing_data_->bytes : writing_control_;
     writing_ = true;
-    write_timer_.expires_after(settings_.write_deadline);
-    write_timer_.async_wait([self = shared_from_this()](const std::error_code& error) {
-        if (error || !self->writing_ || self->write_timer_.expiry() > std::chrono::steady_clock::now())
-            return;
-        self->End(Failure(EndReason::Kind::WriteFailed, "write deadline passed"));
-    });
-    asio::async_write(socket_, asio::buffer(writing_frame_),
+    write_started_ = std::chrono::steady_clock::now();
+    if (!write_timer_armed_) {
+        write_timer_armed_ = true;
+        write_timer_.expires_at(write_started_ + settings_.write_deadline);
+        WaitWriteDeadline();
+    }
+    asio::async_write(socket_, asio::buffer(frame),
                       asio::bind_executor(strand_, [self = shared_from_this(), is_close](
                                                        const std::error_code& error, size_t) {
                           self->OnWritten(error, is_close);
                       }));
 }
 
+// One timer follows all writes instead of one per write: arming and cancelling it for every message
+// costs more than the write itself when a table goes out to many clients. It sleeps while nothing is being
+// written.
+void Connection::WaitWriteDeadline() {
+    write_timer_.async_wait([self = shared_from_this()](const std::error_code& error) {
+        if (error || !self->writing_) {
+            self->write_timer_armed_ = false;
+            return;
+        }
+        const auto due = self->write_started_ + self->settings_.write_deadline;
+        if (due > std::chrono::steady_clock::now()) {
+            self->write_timer_.expires_at(due);
+            self->WaitWriteDeadline();
+            return;
+        }
+        self->End(Failure(EndReason::Kind::WriteFailed, "write deadline passed"));
+    });
+}
+
 void Connection::OnWritten(const std::error_code& error, bool was_close) {
     writing_ = false;
-    write_timer_.cancel();
+    writing_data_.reset();  // shared with other connections: not held longer than its write
     if (writing_data_bytes_ != 0 && settings_.send_budget) {
         settings_.send_budget->Give(this, writing_data_bytes_);
         writing_data_bytes_ = 0;

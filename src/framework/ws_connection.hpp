@@ -76,6 +76,8 @@ class Connection : public std::enable_shared_from_this<Connection> {
     // message would take all connections together past their budget, the connections furthest behind are
     // closed (1013) until it fits; that may be this one.
     bool SendText(std::string message);
+    // The same for a message encoded once for many connections; the frame is shared, not copied.
+    bool SendFrame(std::shared_ptr<const SharedFrame> frame);
     void ResumeReading();
     // Starts the closing handshake with this code and text.
     void Close(CloseReason reason);
@@ -94,6 +96,7 @@ class Connection : public std::enable_shared_from_this<Connection> {
 
     void QueueControl(std::string frame);
     void WriteNext();
+    void WaitWriteDeadline();
     void OnWritten(const std::error_code& error, bool was_close);
 
     // Closing starts in two steps: senders are turned away at once (under the lock), then the strand
@@ -126,8 +129,11 @@ class Connection : public std::enable_shared_from_this<Connection> {
     asio::steady_timer read_timer_;
     asio::steady_timer ping_timer_;
     asio::steady_timer write_timer_;
+    bool write_timer_armed_ = false;
+    std::chrono::steady_clock::time_point write_started_;
     asio::steady_timer linger_timer_;
-    std::string writing_frame_;
+    std::string writing_control_;
+    std::shared_ptr<const SharedFrame> writing_data_;  // null while a control frame is written
     size_t writing_data_bytes_ = 0;  // the frame being written is a message of this size (0: control)
     std::shared_ptr<void> slot_;
 
@@ -135,7 +141,7 @@ class Connection : public std::enable_shared_from_this<Connection> {
     mutable std::mutex mutex_;
     Phase phase_ = Phase::Open;
     std::deque<std::string> control_queue_;
-    std::deque<std::string> data_queue_;
+    std::deque<std::shared_ptr<const SharedFrame>> data_queue_;
     size_t queued_bytes_ = 0;
     std::string close_frame_;  // written after the pending control frames, before nothing else
     bool close_queued_ = false;

@@ -40,6 +40,13 @@ std::string EncodeFrame(Opcode opcode, std::string_view payload, bool fin) {
     return frame;
 }
 
+std::shared_ptr<const SharedFrame> EncodeSharedTextFrame(std::string_view text) {
+    auto frame = std::make_shared<SharedFrame>();
+    frame->bytes = EncodeFrame(Opcode::Text, text);
+    frame->header_bytes = frame->bytes.size() - text.size();
+    return frame;
+}
+
 std::string EncodeClosePayload(const CloseReason& reason) {
     if (reason.code == close_code::kNoStatus) return {};
     std::string payload;

@@ -4,6 +4,7 @@
 #include <array>
 #include <cstddef>
 #include <cstdint>
+#include <memory>
 #include <string>
 #include <string_view>
 
@@ -32,6 +33,14 @@ inline constexpr uint16_t kTryAgainLater = 1013;
 
 // A frame as the server sends it: unmasked.
 std::string EncodeFrame(Opcode opcode, std::string_view payload, bool fin = true);
+
+// A text message encoded once and sent as it is to any number of connections.
+struct SharedFrame {
+    std::string bytes;        // the whole frame
+    size_t header_bytes = 0;  // the frame header before the message
+    std::string_view Payload() const { return std::string_view(bytes).substr(header_bytes); }
+};
+std::shared_ptr<const SharedFrame> EncodeSharedTextFrame(std::string_view text);
 
 struct CloseReason {
     uint16_t code = close_code::kNoStatus;

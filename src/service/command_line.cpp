@@ -60,6 +60,8 @@ const std::vector<OptionDecl>& Declarations() {
         Text("ip", &Options::ip, "ip of codegenerator"),
         Text("log-path", &Options::log_path, "log path"),
         Text("log-type", &Options::log_type, "log type. debug | warn | error | info"),
+        Int("max-connections", &Options::max_connections,
+            "open connections of all clients together; beyond them it is answered 503"),
         Text("password", &Options::password, "discovery db password", true),
         Text("password-file", &Options::password_file,
              "file whose first line is the discovery db password (else $KODRUNX_DISCOVERY_PASSWORD)"),
@@ -201,6 +203,7 @@ std::string Usage(const std::string& program_name, const Options& defaults) {
 Result<void> CheckLimitOptions(const Options& options) {
     const std::pair<const char*, int> limits[] = {
         {"connections-per-address", options.connections_per_address},
+        {"max-connections", options.max_connections},
         {"request-head-timeout", options.request_head_timeout},
         {"state-list-bytes", options.state_list_bytes},
     };
@@ -230,6 +233,7 @@ framework::Config EventServerConfig(const Options& options) {
     config.Service = bucket;
     config.Discovery = framework::Discovery{options.discovery, options.username, options.password};
     config.MaxConnectionsPerAddress = static_cast<size_t>(options.connections_per_address);
+    config.MaxConnections = static_cast<size_t>(options.max_connections);
     config.RequestHeadTimeout = std::chrono::seconds(options.request_head_timeout);
     config.FrameBytes = 0;
     config.IsDebug = false;

@@ -42,6 +42,7 @@ struct Options {
     int connections_per_address = 64;         // open connections of one client address
     int codesys_request_minutes = 30;         // longest wait for CODESYS to answer one request
     int codesys_line_mib = 16;                // longest answer line taken from a watch file
+    int max_connections = 1000;               // open connections of all clients together
 
     static std::string DefaultDiscoveryUsername();
 };

@@ -179,6 +179,7 @@ TEST(PathPattern, MatchesSegmentBySegment) {
     }
     EXPECT_TRUE(PathPattern("/").Match("/"));
     EXPECT_FALSE(PathPattern("/").Match("/x"));
+    EXPECT_FALSE(PathPattern("/").Match("//"));
 }
 
 // A request target far longer than any route is refused with 414, matched or not, and the server goes on.
@@ -199,6 +200,27 @@ TEST(EventServerRoutes, OverlongTargetsAreRefusedBeforeRouting) {
     auto normal = HttpGet("127.0.0.1", running.Port(), "/v1/platforms/CODESYS/types");
     ASSERT_TRUE(normal);
     EXPECT_EQ(normal->status, 200);
+}
+
+// Handlers see the peer as "host:port" and the decoded query; a request without a query has none.
+TEST(EventServerRoutes, RequestsCarryThePeerAndTheirQuery) {
+    auto server = NewServer(LoopbackConfig("peer-and-query"));
+    server.GET("/peer", [](Context& ctx) {
+        ctx.JSON(200, Res{{"peer", ctx.Request().RemoteAddress},
+                          {"a", ctx.Query("a")},
+                          {"queries", ctx.Request().Query.size()}});
+    });
+    BackgroundServer running(server);
+    ASSERT_TRUE(running.WaitServing());
+    auto with_query = HttpGet("127.0.0.1", running.Port(), "/peer?a=x%20y&b=2");
+    ASSERT_TRUE(with_query) << with_query.error().text;
+    const auto answer = nlohmann::json::parse(with_query->body);
+    EXPECT_THAT(answer["peer"].get<std::string>(), ::testing::MatchesRegex("127\\.0\\.0\\.1:[1-9][0-9]*"));
+    EXPECT_EQ(answer["a"], "x y");
+    EXPECT_EQ(answer["queries"], 2);
+    auto without = HttpGet("127.0.0.1", running.Port(), "/peer");
+    ASSERT_TRUE(without) << without.error().text;
+    EXPECT_EQ(nlohmann::json::parse(without->body)["queries"], 0);
 }
 
 // Runs out of file descriptors while a client connects, then frees them: the server must accept again.

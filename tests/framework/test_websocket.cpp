@@ -6,6 +6,7 @@
 #include <mutex>
 #include <optional>
 #include <regex>
+#include <thread>
 
 #include <restinio/utils/base64.hpp>
 
@@ -353,6 +354,34 @@ TEST_F(WebSocketTest, PeerThatStopsReadingIsDroppedAtTheWriteDeadline) {
     ASSERT_TRUE(server_side);
 
     // More than the socket buffers hold, far less than the queue limit: only the deadline can end it.
+    const std::string chunk(256 * 1024, 'x');
+    for (int i = 0; i < 256 && server_side->Emit(chunk); ++i) {
+    }
+    EXPECT_TRUE(WaitDisconnected());
+    EXPECT_TRUE(server_side->Ended());
+}
+
+// The deadline is each write's own, however long the connection has been writing: a peer that reads along
+// for longer than the deadline stays, and one that stops reading afterwards is still dropped.
+TEST_F(WebSocketTest, WriteDeadlineCountsFromEachWriteAcrossALongExchange) {
+    auto config = LoopbackConfig("websocket-long-exchange");
+    config.WriteDeadline = 500ms;
+    config.MaxSendQueueBytes = 256 * 1024 * 1024;
+    Start(config);
+    auto client = Connect();
+    ASSERT_TRUE(client);
+    ASSERT_TRUE(client->SendText("hi"));
+    ASSERT_EQ(client->ReadMessage().value_or(""), "text:hi");
+    auto server_side = echo_.LastClient();
+    ASSERT_TRUE(server_side);
+
+    for (int i = 0; i < 30; ++i) {
+        ASSERT_TRUE(server_side->Emit("tick " + std::to_string(i)));
+        ASSERT_EQ(client->ReadMessage().value_or(""), "tick " + std::to_string(i));
+        std::this_thread::sleep_for(40ms);  // lets time pass beyond the deadline between writes
+    }
+    EXPECT_FALSE(server_side->Ended()) << "a peer that reads every message was dropped";
+
     const std::string chunk(256 * 1024, 'x');
     for (int i = 0; i < 256 && server_side->Emit(chunk); ++i) {
     }

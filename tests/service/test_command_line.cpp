@@ -45,17 +45,20 @@ TEST(CommandLine, DefaultsComposeTheListenAddressAndConfig) {
 
 TEST(CommandLine, ClientLimitsReachTheServerAndMustBeAboveZero) {
     Options options;
-    ASSERT_EQ(Parse({"-connections-per-address", "8", "-request-head-timeout=3", "-state-list-bytes", "4096"},
+    ASSERT_EQ(Parse({"-connections-per-address", "8", "-max-connections", "2000", "-request-head-timeout=3",
+                     "-state-list-bytes", "4096"},
                     options)
                   .outcome,
               ParseOutcome::Run);
     EXPECT_TRUE(CheckLimitOptions(options));
     const auto config = EventServerConfig(options);
     EXPECT_EQ(config.MaxConnectionsPerAddress, 8u);
+    EXPECT_EQ(config.MaxConnections, 2000u);
     EXPECT_EQ(config.RequestHeadTimeout, std::chrono::seconds(3));
     EXPECT_EQ(options.state_list_bytes, 4096);
 
-    for (const std::string name : {"connections-per-address", "request-head-timeout", "state-list-bytes"}) {
+    for (const std::string name :
+         {"connections-per-address", "max-connections", "request-head-timeout", "state-list-bytes"}) {
         for (const std::string value : {"0", "-1"}) {
             Options refused;
             ASSERT_EQ(Parse({"-" + name, value}, refused).outcome, ParseOutcome::Run);
@@ -192,6 +195,7 @@ TEST(CommandLine, UsageListsEveryOptionWithDefaultButNeverThePassword) {
                              "password",
                              "web",
                              "connections-per-address",
+                             "max-connections",
                              "request-head-timeout",
                              "state-list-bytes"}) {
         EXPECT_NE(usage.find(std::string("  -") + name + " "), std::string::npos) << name;
