@@ -1,5 +1,6 @@
 // The event server over loopback: routes, groups and middleware, the per-request store, panic recovery,
 // answers from other threads, and Listen from binding to shutdown.
+#include <algorithm>
 #include <any>
 #include <csignal>
 #include <functional>
@@ -215,7 +216,12 @@ TEST(EventServerRoutes, RequestsCarryThePeerAndTheirQuery) {
     auto with_query = HttpGet("127.0.0.1", running.Port(), "/peer?a=x%20y&b=2");
     ASSERT_TRUE(with_query) << with_query.error().text;
     const auto answer = nlohmann::json::parse(with_query->body);
-    EXPECT_THAT(answer["peer"].get<std::string>(), ::testing::MatchesRegex("127\\.0\\.0\\.1:[1-9][0-9]*"));
+    // The client's address and port (a plain check: GoogleTest's Windows regexes know no brackets).
+    const std::string peer = answer["peer"].get<std::string>();
+    const std::string port = peer.substr(std::min(peer.size(), std::string("127.0.0.1:").size()));
+    EXPECT_TRUE(peer.starts_with("127.0.0.1:") && !port.empty() && port[0] != '0' &&
+                port.find_first_not_of("0123456789") == std::string::npos)
+        << peer;
     EXPECT_EQ(answer["a"], "x y");
     EXPECT_EQ(answer["queries"], 2);
     auto without = HttpGet("127.0.0.1", running.Port(), "/peer");
