@@ -19,6 +19,9 @@ fail() {
 # The checks: `in_env` runs a command inside the environment, $usr is the package's /usr there, $tmp a
 # scratch folder there, and $outside the environment's root as seen from here.
 in_env() { if [ "$mode" = chroot ]; then chroot "$root" "$@"; else "$@"; fi; }
+# The same for a program started in the background: exec'd, so that $! is the program itself and stopping
+# it stops the program, not only the shell that started it.
+in_env_exec() { if [ "$mode" = chroot ]; then exec chroot "$root" "$@"; else exec "$@"; fi; }
 
 # shellcheck source=scripts/lib/stop_processes.sh
 source scripts/lib/stop_processes.sh
@@ -41,14 +44,14 @@ run_checks() {
   [[ "$version" =~ ^kodrunx\ [0-9]+\.[0-9]+\.[0-9]+\ \(git\ [^\)]+\)$ ]] || fail "--version printed '$version'"
   say "$version"
 
-  in_env "$bin/kodrunx-dms-sim" -port 0 -plant "$usr/share/kodrunx/demo/plant.json" \
+  in_env_exec "$bin/kodrunx-dms-sim" -port 0 -plant "$usr/share/kodrunx/demo/plant.json" \
     >"$outside_work/dms.out" 2>"$outside_work/dms.err" &
   started+=($!)
   dms=$(await_line "$outside_work/dms.out" "listening on " "${started[-1]}" 30) ||
     fail "the DMS stand-in did not start: $(cat "$outside_work/dms.err")"
 
   # From an empty folder; port 1 on loopback refuses, so the discovery registration just keeps retrying.
-  in_env sh -c "cd $work && exec $bin/kodrunx -ip 127.0.0.1 -port 0 -discovery http://127.0.0.1:1" \
+  in_env_exec sh -c "cd $work && exec $bin/kodrunx -ip 127.0.0.1 -port 0 -discovery http://127.0.0.1:1" \
     >"$outside_work/kodrunx.out" 2>"$outside_work/kodrunx.err" &
   started+=($!)
   port=$(await_line "$outside_work/kodrunx.err" "server listens on http://127.0.0.1:" "${started[-1]}" 60) ||
