@@ -244,8 +244,16 @@ TEST(ServiceFaults, AbandonedQueuedGenerationsAreDroppedAndTheQueueIsBounded) {
     test_support::FakeHttpServer last_dms([](const test_support::FakeRequest&) {
         return test_support::FakeResponse{500, "", false};
     });
+    // The worker drops the abandoned ones one by one: until it has made room the queue is still full, and
+    // the service answers what it tells every client then, "try again later".
+    const auto give_up = std::chrono::steady_clock::now() + 60s;
     auto after = test_support::SendHttp(
         "127.0.0.1", port, {"POST", "/v1/platforms/generatePLC", {}, body(last_dms.BaseUrl())}, 60s);
+    while (after && after->status == 503 && std::chrono::steady_clock::now() < give_up) {
+        std::this_thread::sleep_for(20ms);
+        after = test_support::SendHttp(
+            "127.0.0.1", port, {"POST", "/v1/platforms/generatePLC", {}, body(last_dms.BaseUrl())}, 60s);
+    }
     ASSERT_TRUE(after) << after.error().text;
     EXPECT_EQ(after->status, 400);
     EXPECT_FALSE(last_dms.Requests().empty());
