@@ -38,6 +38,15 @@ std::vector<json> DmsStandIn::Requests() const {
     return out;
 }
 
+std::filesystem::path PutDemoIOMapping(const std::filesystem::path& projects) {
+    const auto cfg = projects / "DemoPlant" / "cfg";
+    std::filesystem::create_directories(cfg);
+    std::filesystem::copy_file(SourceDir() / "demo" / "iomapping" / "PLC1_IOMapping.yaml",
+                               cfg / "PLC1_IOMapping.yaml",
+                               std::filesystem::copy_options::overwrite_existing);
+    return cfg;
+}
+
 json DemoRequest(const std::string& endpoint) {
     return {{"platform", "CODESYS"},
             {"name", "PLC1"},

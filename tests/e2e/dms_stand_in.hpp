@@ -30,6 +30,10 @@ class DmsStandIn {
     uint16_t port_ = 0;
 };
 
+// The demo's IO mapping document in "<projects>/DemoPlant/cfg", where a generation of the demo plant
+// looks for it (as the demo script puts it); gives that folder.
+std::filesystem::path PutDemoIOMapping(const std::filesystem::path& projects);
+
 // The README's demo request for the demo PLC, reading from the DMS at endpoint.
 nlohmann::json DemoRequest(const std::string& endpoint);
 

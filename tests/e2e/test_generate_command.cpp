@@ -325,10 +325,7 @@ TEST(GoldenOutput, TheReproducibleDemoProjectIsTheKeptOne) {
     DmsStandIn dms;
     ASSERT_NE(dms.Port(), 0) << "the DMS stand-in did not start";
     TempDir root("golden");
-    const auto cfg = root.Path() / "proj" / "DemoPlant" / "cfg";
-    std::filesystem::create_directories(cfg);
-    std::filesystem::copy_file(SourceDir() / "demo" / "iomapping" / "PLC1_IOMapping.yaml",
-                               cfg / "PLC1_IOMapping.yaml");
+    const auto cfg = PutDemoIOMapping(root.Path() / "proj");
     test_support::EnvironmentVariable epoch("SOURCE_DATE_EPOCH", "1700000000");
     const Outcome run = RunGenerate(root, DemoRequest(dms.Endpoint()).dump(), {"-reproducible"});
     ASSERT_EQ(run.status, std::optional<int>(0)) << run.err;

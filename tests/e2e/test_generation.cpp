@@ -42,10 +42,7 @@ class GenerationTest : public ::testing::Test {
         discovery_ = DiscoveryStandIn().release();
         service_ = new RunningService("generation", {}, discovery_->Port());
         // The demo's IO mapping document goes where the generation looks for it, as the demo script does.
-        const auto cfg = service_->Root() / "proj" / "DemoPlant" / "cfg";
-        std::filesystem::create_directories(cfg);
-        std::filesystem::copy_file(SourceDir() / "demo" / "iomapping" / "PLC1_IOMapping.yaml",
-                                   cfg / "PLC1_IOMapping.yaml");
+        PutDemoIOMapping(service_->Root() / "proj");
         ASSERT_TRUE(discovery_->WaitForRequests(2, 20s));
         port_ = PortOfRegistration(*discovery_);
     }
@@ -498,12 +495,9 @@ TEST(ReproducibleGeneration, SamePlantGivesTheSameBytesAndOneChangedValueChanges
         ASSERT_TRUE(reply) << reply.error().text;
         ASSERT_EQ(reply->status, 200) << reply->body;
     };
-    const auto cfg = service.Root() / "proj" / "DemoPlant" / "cfg";
-    auto changes = [&cfg] { return json::parse(std::ifstream(cfg / "changes.json")); };
     // With the demo's IO mapping, so that its programs, lists and tasks are reproducible too.
-    std::filesystem::create_directories(cfg);
-    std::filesystem::copy_file(SourceDir() / "demo" / "iomapping" / "PLC1_IOMapping.yaml",
-                               cfg / "PLC1_IOMapping.yaml");
+    const auto cfg = PutDemoIOMapping(service.Root() / "proj");
+    auto changes = [&cfg] { return json::parse(std::ifstream(cfg / "changes.json")); };
 
     generate(dms);
     const auto first = GeneratedFiles(cfg);

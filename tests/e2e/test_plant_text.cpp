@@ -53,10 +53,7 @@ class PlantTextTest : public ::testing::Test {
     static void SetUpTestSuite() {
         discovery_ = DiscoveryStandIn().release();
         service_ = new RunningService("plant-text", {}, discovery_->Port());
-        const auto cfg = service_->Root() / "proj" / "DemoPlant" / "cfg";
-        std::filesystem::create_directories(cfg);
-        std::filesystem::copy_file(SourceDir() / "demo" / "iomapping" / "PLC1_IOMapping.yaml",
-                                   cfg / "PLC1_IOMapping.yaml");
+        PutDemoIOMapping(service_->Root() / "proj");
         ASSERT_TRUE(discovery_->WaitForRequests(2, 20s));
         port_ = PortOfRegistration(*discovery_);
     }
